@@ -1,0 +1,19 @@
+# GoogleTest: the system's package natively; built from Debian's googletest
+# sources when cross-compiling for Windows.
+if(CMAKE_CROSSCOMPILING)
+  set(PINWELL_GTEST_SOURCE "/usr/src/googletest" CACHE PATH "GoogleTest sources to cross-build")
+  set(gtest_disable_pthreads ON CACHE BOOL "" FORCE)
+  set(BUILD_GMOCK ON CACHE BOOL "" FORCE)
+  set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
+  # GoogleTest's own code is not held to this project's warning level.
+  set(_pinwell_saved_options "${CMAKE_CXX_FLAGS}")
+  add_subdirectory(${PINWELL_GTEST_SOURCE} ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL SYSTEM)
+  foreach(t gtest gtest_main gmock gmock_main)
+    if(TARGET ${t})
+      target_compile_options(${t} PRIVATE -Wno-error)
+      add_library(GTest::${t} ALIAS ${t})
+    endif()
+  endforeach()
+else()
+  find_package(GTest REQUIRED)
+endif()

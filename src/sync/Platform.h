@@ -1,0 +1,164 @@
+// The thin interface between the synchronisation run and Windows.
+//
+// One operation per Win32 call that the program relies on, with the call's own
+// answer and nothing added: the rules the program builds on top (what a
+// "regular file" is, folder creation with parents, the registry accessor, the
+// argument count) live in the sync code and are tested once against the
+// in-memory model. A failing call leaves its code for LastError(), exactly as
+// GetLastError() would return it right after the Win32 call.
+//
+// All strings are 8-bit, code page 1252, as the "A" calls take them. Paths are
+// passed whole, whatever their length; refusing a long path is the platform's
+// business.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace pinwell {
+
+using DWord = std::uint32_t;
+using Status = std::int32_t;  // a Win32 error code as returned by the Reg* calls
+
+// Win32 values the program uses, written out so that no <windows.h> is needed.
+namespace win {
+inline constexpr DWord kInvalidFileAttributes = 0xFFFFFFFFu;
+inline constexpr DWord kAttrReadOnly = 0x01;
+inline constexpr DWord kAttrHidden = 0x02;
+inline constexpr DWord kAttrSystem = 0x04;
+inline constexpr DWord kAttrVolumeLabel = 0x08;
+inline constexpr DWord kAttrDirectory = 0x10;
+inline constexpr DWord kAttrArchive = 0x20;
+inline constexpr DWord kAttrNormal = 0x80;
+
+inline constexpr DWord kErrorSuccess = 0;
+inline constexpr DWord kErrorFileNotFound = 2;
+inline constexpr DWord kErrorPathNotFound = 3;
+inline constexpr DWord kErrorAccessDenied = 5;
+inline constexpr DWord kErrorInvalidData = 13;
+inline constexpr DWord kErrorNoMoreFiles = 18;
+inline constexpr DWord kErrorSharingViolation = 32;
+inline constexpr DWord kErrorFileExists = 80;
+inline constexpr DWord kErrorInvalidParameter = 87;
+inline constexpr DWord kErrorInsufficientBuffer = 122;
+inline constexpr DWord kErrorBadPathname = 161;
+inline constexpr DWord kErrorAlreadyExists = 183;
+inline constexpr DWord kErrorEnvVarNotFound = 203;
+inline constexpr DWord kErrorFilenameExcedRange = 206;
+inline constexpr DWord kErrorMoreData = 234;
+inline constexpr DWord kErrorDirectory = 267;
+
+// Registry value types.
+inline constexpr DWord kRegNone = 0;
+inline constexpr DWord kRegSz = 1;
+inline constexpr DWord kRegExpandSz = 2;
+inline constexpr DWord kRegBinary = 3;
+inline constexpr DWord kRegDword = 4;
+inline constexpr DWord kRegMultiSz = 7;
+
+// Access masks.
+inline constexpr DWord kKeyRead = 0x20019;
+inline constexpr DWord kKeyAllAccess = 0xF003F;
+
+// RegCreateKeyEx dispositions.
+inline constexpr DWord kRegCreatedNewKey = 1;
+inline constexpr DWord kRegOpenedExistingKey = 2;
+}  // namespace win
+
+// A registry key handle as the platform gives it out. The predefined roots
+// have their Win32 values; 0 is "no key".
+using RegKey = std::uintptr_t;
+inline constexpr RegKey kNoKey = 0;
+inline constexpr RegKey kHkeyCurrentUser = 0x80000001u;
+inline constexpr RegKey kHkeyLocalMachine = 0x80000002u;
+
+// A directory search handle; kNoSearch is INVALID_HANDLE_VALUE's role.
+using SearchHandle = std::uintptr_t;
+inline constexpr SearchHandle kNoSearch = 0;
+
+// What one enumeration step reports of an entry.
+struct FindEntry {
+  std::string name;        // the long name (cFileName)
+  DWord attributes = 0;    // dwFileAttributes
+};
+
+class Platform {
+ public:
+  Platform() = default;
+  Platform(const Platform&) = delete;
+  Platform& operator=(const Platform&) = delete;
+  virtual ~Platform() = default;
+
+  // --- Files and folders -------------------------------------------------
+
+  // FindFirstFileA: starts a search for pattern and fills *entry with the
+  // first match. Returns kNoSearch on failure (nothing matched, or the folder
+  // could not be read; LastError() tells which).
+  virtual SearchHandle FindFirst(const std::string& pattern, FindEntry* entry) = 0;
+  // FindNextFileA: the next match of the search. false on failure; after the
+  // last match LastError() is kErrorNoMoreFiles, any other code means the
+  // listing was cut short.
+  virtual bool FindNext(SearchHandle search, FindEntry* entry) = 0;
+  // FindClose: ends a search. false when the handle is not an open search.
+  virtual bool FindEnd(SearchHandle search) = 0;
+
+  // GetFileAttributesA: the attributes of path, or kInvalidFileAttributes
+  // when it cannot be read (missing, or refused).
+  virtual DWord GetAttributes(const std::string& path) = 0;
+  // SetFileAttributesA: replaces the attributes of path. false when the path
+  // is missing or refused; 0 acts as FILE_ATTRIBUTE_NORMAL.
+  virtual bool SetAttributes(const std::string& path, DWord attributes) = 0;
+  // CreateDirectoryA: creates one folder whose parent exists. false when it
+  // exists already, its parent is missing, or creation is refused.
+  virtual bool MakeDirectory(const std::string& path) = 0;
+  // SetCurrentDirectoryA: makes path the process's current folder. false when
+  // it is not an existing, reachable folder; the current folder then stays.
+  virtual bool ChangeDirectory(const std::string& path) = 0;
+  // DeleteFileA: deletes one file. false when it is missing, a folder,
+  // read-only, in use, or refused.
+  virtual bool RemoveFile(const std::string& path) = 0;
+  // CopyFileA: copies source to destination, replacing an existing
+  // destination unless fail_if_exists. false when the copy did not happen;
+  // a destination it could not replace is left as it was.
+  virtual bool CopyOver(const std::string& source, const std::string& destination,
+                        bool fail_if_exists) = 0;
+  // GetLastError: the code left by the latest failed call above.
+  virtual DWord LastError() = 0;
+
+  // --- Registry ------------------------------------------------------------
+
+  // RegCreateKeyExA (non-volatile): opens root\sub_key with access, creating
+  // every missing level. On success *key is the new handle and *disposition,
+  // when given, says whether it was created or opened; otherwise the error code
+  // is returned and *key is untouched.
+  virtual Status RegCreate(RegKey root, const std::string& sub_key, DWord access, RegKey* key,
+                           DWord* disposition) = 0;
+  // RegOpenKeyExA: opens an existing root\sub_key with access, creating
+  // nothing. Returns the error code; *key is untouched on failure.
+  virtual Status RegOpen(RegKey root, const std::string& sub_key, DWord access, RegKey* key) = 0;
+  // RegQueryValueExA: the type and stored size of value name of key, and its
+  // data when data is given. size is in: the buffer's size, out: the stored
+  // size. With data null only type and size are reported. A buffer too small
+  // gives kErrorMoreData. A missing value gives kErrorFileNotFound.
+  virtual Status RegQuery(RegKey key, const std::string& name, DWord* type, std::uint8_t* data,
+                          DWord* size) = 0;
+  // RegFlushKey: writes the key to storage. Returns the error code.
+  virtual Status RegFlush(RegKey key) = 0;
+  // RegCloseKey: releases the handle. Returns the error code.
+  virtual Status RegClose(RegKey key) = 0;
+
+  // --- Process -------------------------------------------------------------
+
+  // GetEnvironmentVariableA: copies the value of name into buffer (size
+  // characters) and returns its length without the terminator. When the value
+  // does not fit, returns the size needed including the terminator and leaves
+  // the buffer untouched. Returns 0 for a missing variable (LastError() 203)
+  // and for one set to "".
+  virtual DWord EnvironmentValue(const std::string& name, char* buffer, DWord size) = 0;
+  // GetCommandLineA: the whole command line, the program's own path included.
+  virtual std::string CommandLine() = 0;
+};
+
+}  // namespace pinwell

@@ -1,0 +1,49 @@
+// The registry accessor the lookups use: one current root, at most one open
+// key, every open asking for full access and creating what is missing, string
+// reads that raise RunError on a value of the wrong type, and a flush on every
+// close when lazy writing is off.
+#pragma once
+
+#include <string>
+
+#include "Platform.h"
+
+namespace pinwell {
+
+class RegistryAccessor {
+ public:
+  explicit RegistryAccessor(Platform& platform);
+  RegistryAccessor(const RegistryAccessor&) = delete;
+  RegistryAccessor& operator=(const RegistryAccessor&) = delete;
+  // Closes the open key, if any.
+  ~RegistryAccessor();
+
+  // Selecting another root closes the open key; the same root changes nothing.
+  void SetRoot(RegKey root);
+  RegKey root() const { return root_; }
+  void SetLazyWrite(bool lazy) { lazy_write_ = lazy; }
+
+  // Opens root\path with full access, creating every missing level. When full
+  // access is refused, opens an existing key for reading instead, creating
+  // nothing. On success the previous key is closed; on failure it stays open.
+  bool OpenKey(const std::string& path);
+  bool HasOpenKey() const { return key_ != kNoKey; }
+
+  // True when the open key holds name, of any type and size.
+  bool ValueExists(const std::string& name);
+  // The string value name of the open key, as stored and cut at its first
+  // zero. Size zero reads as "". Throws RunError for a type other than REG_SZ
+  // or REG_EXPAND_SZ, and when the data cannot be read.
+  std::string ReadString(const std::string& name);
+
+  // Flushes the key when lazy writing is off, then closes it.
+  void CloseKey();
+
+ private:
+  Platform& platform_;
+  RegKey root_ = kHkeyCurrentUser;
+  RegKey key_ = kNoKey;
+  bool lazy_write_ = true;
+};
+
+}  // namespace pinwell

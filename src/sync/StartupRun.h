@@ -1,0 +1,74 @@
+// The start-up run: the whole job of the program, done once while the main
+// window is being built. It resolves the user and the two Quick Launch folders,
+// prepares the user folder, copies every reference entry over it, prunes the
+// user's extras when Force Exact Synchro is on, writes the status lines and the
+// run log, and arms the auto-close timer.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "Platform.h"
+#include "Registry.h"
+#include "View.h"
+
+namespace pinwell {
+
+// The window's first two status lines.
+inline constexpr char kTitleLine[] = "Norvane Quick Launch Bar Utility. v 1.1c";
+inline constexpr char kCopyrightLine[] = "Copyright (C) 2026 Norvane. All rights reserved.";
+
+// The values the run finds and keeps for the rest of the process.
+struct StartupState {
+  std::string UserName;
+  std::string WinDir;
+  std::string ProfilePath;
+  std::string AppDataDir;
+  bool UserFolderExisted = false;
+  bool ForceExactSynchro = true;
+  // Exists only while the registry lookups run (or when one of them stopped the run).
+  std::unique_ptr<RegistryAccessor> StartupRegistry;
+  // The enumeration record shared by the copy pass and the prune pass.
+  FindEntry FolderSearch;
+};
+
+// Copies one reference entry over the user's; see CopyWithRetry.
+using EntryCopier = std::function<bool(const std::string& source, const std::string& destination)>;
+
+class StartupRun {
+ public:
+  StartupRun(Platform& platform, View& view);
+
+  // Runs every step once. copy is called for each reference entry; by default
+  // it is CopyWithRetry over this run's platform and view. Throws RunError when
+  // the platform raises an error; the state and the view then keep what the run
+  // had done.
+  void Run(const EntryCopier& copy = nullptr);
+
+  const StartupState& state() const { return state_; }
+  // The two folders, valid once the application-data folder is known.
+  std::string UserFolder() const;
+  std::string ReferenceFolder() const;
+
+ private:
+  void CopyPass(const EntryCopier& copy);
+  bool ListReference(const EntryCopier& copy, DWord* error);
+  void PrunePass();
+
+  Platform& platform_;
+  View& view_;
+  StartupState state_;
+};
+
+// Copies source over destination; when the first attempt fails, clears the
+// destination's attributes and tries once more. A second failure appends one
+// line with the system's error code to the view's run log. Never throws.
+bool CopyWithRetry(Platform& platform, View& view, const std::string& source,
+                   const std::string& destination);
+
+// The number of arguments on a raw command line, the program's own path not
+// counted.
+int ArgumentCount(const std::string& command_line);
+
+}  // namespace pinwell

@@ -1,0 +1,117 @@
+// An in-memory Windows: files and folders on drive-letter paths, a registry
+// with typed values, the environment and the command line, answering every
+// Platform call as Windows does. Whole-run tests and the native half of the
+// contract suite run on it. Every setter below is for test set-up and bypasses
+// the rules (attributes, sharing, access rights) that the Platform calls obey.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "sync/Platform.h"
+
+namespace pinwell::model {
+
+// The Platform operations, for counting calls and injecting faults.
+enum class Op {
+  FindFirst, FindNext, FindEnd, GetAttributes, SetAttributes, MakeDirectory, ChangeDirectory,
+  RemoveFile, CopyOver, RegCreate, RegOpen, RegQuery, RegFlush, RegClose, EnvironmentValue,
+  CommandLine,
+};
+
+class WindowsModel : public Platform {
+ public:
+  // A machine with drive C: holding only its root, the current folder C:\,
+  // an empty registry with both roots, an empty environment and the command
+  // line "C:\Pinwell32.exe".
+  WindowsModel();
+  ~WindowsModel() override;
+
+  // --- Set-up and inspection: files --------------------------------------
+  void AddDrive(char letter);
+  // Creates a folder and every missing parent.
+  void AddFolder(const std::string& path);
+  // Creates or replaces a file (parents created); attributes as stored.
+  void AddFile(const std::string& path, const std::string& content,
+               DWord attributes = win::kAttrArchive);
+  bool Exists(const std::string& path) const;
+  bool IsFolder(const std::string& path) const;
+  // Content of a file; throws std::out_of_range when it is not a file.
+  std::string Content(const std::string& path) const;
+  // Attributes as stored, or kInvalidFileAttributes.
+  DWord AttributesOf(const std::string& path) const;
+  void SetAttributesForTest(const std::string& path, DWord attributes);
+  // Last-write time: a counter that each write advances; a copy takes the source's.
+  std::uint64_t WriteTime(const std::string& path) const;
+  // Names in the folder in enumeration order, without "." and "..".
+  std::vector<std::string> List(const std::string& folder) const;
+  // Another process holds the file open with the given sharing, until Release.
+  void HoldOpen(const std::string& path, bool share_read, bool share_write);
+  void Release(const std::string& path);
+  // The current folder, as an absolute path without a trailing "\" (but "C:\").
+  std::string CurrentDirectory() const;
+  void SetCurrentDirectoryForTest(const std::string& path);
+
+  // --- Set-up and inspection: registry -----------------------------------
+  void AddKey(RegKey root, const std::string& sub_key);
+  // Stores a value of any type with exactly these bytes (key created).
+  void SetValue(RegKey root, const std::string& sub_key, const std::string& name, DWord type,
+                const std::vector<std::uint8_t>& data);
+  // A REG_SZ (or the given string type) stored with its terminating zero.
+  void SetString(RegKey root, const std::string& sub_key, const std::string& name,
+                 const std::string& value, DWord type = win::kRegSz);
+  void SetDword(RegKey root, const std::string& sub_key, const std::string& name, DWord value);
+  bool KeyExists(RegKey root, const std::string& sub_key) const;
+  // Number of RegFlush calls that reached the key (root-relative path).
+  int Flushes(RegKey root, const std::string& sub_key) const;
+  // A standard user: under HKEY_LOCAL_MACHINE keys may be opened for reading
+  // only; any open asking for write access, and any creation, gives 5.
+  void SetStandardUser(bool standard);
+
+  // --- Set-up: process ---------------------------------------------------
+  void SetEnv(const std::string& name, const std::string& value);
+  void UnsetEnv(const std::string& name);
+  void SetCommandLine(const std::string& line);
+
+  // --- Faults and accounting ---------------------------------------------
+  // The nth call of op from now (1 = the next one) fails with error, doing
+  // nothing else. Several faults may be pending at once.
+  void FailCall(Op op, int nth, DWord error);
+  // Calls of op so far.
+  int Calls(Op op) const;
+  // Searches and registry keys handed out and not yet closed.
+  int OpenSearches() const;
+  int OpenKeys() const;
+
+  // --- Platform ------------------------------------------------------------
+  SearchHandle FindFirst(const std::string& pattern, FindEntry* entry) override;
+  bool FindNext(SearchHandle search, FindEntry* entry) override;
+  bool FindEnd(SearchHandle search) override;
+  DWord GetAttributes(const std::string& path) override;
+  bool SetAttributes(const std::string& path, DWord attributes) override;
+  bool MakeDirectory(const std::string& path) override;
+  bool ChangeDirectory(const std::string& path) override;
+  bool RemoveFile(const std::string& path) override;
+  bool CopyOver(const std::string& source, const std::string& destination,
+                bool fail_if_exists) override;
+  DWord LastError() override;
+  Status RegCreate(RegKey root, const std::string& sub_key, DWord access, RegKey* key,
+                   DWord* disposition) override;
+  Status RegOpen(RegKey root, const std::string& sub_key, DWord access, RegKey* key) override;
+  Status RegQuery(RegKey key, const std::string& name, DWord* type, std::uint8_t* data,
+                  DWord* size) override;
+  Status RegFlush(RegKey key) override;
+  Status RegClose(RegKey key) override;
+  DWord EnvironmentValue(const std::string& name, char* buffer, DWord size) override;
+  std::string CommandLine() override;
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace pinwell::model
