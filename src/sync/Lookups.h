@@ -1,0 +1,41 @@
+// The run's inputs from the environment and the registry.
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "Platform.h"
+#include "Registry.h"
+
+namespace pinwell {
+
+// Reads environment variable name into *target, whatever its length. An
+// absent variable, or one set to "", leaves *target as it was.
+void ReadEnvironmentValue(Platform& platform, std::string* target, const std::string& name);
+
+// The user's profile folder from the machine's profile list; "" when not found.
+// Selects HKEY_LOCAL_MACHINE and switches lazy writing off first.
+std::string LookUpProfilePath(RegistryAccessor& registry, const std::string& user_name);
+
+// The stored Force Exact Synchro switch: the current user's value first, then
+// the machine's; nullopt when neither holds one. On only for exactly "1".
+std::optional<bool> LookUpForceSwitch(RegistryAccessor& registry);
+
+// The user's application-data folder from Shell Folders, then User Shell
+// Folders, used as stored; "" when neither holds it. Leaves no key open.
+std::string LookUpAppDataDir(RegistryAccessor& registry);
+
+// The registry paths and names the look-ups use.
+namespace reg {
+inline constexpr char kProfileList[] = "Software\\Microsoft\\Windows\\CurrentVersion\\ProfileList\\";
+inline constexpr char kProfileImagePath[] = "ProfileImagePath";
+inline constexpr char kMakerKey[] = "Software\\Norvane\\Halvard";
+inline constexpr char kForceValue[] = "PinwellForce";
+inline constexpr char kShellFolders[] =
+    "Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Shell Folders";
+inline constexpr char kUserShellFolders[] =
+    "Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\User Shell Folders";
+inline constexpr char kAppData[] = "AppData";
+}  // namespace reg
+
+}  // namespace pinwell
