@@ -1,1 +1,87 @@
-#include "Platform.h"
+#include "Registry.h"
+
+#include <vector>
+
+#include "RunError.h"
+
+namespace pinwell {
+namespace {
+
+// The accessor's error texts name the value in place of "%s".
+std::string WithValueName(const char* pattern, const std::string& name) {
+  std::string message = pattern;
+  const auto at = message.find("%s");
+  if (at != std::string::npos) message.replace(at, 2, name);
+  return message;
+}
+
+}  // namespace
+
+RegistryAccessor::RegistryAccessor(Platform& platform) : platform_(platform) {}
+
+RegistryAccessor::~RegistryAccessor() { CloseKey(); }
+
+void RegistryAccessor::SetRoot(RegKey root) {
+  if (root == root_) return;
+  CloseKey();
+  root_ = root;
+}
+
+bool RegistryAccessor::OpenKey(const std::string& path) {
+  RegKey opened = kNoKey;
+  DWord disposition = 0;
+  Status status = platform_.RegCreate(root_, path, win::kKeyAllAccess, &opened, &disposition);
+  if (status == static_cast<Status>(win::kErrorAccessDenied)) {
+    // A standard user may not open machine keys for writing; the look-ups only
+    // read, so an existing key opened for reading serves them as well.
+    status = platform_.RegOpen(root_, path, win::kKeyRead, &opened);
+  }
+  if (status != static_cast<Status>(win::kErrorSuccess)) return false;
+  CloseKey();
+  key_ = opened;
+  return true;
+}
+
+bool RegistryAccessor::ValueExists(const std::string& name) {
+  if (key_ == kNoKey) return false;
+  DWord type = 0;
+  DWord size = 0;
+  return platform_.RegQuery(key_, name, &type, nullptr, &size) ==
+         static_cast<Status>(win::kErrorSuccess);
+}
+
+std::string RegistryAccessor::ReadString(const std::string& name) {
+  DWord type = 0;
+  DWord size = 0;
+  // A value that cannot even be sized reads as missing, that is empty.
+  if (platform_.RegQuery(key_, name, &type, nullptr, &size) !=
+          static_cast<Status>(win::kErrorSuccess) ||
+      size == 0) {
+    return std::string();
+  }
+  if (type != win::kRegSz && type != win::kRegExpandSz) {
+    throw RunError(WithValueName(text::kInvalidRegType, name));
+  }
+  // Room for the stored bytes only: data stored without its terminating zero
+  // is read to its stored size and no further.
+  std::vector<std::uint8_t> data(size);
+  DWord read_size = size;
+  if (platform_.RegQuery(key_, name, &type, data.data(), &read_size) !=
+          static_cast<Status>(win::kErrorSuccess) ||
+      read_size > size) {
+    throw RunError(WithValueName(text::kRegGetDataFailed, name));
+  }
+  std::string value(reinterpret_cast<const char*>(data.data()), read_size);
+  const auto zero = value.find('\0');
+  if (zero != std::string::npos) value.resize(zero);
+  return value;
+}
+
+void RegistryAccessor::CloseKey() {
+  if (key_ == kNoKey) return;
+  if (!lazy_write_) platform_.RegFlush(key_);
+  platform_.RegClose(key_);
+  key_ = kNoKey;
+}
+
+}  // namespace pinwell

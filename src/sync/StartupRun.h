@@ -52,8 +52,9 @@ class StartupRun {
   std::string ReferenceFolder() const;
 
  private:
-  void CopyPass(const EntryCopier& copy);
-  bool ListReference(const EntryCopier& copy, DWord* error);
+  // Copies every reference entry; false when the reference folder could not be
+  // listed to its end, which rules out pruning.
+  bool CopyPass(const EntryCopier& copy);
   void PrunePass();
 
   Platform& platform_;
