@@ -1,0 +1,369 @@
+// The run's inputs: the environment, the profile path, the Force Exact Synchro
+// switch and the application-data folder, and what the look-ups leave in the
+// registry.
+#include <algorithm>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "TypicalMachine.h"
+
+namespace pinwell::testing {
+namespace {
+
+// A registry value exactly as stored: its type and its bytes.
+struct Stored {
+  DWord type;
+  std::vector<std::uint8_t> data;
+};
+// A string stored with its terminating zero.
+Stored Sz(const std::string& text, DWord type = win::kRegSz) {
+  std::vector<std::uint8_t> data(text.begin(), text.end());
+  data.push_back(0);
+  return {type, data};
+}
+// Bytes stored as they are, without a terminator added.
+Stored Raw(const std::string& bytes, DWord type = win::kRegSz) {
+  return {type, std::vector<std::uint8_t>(bytes.begin(), bytes.end())};
+}
+Stored Dword(std::uint32_t value) {
+  return {win::kRegDword,
+          {std::uint8_t(value), std::uint8_t(value >> 8), std::uint8_t(value >> 16),
+           std::uint8_t(value >> 24)}};
+}
+
+std::string Label3(const std::string& user, const std::string& windir, bool force) {
+  return "UserName=" + user + "       Windows Directory=" + windir +
+         (force ? "   Force Exact Synchro Enabled" : "");
+}
+std::string Label4(const std::string& app_data) {
+  return "Application Data Folder is: " + app_data;
+}
+
+void Store(WindowsModel& machine, RegKey root, const std::string& key, const std::string& name,
+           const std::optional<Stored>& value) {
+  if (value) machine.SetValue(root, key, name, value->type, value->data);
+}
+
+using LookupsTest = TypicalMachine;
+
+// --- Environment --------------------------------------------------------------
+
+TEST_F(LookupsTest, EnvironmentValuesOfAnyLengthAreReadWhole) {
+  for (std::size_t length : {1u, 259u, 260u, 261u, 300u, 1000u}) {
+    SCOPED_TRACE(length);
+    const std::string value = std::string(length - 1, 'w') + "z";
+    machine.SetEnv("windir", value);
+    std::string target;
+
+    ReadEnvironmentValue(machine, &target, "windir");
+
+    EXPECT_EQ(target, value);
+  }
+}
+
+TEST_F(LookupsTest, AbsentOrEmptyVariableLeavesTheTargetAsItWas) {
+  machine.SetEnv("EMPTY", "");
+  for (const char* name : {"MISSING", "EMPTY"}) {
+    SCOPED_TRACE(name);
+    std::string target = "kept";
+
+    ReadEnvironmentValue(machine, &target, name);
+
+    EXPECT_EQ(target, "kept");
+  }
+}
+
+TEST_F(LookupsTest, LongEnvironmentValuesReachTheStateAndTheStatusLine) {
+  const std::string user(1000, 'u');
+  const std::string windir = "C:\\" + std::string(297, 'W');
+  machine.SetEnv("USERNAME", user);
+  machine.SetEnv("windir", windir);
+
+  RunStartup();
+
+  EXPECT_EQ(state().UserName, user);
+  EXPECT_EQ(state().WinDir, windir);
+  EXPECT_EQ(view.Status(3), Label3(user, windir, true));
+  // The reference folder is formed from the whole value, whether or not the
+  // platform can reach it.
+  const std::string r = windir + "\\Application Data" + kQuickLaunch;
+  EXPECT_EQ(run->ReferenceFolder(), r);
+  const auto& log = view.log();
+  EXPECT_EQ(std::count(log.begin(), log.end(), "No folder " + r) +
+                std::count(log.begin(), log.end(), " " + r),
+            1)
+      << "last log line: " << log.back();
+}
+
+TEST_F(LookupsTest, MissingEnvironmentGivesEmptyValuesAndPathsFromTheDriveRoot) {
+  machine.UnsetEnv("USERNAME");
+  machine.UnsetEnv("windir");
+  // No profile entry for an empty user name and an empty application-data
+  // value: U falls back to "\Application Data" under the root of the current
+  // drive, and R is the very same folder.
+  machine.SetValue(kHkeyCurrentUser, reg::kShellFolders, reg::kAppData, win::kRegSz, {});
+
+  RunStartup();
+
+  EXPECT_EQ(state().UserName, "");
+  EXPECT_EQ(state().WinDir, "");
+  EXPECT_EQ(view.Status(3), Label3("", "", true));
+  EXPECT_EQ(state().AppDataDir, "\\Application Data");
+  const std::string folder = std::string("\\Application Data") + kQuickLaunch;
+  EXPECT_EQ(run->UserFolder(), folder);
+  EXPECT_EQ(run->ReferenceFolder(), folder);
+  EXPECT_TRUE(machine.IsFolder(std::string("C:") + folder));
+  EXPECT_EQ(view.log(), Header(folder, folder));
+  EXPECT_TRUE(view.timer_enabled());
+}
+
+// --- Force Exact Synchro switch ---------------------------------------------------
+
+TEST_F(LookupsTest, SwitchPrecedenceAndItsExactOneRule) {
+  const struct {
+    const char* name;
+    std::optional<Stored> user;
+    std::optional<Stored> machine;
+    bool expected;
+    bool machine_consulted;
+  } cases[] = {
+      {"absent in both places", {}, {}, true, true},
+      {"user 0 wins over machine 1", Sz("0"), Sz("1"), false, false},
+      {"user 1 wins over machine 0", Sz("1"), Sz("0"), true, false},
+      {"machine 0 when the user has none", {}, Sz("0"), false, true},
+      {"machine 1 when the user has none", {}, Sz("1"), true, true},
+      {"user empty string", Sz(""), Sz("1"), false, false},
+      {"user leading blank", Sz(" 1"), {}, false, false},
+      {"user trailing blank", Sz("1 "), {}, false, false},
+      {"user leading zero", Sz("01"), {}, false, false},
+      {"user 2", Sz("2"), {}, false, false},
+      {"user true", Sz("true"), {}, false, false},
+      {"machine text YES", {}, Sz("YES"), false, true},
+      {"user 1 as REG_EXPAND_SZ", Sz("1", win::kRegExpandSz), Sz("0"), true, false},
+      {"user 1 cut at its first zero", Raw(std::string("1\0junk", 6)), {}, true, false},
+      {"user 1 stored without terminator", Raw("1"), Sz("0"), true, false},
+      {"user zero-size REG_DWORD", Raw("", win::kRegDword), Sz("1"), false, false},
+      {"user zero-size REG_SZ", Raw(""), Sz("1"), false, false},
+      {"machine zero-size REG_BINARY", {}, Raw("", win::kRegBinary), false, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Machine m;
+    Store(m.machine, kHkeyCurrentUser, reg::kMakerKey, reg::kForceValue, c.user);
+    Store(m.machine, kHkeyLocalMachine, reg::kMakerKey, reg::kForceValue, c.machine);
+
+    m.RunStartup();
+
+    EXPECT_EQ(m.state().ForceExactSynchro, c.expected);
+    EXPECT_EQ(m.view.Status(3), Label3("alice", kWinDir, c.expected));
+    EXPECT_EQ(m.machine.Flushes(kHkeyCurrentUser, reg::kMakerKey), 1);
+    // The machine's key is opened, and created when missing, only when the
+    // current user holds no value.
+    EXPECT_EQ(m.machine.Flushes(kHkeyLocalMachine, reg::kMakerKey), c.machine_consulted ? 1 : 0);
+    EXPECT_EQ(m.machine.KeyExists(kHkeyLocalMachine, reg::kMakerKey),
+              c.machine_consulted || c.machine.has_value());
+  }
+}
+
+// --- Application-data folder and profile path -------------------------------------
+
+TEST_F(LookupsTest, ApplicationDataFallbacks) {
+  const std::string sf_key = reg::kShellFolders;
+  const struct {
+    const char* name;
+    std::optional<Stored> shell;       // Shell Folders "AppData"; the fixture's when unset
+    std::optional<Stored> user_shell;  // User Shell Folders "AppData"
+    std::optional<Stored> profile;     // ProfileImagePath; the fixture's when unset
+    bool remove_profile;
+    std::string app_data;
+    std::string profile_path;
+    bool user_shell_opened;
+  } cases[] = {
+      {"Shell Folders holds it", {}, Sz("C:\\Other"), {}, false, kAppData, kProfile, false},
+      {"Shell Folders empty, User Shell Folders holds it", Sz(""), Sz("C:\\Data\\alice"), {},
+       false, "C:\\Data\\alice", kProfile, true},
+      {"Shell Folders zero-size number, User Shell Folders holds it", Raw("", win::kRegDword),
+       Sz("C:\\Data\\alice"), {}, false, "C:\\Data\\alice", kProfile, true},
+      {"User Shell Folders value used as stored, not expanded",
+       Sz(""), Sz("C:\\Data\\%USERNAME%", win::kRegExpandSz), {}, false,
+       "C:\\Data\\%USERNAME%", kProfile, true},
+      {"neither: the profile's Application Data", Sz(""), {}, {}, false,
+       std::string(kProfile) + "\\Application Data", kProfile, true},
+      {"neither and no profile: from the drive root", Sz(""), {}, {}, true,
+       "\\Application Data", "", true},
+      {"profile zero-size binary", Sz(""), {}, Raw("", win::kRegBinary), false,
+       "\\Application Data", "", true},
+      {"profile stored without terminator", Sz(""), {}, Raw("C:\\Profil"), false,
+       "C:\\Profil\\Application Data", "C:\\Profil", true},
+      {"profile cut at its first zero", Sz(""), {}, Raw(std::string("C:\\Prof\0ile\0", 12)),
+       false, "C:\\Prof\\Application Data", "C:\\Prof", true},
+      {"Shell Folders value stored without terminator", Raw("C:\\AppData"), {}, {}, false,
+       "C:\\AppData", kProfile, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Machine m;
+    Store(m.machine, kHkeyCurrentUser, sf_key, reg::kAppData, c.shell);
+    Store(m.machine, kHkeyCurrentUser, reg::kUserShellFolders, reg::kAppData, c.user_shell);
+    Store(m.machine, kHkeyLocalMachine, kProfileKey, reg::kProfileImagePath, c.profile);
+    if (c.remove_profile) m.machine.SetEnv("USERNAME", "bob");  // bob has no profile entry
+
+    m.RunStartup();
+
+    EXPECT_EQ(m.state().ProfilePath, c.profile_path);
+    EXPECT_EQ(m.state().AppDataDir, c.app_data);
+    EXPECT_EQ(m.view.Status(4), Label4(c.app_data));
+    EXPECT_EQ(m.run->UserFolder(), c.app_data + kQuickLaunch);
+    EXPECT_EQ(m.machine.KeyExists(kHkeyCurrentUser, reg::kUserShellFolders),
+              c.user_shell_opened || c.user_shell.has_value());
+    if (c.user_shell_opened) {
+      EXPECT_EQ(m.machine.Flushes(kHkeyCurrentUser, reg::kUserShellFolders), 1);
+    } else {
+      EXPECT_EQ(m.machine.Flushes(kHkeyCurrentUser, reg::kUserShellFolders), 0);
+    }
+    EXPECT_EQ(m.machine.Flushes(kHkeyCurrentUser, sf_key), 1);
+    EXPECT_EQ(m.machine.OpenKeys(), 0);
+  }
+}
+
+// --- Values that stop the run -------------------------------------------------------
+
+TEST_F(LookupsTest, WrongTypeValueStopsTheRunWhereItIsRead) {
+  const struct {
+    const char* name;
+    RegKey root;
+    std::string key;
+    const char* value_name;
+    Stored stored;
+    bool suffix;          // the switch line was written before the error
+    int keys_left_open;   // the switch look-up closes its key before the error leaves it
+  } cases[] = {
+      {"profile path as a number", kHkeyLocalMachine, kProfileKey, reg::kProfileImagePath,
+       Dword(1), false, 1},
+      {"user switch as a number", kHkeyCurrentUser, reg::kMakerKey, reg::kForceValue, Dword(1),
+       false, 0},
+      {"machine switch as binary", kHkeyLocalMachine, reg::kMakerKey, reg::kForceValue,
+       Raw("1", win::kRegBinary), false, 0},
+      {"Shell Folders AppData as a number", kHkeyCurrentUser, reg::kShellFolders, reg::kAppData,
+       Dword(0), true, 1},
+      {"Shell Folders AppData as a multi-string", kHkeyCurrentUser, reg::kShellFolders,
+       reg::kAppData, Raw(std::string("C:\\A\0\0", 6), win::kRegMultiSz), true, 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Machine m;
+    m.machine.SetValue(c.root, c.key, c.value_name, c.stored.type, c.stored.data);
+
+    const std::string message = m.RunExpectingError();
+
+    std::string expected = text::kInvalidRegType;
+    expected.replace(expected.find("%s"), 2, c.value_name);
+    EXPECT_EQ(message, expected);
+    EXPECT_TRUE(m.state().ForceExactSynchro);
+    EXPECT_EQ(m.view.Status(1), kTitleLine);
+    EXPECT_EQ(m.view.Status(2), kCopyrightLine);
+    EXPECT_EQ(m.view.Status(3), Label3("alice", kWinDir, c.suffix));
+    EXPECT_EQ(m.view.Status(4), "Label2");
+    EXPECT_EQ(m.view.log(), std::vector<std::string>{""});
+    EXPECT_EQ(m.view.times_enabled(), 0);
+    EXPECT_FALSE(m.machine.Exists(kU));
+    EXPECT_EQ(m.machine.OpenKeys(), c.keys_left_open);
+  }
+}
+
+TEST_F(LookupsTest, WrongTypeValueInUserShellFoldersStopsTheRun) {
+  machine.SetString(kHkeyCurrentUser, reg::kShellFolders, reg::kAppData, "");
+  machine.SetDword(kHkeyCurrentUser, reg::kUserShellFolders, reg::kAppData, 7);
+
+  EXPECT_EQ(RunExpectingError(), "Type de donn\xE9" "es incorrect pour 'AppData'");
+
+  EXPECT_EQ(view.Status(3), Label3("alice", kWinDir, true));
+  EXPECT_EQ(view.Status(4), "Label2");
+  EXPECT_EQ(view.log(), std::vector<std::string>{""});
+  // Opening User Shell Folders closed Shell Folders, with its flush.
+  EXPECT_EQ(machine.Flushes(kHkeyCurrentUser, reg::kShellFolders), 1);
+  EXPECT_EQ(machine.OpenKeys(), 1);
+}
+
+TEST_F(LookupsTest, FailedReadOfTheDataStopsTheRun) {
+  // The first query of the profile look-up is the value test; every later one
+  // belongs to the string read, which must raise when it fails.
+  for (int nth : {2, 3}) {
+    SCOPED_TRACE("query " + std::to_string(nth) + " fails");
+    Machine m;
+    m.machine.FailCall(Op::RegQuery, nth, win::kErrorAccessDenied);
+
+    EXPECT_EQ(m.RunExpectingError(),
+              "Echec \xE0 l'obtention des donn\xE9" "es pour 'ProfileImagePath'");
+
+    EXPECT_EQ(m.view.Status(3), Label3("alice", kWinDir, false));
+    EXPECT_EQ(m.view.Status(4), "Label2");
+    EXPECT_EQ(m.view.log(), std::vector<std::string>{""});
+    EXPECT_EQ(m.view.times_enabled(), 0);
+    EXPECT_EQ(m.machine.OpenKeys(), 1);
+  }
+}
+
+// --- Registry rights and bookkeeping --------------------------------------------------
+
+TEST_F(LookupsTest, FullRunCreatesMissingKeysFlushesEveryCloseAndLeavesNothingOpen) {
+  machine.SetEnv("USERNAME", "carol");  // no profile entry yet
+
+  RunStartup();
+
+  const std::string carol_key = std::string(reg::kProfileList) + "carol";
+  for (const auto& [root, key] : std::vector<std::pair<RegKey, std::string>>{
+           {kHkeyLocalMachine, carol_key},
+           {kHkeyCurrentUser, reg::kMakerKey},
+           {kHkeyLocalMachine, reg::kMakerKey},
+           {kHkeyCurrentUser, reg::kShellFolders}}) {
+    SCOPED_TRACE(key);
+    EXPECT_TRUE(machine.KeyExists(root, key));
+    EXPECT_EQ(machine.Flushes(root, key), 1);
+  }
+  EXPECT_FALSE(machine.KeyExists(kHkeyCurrentUser, reg::kUserShellFolders));
+  EXPECT_EQ(machine.Calls(Op::RegFlush), machine.Calls(Op::RegClose));
+  EXPECT_EQ(machine.OpenKeys(), 0);
+  EXPECT_EQ(machine.OpenSearches(), 0);
+  EXPECT_EQ(state().StartupRegistry, nullptr);
+  EXPECT_EQ(state().ProfilePath, "");
+}
+
+TEST_F(LookupsTest, StandardUserStillReadsTheMachinesValues) {
+  machine.SetStandardUser(true);
+  machine.SetString(kHkeyLocalMachine, reg::kMakerKey, reg::kForceValue, "0");
+  GiveUserFolder({"Old.lnk"});
+
+  RunStartup();
+
+  EXPECT_EQ(state().ProfilePath, kProfile);
+  EXPECT_FALSE(state().ForceExactSynchro);
+  EXPECT_EQ(view.Status(3), Label3("alice", kWinDir, false));
+  EXPECT_TRUE(machine.Exists(InU("Old.lnk")));
+  EXPECT_EQ(machine.OpenKeys(), 0);
+  EXPECT_TRUE(view.timer_enabled());
+}
+
+TEST_F(LookupsTest, StandardUserCreatesNoMachineKey) {
+  machine.SetStandardUser(true);
+  machine.SetEnv("USERNAME", "dave");  // no profile entry
+  machine.SetString(kHkeyCurrentUser, reg::kShellFolders, reg::kAppData, "");
+
+  RunStartup();
+
+  EXPECT_FALSE(machine.KeyExists(kHkeyLocalMachine, std::string(reg::kProfileList) + "dave"));
+  EXPECT_FALSE(machine.KeyExists(kHkeyLocalMachine, reg::kMakerKey));
+  EXPECT_TRUE(machine.KeyExists(kHkeyCurrentUser, reg::kMakerKey));
+  EXPECT_TRUE(machine.KeyExists(kHkeyCurrentUser, reg::kUserShellFolders));
+  EXPECT_EQ(state().ProfilePath, "");
+  EXPECT_TRUE(state().ForceExactSynchro);
+  EXPECT_EQ(state().AppDataDir, "\\Application Data");
+  EXPECT_EQ(machine.OpenKeys(), 0);
+}
+
+}  // namespace
+}  // namespace pinwell::testing

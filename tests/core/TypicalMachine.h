@@ -1,0 +1,104 @@
+// A model set up as a typical machine: alice logged on, Windows in C:\WINDOWS,
+// her profile in the machine's profile list, her application-data folder in
+// Shell Folders, and a reference Quick Launch folder holding three icons.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "RecordingView.h"
+#include "support/WindowsModel.h"
+#include "sync/Lookups.h"
+#include "sync/StartupRun.h"
+
+namespace pinwell::testing {
+
+using model::Op;
+using model::WindowsModel;
+
+inline constexpr char kWinDir[] = "C:\\WINDOWS";
+inline constexpr char kProfile[] = "C:\\Documents and Settings\\alice";
+inline constexpr char kAppData[] = "C:\\Documents and Settings\\alice\\Application Data";
+inline constexpr char kQuickLaunch[] = "\\Microsoft\\Internet Explorer\\Quick Launch";
+inline constexpr char kR[] =
+    "C:\\WINDOWS\\Application Data\\Microsoft\\Internet Explorer\\Quick Launch";
+inline constexpr char kU[] =
+    "C:\\Documents and Settings\\alice\\Application Data\\Microsoft\\Internet Explorer\\Quick Launch";
+inline const std::string kProfileKey = std::string(reg::kProfileList) + "alice";
+
+// The reference icons, named so that creation order and the file system's
+// sorted order agree.
+inline const std::vector<std::string> kReferenceIcons = {"Browser.lnk", "Mail.lnk",
+                                                          "Show Desktop.scf"};
+
+inline std::string InR(const std::string& name) { return std::string(kR) + "\\" + name; }
+inline std::string InU(const std::string& name) { return std::string(kU) + "\\" + name; }
+inline std::string Copying(const std::string& name) {
+  return "Copying " + name + " from Reference folder to User folder";
+}
+inline std::string CopyProblem(const std::string& source, const std::string& destination,
+                               DWord code) {
+  return "Problem while copying " + source + " to " + destination + " Error: " +
+         std::to_string(code);
+}
+inline std::vector<std::string> Header(const std::string& r = kR, const std::string& u = kU) {
+  return {"Reference Quick Launch Folder:", " " + r, "User Quick Launch Folder:", " " + u};
+}
+inline std::vector<std::string> Concat(std::vector<std::string> a,
+                                       const std::vector<std::string>& b) {
+  a.insert(a.end(), b.begin(), b.end());
+  return a;
+}
+inline std::string IconContent(const std::string& name) { return "reference icon " + name; }
+
+// One machine, its window's view and one run over them. Table tests make one
+// per case; TypicalMachine makes one per test.
+struct Machine {
+  Machine() {
+    machine.SetEnv("USERNAME", "alice");
+    machine.SetEnv("windir", kWinDir);
+    machine.SetString(kHkeyLocalMachine, kProfileKey, reg::kProfileImagePath, kProfile);
+    machine.SetString(kHkeyCurrentUser, reg::kShellFolders, reg::kAppData, kAppData);
+    machine.AddFolder(kR);
+    for (const auto& name : kReferenceIcons) machine.AddFile(InR(name), IconContent(name));
+    machine.SetCommandLine("C:\\Pinwell32.exe");
+  }
+
+  // The user folder as a previous run left it, plus whatever the user added.
+  void GiveUserFolder(const std::vector<std::string>& extras = {}) {
+    machine.AddFolder(kU);
+    for (const auto& name : extras) machine.AddFile(InU(name), "user's own " + name);
+  }
+  void SetUserSwitch(const std::string& value) {
+    machine.SetString(kHkeyCurrentUser, reg::kMakerKey, reg::kForceValue, value);
+  }
+
+  // Runs once; the run stays alive so that its state can be inspected.
+  void RunStartup() {
+    run = std::make_unique<StartupRun>(machine, view);
+    run->Run();
+  }
+  // Runs once and returns the error's message, failing when none was raised.
+  std::string RunExpectingError() {
+    run = std::make_unique<StartupRun>(machine, view);
+    try {
+      run->Run();
+    } catch (const RunError& error) {
+      return error.message();
+    }
+    ADD_FAILURE() << "the run raised no error";
+    return {};
+  }
+  const StartupState& state() const { return run->state(); }
+
+  WindowsModel machine;
+  RecordingView view;
+  std::unique_ptr<StartupRun> run;
+};
+
+class TypicalMachine : public ::testing::Test, public Machine {};
+
+}  // namespace pinwell::testing
