@@ -1,0 +1,76 @@
+#!/usr/bin/env bash
+# Runs one Windows program under Wine for the tests, quietly, in the test
+# prefix. The win32 build sets it as CMAKE_CROSSCOMPILING_EMULATOR, so a
+# plain add_test(NAME x COMMAND some.exe args...) there runs through it.
+#
+#   scripts/wine-run.sh PROGRAM.exe [ARGS...]
+#
+# Exit status: the program's own. Its working folder is the caller's.
+#
+# Environment it honours:
+#   PINWELL_WINEPREFIX  the Wine prefix (default: build/wine-prefix of this
+#                       repository). scripts/test.sh makes it afresh for each
+#                       run; when it is missing it is made here, once.
+#   PINWELL_WINE_USER   when called as root, the unprivileged user Wine runs as
+#                       (default: pinwell-test, made by scripts/test.sh). As
+#                       root Wine would write over and delete read-only files,
+#                       which Windows refuses. Set it empty to run as root; the
+#                       program then sees PINWELL_WINE_AS_ROOT=1. When called
+#                       as another user, Wine runs as that user.
+#   DISPLAY             the X display for windows; scripts/test.sh starts an
+#                       Xvfb and exports it. Without it, windows cannot open.
+#   WINEDEBUG           default -all (quiet).
+#   Every other variable reaches the program's environment as usual.
+#
+# Safe to call from several tests at once: they share the prefix's one
+# wineserver, and the prefix is made under a lock.
+set -euo pipefail
+
+if [ $# -lt 1 ]; then
+  echo "usage: $0 PROGRAM.exe [ARGS...]" >&2
+  exit 2
+fi
+
+here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
+prefix="${PINWELL_WINEPREFIX:-$here/../build/wine-prefix}"
+mkdir -p "$(dirname "$prefix")"
+prefix="$(cd "$(dirname "$prefix")" && pwd)/$(basename "$prefix")"
+export WINEPREFIX="$prefix"
+export WINEDEBUG="${WINEDEBUG:--all}"
+export WINEARCH=win32
+# No desktop integration, no Mono or Gecko installer prompts.
+export WINEDLLOVERRIDES="${WINEDLLOVERRIDES:-winemenubuilder.exe=d;mscoree=d;mshtml=d}"
+
+run_as=()
+if [ "$(id -u)" -eq 0 ]; then
+  user="${PINWELL_WINE_USER-pinwell-test}"
+  if [ -n "$user" ]; then
+    if ! id -u "$user" >/dev/null 2>&1; then
+      echo "wine-run.sh: no user $user (scripts/test.sh makes it); set PINWELL_WINE_USER= to run as root" >&2
+      exit 2
+    fi
+    home="$prefix.home"
+    mkdir -p "$home"
+    chown "$user:" "$home"
+    [ -d "$prefix" ] && [ "$(stat -c %U "$prefix")" != "$user" ] && chown -R "$user:" "$prefix"
+    [ -d "$prefix" ] || { mkdir -p "$prefix"; chown "$user:" "$prefix"; }
+    # runuser keeps the environment given with env; HOME and USER are the user's.
+    run_as=(runuser -u "$user" -- env HOME="$home" USER="$user" LOGNAME="$user")
+  else
+    export PINWELL_WINE_AS_ROOT=1
+  fi
+fi
+
+# Make the prefix once, under a lock, when the test script did not.
+lock="$prefix.lock"
+touch "$lock"
+[ ${#run_as[@]} -gt 0 ] && chown "${PINWELL_WINE_USER-pinwell-test}:" "$lock"
+(
+  flock 9
+  if [ ! -f "$prefix/system.reg" ]; then
+    "${run_as[@]}" wineboot -i >/dev/null 2>&1
+    "${run_as[@]}" wineserver -w
+  fi
+) 9>"$lock"
+
+exec "${run_as[@]}" wine "$@"

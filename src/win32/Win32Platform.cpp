@@ -1,0 +1,119 @@
+#include "win32/Win32Platform.h"
+
+#include "win32/WindowsApi.h"
+
+namespace pinwell {
+namespace {
+
+HANDLE ToFind(SearchHandle search) {
+  return search == kNoSearch ? INVALID_HANDLE_VALUE : reinterpret_cast<HANDLE>(search);
+}
+
+HKEY ToKey(RegKey key) { return reinterpret_cast<HKEY>(key); }
+
+void Fill(const WIN32_FIND_DATAA& data, FindEntry* entry) {
+  entry->name = data.cFileName;
+  entry->attributes = data.dwFileAttributes;
+}
+
+}  // namespace
+
+template <typename Result>
+Result Win32Platform::Keep(Result result) {
+  last_error_ = ::GetLastError();
+  return result;
+}
+
+SearchHandle Win32Platform::FindFirst(const std::string& pattern, FindEntry* entry) {
+  WIN32_FIND_DATAA data{};
+  HANDLE search = Keep(::FindFirstFileA(pattern.c_str(), &data));
+  if (search == INVALID_HANDLE_VALUE) return kNoSearch;
+  Fill(data, entry);
+  return reinterpret_cast<SearchHandle>(search);
+}
+
+bool Win32Platform::FindNext(SearchHandle search, FindEntry* entry) {
+  WIN32_FIND_DATAA data{};
+  if (!Keep(::FindNextFileA(ToFind(search), &data))) return false;
+  Fill(data, entry);
+  return true;
+}
+
+bool Win32Platform::FindEnd(SearchHandle search) {
+  return Keep(::FindClose(ToFind(search))) != FALSE;
+}
+
+DWord Win32Platform::GetAttributes(const std::string& path) {
+  return Keep(::GetFileAttributesA(path.c_str()));
+}
+
+bool Win32Platform::SetAttributes(const std::string& path, DWord attributes) {
+  return Keep(::SetFileAttributesA(path.c_str(), attributes)) != FALSE;
+}
+
+bool Win32Platform::MakeDirectory(const std::string& path) {
+  return Keep(::CreateDirectoryA(path.c_str(), nullptr)) != FALSE;
+}
+
+bool Win32Platform::ChangeDirectory(const std::string& path) {
+  return Keep(::SetCurrentDirectoryA(path.c_str())) != FALSE;
+}
+
+bool Win32Platform::RemoveFile(const std::string& path) {
+  return Keep(::DeleteFileA(path.c_str())) != FALSE;
+}
+
+bool Win32Platform::CopyOver(const std::string& source, const std::string& destination,
+                             bool fail_if_exists) {
+  return Keep(::CopyFileA(source.c_str(), destination.c_str(), fail_if_exists ? TRUE : FALSE)) !=
+         FALSE;
+}
+
+DWord Win32Platform::LastError() { return last_error_; }
+
+Status Win32Platform::RegCreate(RegKey root, const std::string& sub_key, DWord access,
+                                RegKey* key, DWord* disposition) {
+  HKEY opened = nullptr;
+  DWORD how = 0;
+  const LONG status = ::RegCreateKeyExA(ToKey(root), sub_key.c_str(), 0, nullptr,
+                                        REG_OPTION_NON_VOLATILE, access, nullptr, &opened, &how);
+  if (status == ERROR_SUCCESS) {
+    *key = reinterpret_cast<RegKey>(opened);
+    if (disposition != nullptr) *disposition = how;
+  }
+  return status;
+}
+
+Status Win32Platform::RegOpen(RegKey root, const std::string& sub_key, DWord access,
+                              RegKey* key) {
+  HKEY opened = nullptr;
+  const LONG status = ::RegOpenKeyExA(ToKey(root), sub_key.c_str(), 0, access, &opened);
+  if (status == ERROR_SUCCESS) *key = reinterpret_cast<RegKey>(opened);
+  return status;
+}
+
+Status Win32Platform::RegQuery(RegKey key, const std::string& name, DWord* type,
+                               std::uint8_t* data, DWord* size) {
+  // DWORD is unsigned long here and DWord unsigned int: same width, other type.
+  // Both start from the caller's values, so what the call leaves alone stays.
+  DWORD stored_type = type != nullptr ? *type : 0;
+  DWORD stored_size = size != nullptr ? *size : 0;
+  const LONG status =
+      ::RegQueryValueExA(ToKey(key), name.c_str(), nullptr, type != nullptr ? &stored_type : nullptr,
+                         data, size != nullptr ? &stored_size : nullptr);
+  if (type != nullptr) *type = stored_type;
+  if (size != nullptr) *size = stored_size;
+  return status;
+}
+
+Status Win32Platform::RegFlush(RegKey key) { return ::RegFlushKey(ToKey(key)); }
+
+Status Win32Platform::RegClose(RegKey key) { return ::RegCloseKey(ToKey(key)); }
+
+DWord Win32Platform::EnvironmentValue(const std::string& name, char* buffer, DWord size) {
+  return Keep(::GetEnvironmentVariableA(name.c_str(), buffer, size));
+}
+
+std::string Win32Platform::CommandLine() { return ::GetCommandLineA(); }
+
+}  // namespace pinwell

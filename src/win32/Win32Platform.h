@@ -1,0 +1,45 @@
+// The platform interface over the real Win32 calls: each operation is the one
+// "A" call it names, its answer passed back unchanged.
+#pragma once
+
+#include "sync/Platform.h"
+
+namespace pinwell {
+
+class Win32Platform final : public Platform {
+ public:
+  Win32Platform() = default;
+
+  SearchHandle FindFirst(const std::string& pattern, FindEntry* entry) override;
+  bool FindNext(SearchHandle search, FindEntry* entry) override;
+  bool FindEnd(SearchHandle search) override;
+  DWord GetAttributes(const std::string& path) override;
+  bool SetAttributes(const std::string& path, DWord attributes) override;
+  bool MakeDirectory(const std::string& path) override;
+  bool ChangeDirectory(const std::string& path) override;
+  bool RemoveFile(const std::string& path) override;
+  bool CopyOver(const std::string& source, const std::string& destination,
+                bool fail_if_exists) override;
+  DWord LastError() override;
+
+  Status RegCreate(RegKey root, const std::string& sub_key, DWord access, RegKey* key,
+                   DWord* disposition) override;
+  Status RegOpen(RegKey root, const std::string& sub_key, DWord access, RegKey* key) override;
+  Status RegQuery(RegKey key, const std::string& name, DWord* type, std::uint8_t* data,
+                  DWord* size) override;
+  Status RegFlush(RegKey key) override;
+  Status RegClose(RegKey key) override;
+
+  DWord EnvironmentValue(const std::string& name, char* buffer, DWord size) override;
+  std::string CommandLine() override;
+
+ private:
+  // GetLastError() taken right after each call, so that nothing the C++
+  // runtime does afterwards (allocations, string copies) can change it.
+  template <typename Result>
+  Result Keep(Result result);
+
+  DWord last_error_ = 0;
+};
+
+}  // namespace pinwell

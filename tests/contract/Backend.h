@@ -1,0 +1,79 @@
+// What the contract suite needs besides the Platform under test: a scratch
+// folder and registry key of its own, and set-up and inspection that bypass
+// the Platform. One implementation sits on the in-memory model, one on the
+// real Win32 calls; the suite holds both to the same answers.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "sync/Platform.h"
+
+namespace pinwell::contract {
+
+class Backend {
+ public:
+  Backend() = default;
+  Backend(const Backend&) = delete;
+  Backend& operator=(const Backend&) = delete;
+  // Releases held files, removes the scratch folder and key, restores the
+  // current folder and the environment variables the case set.
+  virtual ~Backend() = default;
+
+  virtual Platform& platform() = 0;
+
+  // --- Files -------------------------------------------------------------
+  // An absolute path of an empty folder made for this case, without a
+  // trailing "\".
+  virtual std::string Scratch() = 0;
+  virtual void MakeFolder(const std::string& path) = 0;
+  // Creates a file holding content with these attributes. Every file made
+  // gets a last-write time of its own, distinct from any other's.
+  virtual void MakeFile(const std::string& path, const std::string& content,
+                        DWord attributes) = 0;
+  virtual std::string ReadFile(const std::string& path) = 0;
+  virtual DWord Attributes(const std::string& path) = 0;
+  virtual std::uint64_t WriteTime(const std::string& path) = 0;
+  // Somebody else keeps path open for reading and writing with this sharing
+  // until the case ends.
+  virtual void HoldOpen(const std::string& path, bool share_read, bool share_write) = 0;
+  virtual std::string CurrentDirectory() = 0;
+
+  // --- Registry ----------------------------------------------------------
+  // A sub-key path under HKEY_CURRENT_USER that is this case's alone; it
+  // does not exist at the start.
+  virtual std::string ScratchKey() = 0;
+  // Stores a value with exactly these bytes, creating the key.
+  virtual void SetValue(RegKey root, const std::string& sub_key, const std::string& name,
+                        DWord type, const std::vector<std::uint8_t>& data) = 0;
+  virtual bool KeyExists(RegKey root, const std::string& sub_key) = 0;
+  // Makes the process a standard user (no write access under
+  // HKEY_LOCAL_MACHINE). false where the backend cannot.
+  virtual bool DropUserRights() = 0;
+
+  // --- Process -----------------------------------------------------------
+  virtual void SetEnv(const std::string& name, const std::string& value) = 0;
+  // The program path the process was started with, as its command line
+  // holds it (without quotes).
+  virtual std::string ProgramPath() = 0;
+
+  // --- Where the backend is not Windows ------------------------------------
+  // Running on Wine, whose answers differ from Windows' in a few places.
+  virtual bool UnderWine() = 0;
+  // Wine runs as root, which lets it write and delete read-only files.
+  virtual bool WineAsRoot() = 0;
+};
+
+struct BackendFactory {
+  std::string name;
+  std::function<std::unique_ptr<Backend>()> make;
+};
+
+// Names the backend in GoogleTest's messages.
+inline void PrintTo(const BackendFactory& factory, std::ostream* out) { *out << factory.name; }
+
+}  // namespace pinwell::contract

@@ -1,0 +1,62 @@
+// The contract suite on the in-memory model: set-up through its own setters.
+#include <gtest/gtest.h>
+
+#include "contract/Contract.h"
+#include "support/WindowsModel.h"
+
+namespace pinwell::contract {
+namespace {
+
+class ModelBackend final : public Backend {
+ public:
+  static constexpr const char* kScratch = "C:\\users\\tester\\Temp\\PinwellContract";
+  static constexpr const char* kProgram = "C:\\Program Files\\Pinwell\\Pinwell32.exe";
+
+  ModelBackend() {
+    model_.AddFolder(kScratch);
+    model_.SetCommandLine(std::string("\"") + kProgram + "\" /stay");
+  }
+
+  Platform& platform() override { return model_; }
+  std::string Scratch() override { return kScratch; }
+  void MakeFolder(const std::string& path) override { model_.AddFolder(path); }
+  void MakeFile(const std::string& path, const std::string& content, DWord attributes) override {
+    model_.AddFile(path, content, attributes);
+  }
+  std::string ReadFile(const std::string& path) override { return model_.Content(path); }
+  DWord Attributes(const std::string& path) override { return model_.AttributesOf(path); }
+  std::uint64_t WriteTime(const std::string& path) override { return model_.WriteTime(path); }
+  void HoldOpen(const std::string& path, bool share_read, bool share_write) override {
+    model_.HoldOpen(path, share_read, share_write);
+  }
+  std::string CurrentDirectory() override { return model_.CurrentDirectory(); }
+  std::string ScratchKey() override { return "Software\\PinwellContractTest\\Model"; }
+  void SetValue(RegKey root, const std::string& sub_key, const std::string& name, DWord type,
+                const std::vector<std::uint8_t>& data) override {
+    model_.SetValue(root, sub_key, name, type, data);
+  }
+  bool KeyExists(RegKey root, const std::string& sub_key) override {
+    return model_.KeyExists(root, sub_key);
+  }
+  bool DropUserRights() override {
+    model_.SetStandardUser(true);
+    return true;
+  }
+  void SetEnv(const std::string& name, const std::string& value) override {
+    model_.SetEnv(name, value);
+  }
+  std::string ProgramPath() override { return kProgram; }
+  bool UnderWine() override { return false; }
+  bool WineAsRoot() override { return false; }
+
+ private:
+  model::WindowsModel model_;
+};
+
+INSTANTIATE_TEST_SUITE_P(Model, Contract,
+                         ::testing::Values(BackendFactory{
+                             "Model", [] { return std::make_unique<ModelBackend>(); }}),
+                         [](const auto& info) { return info.param.name; });
+
+}  // namespace
+}  // namespace pinwell::contract
