@@ -1,7 +1,6 @@
 // The run's inputs: the environment, the profile path, the Force Exact Synchro
 // switch and the application-data folder, and what the look-ups leave in the
 // registry.
-#include <algorithm>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -88,15 +87,12 @@ TEST_F(LookupsTest, LongEnvironmentValuesReachTheStateAndTheStatusLine) {
   EXPECT_EQ(state().UserName, user);
   EXPECT_EQ(state().WinDir, windir);
   EXPECT_EQ(view.Status(3), Label3(user, windir, true));
-  // The reference folder is formed from the whole value, whether or not the
-  // platform can reach it.
+  // The reference folder is formed from the whole value; the platform refuses
+  // a path that long, so the run reports it missing, whole.
   const std::string r = windir + "\\Application Data" + kQuickLaunch;
   EXPECT_EQ(run->ReferenceFolder(), r);
-  const auto& log = view.log();
-  EXPECT_EQ(std::count(log.begin(), log.end(), "No folder " + r) +
-                std::count(log.begin(), log.end(), " " + r),
-            1)
-      << "last log line: " << log.back();
+  EXPECT_EQ(view.log(),
+            (std::vector<std::string>{"", "Creating folder " + std::string(kU), "No folder " + r}));
 }
 
 TEST_F(LookupsTest, MissingEnvironmentGivesEmptyValuesAndPathsFromTheDriveRoot) {

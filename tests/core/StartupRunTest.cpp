@@ -453,14 +453,12 @@ TEST_F(StartupRunTest, FailedCheckOfAReferenceEntryKeepsTheUserEntry) {
 
 // --- Long paths are never cut ------------------------------------------------------------------
 
+// The model, like the "A" calls, refuses paths of 260 characters or more.
 TEST_F(StartupRunTest, LongUserFolderIsUsedWholeAndRefusedCopiesAreLogged) {
   const std::string app_data = std::string(kProfile) + "\\" + std::string(250, 'x');
   const std::string u = app_data + kQuickLaunch;
   machine.SetString(kHkeyCurrentUser, reg::kShellFolders, reg::kAppData, app_data);
   machine.AddFolder(u);
-  for (int attempt = 1; attempt <= 2 * int(kReferenceIcons.size()); ++attempt) {
-    machine.FailCall(Op::CopyOver, attempt, win::kErrorFilenameExcedRange);
-  }
 
   RunStartup();
 
