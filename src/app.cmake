@@ -1,0 +1,29 @@
+# Pinwell32.exe: the entry module, the main window, and the resources.
+set(PINWELL_RES_DIR ${PROJECT_SOURCE_DIR}/res)
+set(PINWELL_ICON ${CMAKE_CURRENT_BINARY_DIR}/res/MAINICON.ico)
+
+find_package(Python3 REQUIRED COMPONENTS Interpreter)
+add_custom_command(
+  OUTPUT ${PINWELL_ICON}
+  COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_CURRENT_BINARY_DIR}/res
+  COMMAND Python3::Interpreter ${PINWELL_RES_DIR}/make_icon.py ${PINWELL_ICON}
+  DEPENDS ${PINWELL_RES_DIR}/make_icon.py
+  COMMENT "Drawing MAINICON"
+  VERBATIM)
+
+set(PINWELL_RC ${PINWELL_RES_DIR}/Pinwell32.rc)
+set_source_files_properties(${PINWELL_RC} PROPERTIES
+  OBJECT_DEPENDS "${PINWELL_ICON};${PINWELL_RES_DIR}/Pinwell32.manifest")
+
+add_executable(Pinwell32 WIN32
+  ${CMAKE_CURRENT_SOURCE_DIR}/Pinwell32.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/PinwellGUI.cpp
+  ${PINWELL_RC}
+)
+# windres finds the generated icon and the manifest through its include path.
+target_include_directories(Pinwell32 PRIVATE
+  $<$<COMPILE_LANGUAGE:RC>:${CMAKE_CURRENT_BINARY_DIR}/res>
+  $<$<COMPILE_LANGUAGE:RC>:${PINWELL_RES_DIR}>)
+target_include_directories(Pinwell32 PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
+target_link_libraries(Pinwell32 PRIVATE pinwell_ui pinwell_win32 pinwell_sync)
+set_target_properties(Pinwell32 PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})

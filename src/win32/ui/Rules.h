@@ -1,0 +1,71 @@
+// The window layer's rules that need no Windows: the application title, the
+// error box text, placement, scaling and the memo's text. Kept apart from the
+// Win32 code so that they are tested natively.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace pinwell::ui {
+
+// The application title from the executable's path: the file name without its
+// folder, cut before its first ".", every character after the first lower-cased
+// (code page 1252), the first unchanged. "C:\\X\\SYNC.EXE" gives "Sync".
+std::string ApplicationTitle(std::string_view module_path);
+
+// Code page 1252 lower case of one character; other characters unchanged.
+char LowerCp1252(char c);
+
+// The error box text: the message, with a "." appended when it is not empty and
+// its last character's code is above that of ".".
+std::string ErrorBoxText(std::string_view message);
+
+// One coordinate of a window centred on the virtual screen: (screen - outer) / 2
+// truncated toward zero, a negative result becoming 0.
+int CentredOrigin(int screen_extent, int outer_extent);
+
+// Win32's MulDiv: number * numerator / denominator in 64 bits, rounded to the
+// nearest integer, halves away from zero; -1 when denominator is 0.
+int MulDiv(int number, int numerator, int denominator);
+
+// A position and size in pixels.
+struct Box {
+  int left = 0;
+  int top = 0;
+  int width = 0;
+  int height = 0;
+  friend bool operator==(const Box&, const Box&) = default;
+};
+
+// The factor by which a form laid out at 96 dpi is scaled: the text height of
+// its font at the screen's density over that at 96 dpi. Identity at 96 dpi.
+struct Scaling {
+  int numerator = 1;
+  int denominator = 1;
+
+  int operator()(int value) const { return MulDiv(value, numerator, denominator); }
+  // Scales the edges, so that boxes that touch at 96 dpi still touch.
+  Box operator()(const Box& box) const;
+  friend bool operator==(const Scaling&, const Scaling&) = default;
+};
+
+// The form's layout was made at this density, where its font is this tall.
+inline constexpr int kReferenceDpi = 96;
+inline constexpr int kReferenceTextHeight = 13;
+
+// The scaling of a form on a screen of dpi pixels per inch, on which its font
+// (already brought to that density by FontHeightAt) measures text_height.
+Scaling FormScaling(int dpi, int text_height);
+
+// A font height given in pixels at 96 dpi, for a screen of dpi.
+int FontHeightAt(int height_at_reference, int dpi);
+
+// A multi-line edit control's text: every line followed by CR LF.
+std::string JoinLines(const std::vector<std::string>& lines);
+
+// The lines of such a text: cut at every CR LF; a CR LF at the very end starts
+// no further line. SplitLines("\r\n") is one empty line.
+std::vector<std::string> SplitLines(std::string_view text);
+
+}  // namespace pinwell::ui
