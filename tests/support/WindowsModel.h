@@ -2,7 +2,10 @@
 // with typed values, the environment and the command line, answering every
 // Platform call as Windows does. Whole-run tests and the native half of the
 // contract suite run on it. Every setter below is for test set-up and bypasses
-// the rules (attributes, sharing, access rights) that the Platform calls obey.
+// the rules (attributes, sharing, access rights) that the Platform calls obey;
+// set-up paths resolve like the calls' paths (relative ones against the
+// current folder) but have no length limit, and a set-up that cannot be done
+// (a path through a file, a missing drive) throws std::invalid_argument.
 #pragma once
 
 #include <cstdint>
@@ -16,11 +19,20 @@
 
 namespace pinwell::model {
 
+// Codes the model gives that have no name in sync/Platform.h.
+inline constexpr DWord kErrorInvalidHandle = 6;   // a bad search or key handle
+inline constexpr DWord kErrorBadNetPath = 53;     // a "\\server\share" path: the model has no network
+inline constexpr DWord kErrorInvalidName = 123;   // a wildcard or other refused character in a name,
+                                                  // or a trailing "\" after a file's name
+
 // The Platform operations, for counting calls and injecting faults.
 enum class Op {
   FindFirst, FindNext, FindEnd, GetAttributes, SetAttributes, MakeDirectory, ChangeDirectory,
   RemoveFile, CopyOver, RegCreate, RegOpen, RegQuery, RegFlush, RegClose, EnvironmentValue,
   CommandLine,
+  // GetLastError itself: counted; a fault makes that one call report the
+  // fault's error instead of the stored code.
+  LastError,
 };
 
 class WindowsModel : public Platform {
@@ -49,10 +61,16 @@ class WindowsModel : public Platform {
   std::uint64_t WriteTime(const std::string& path) const;
   // Names in the folder in enumeration order, without "." and "..".
   std::vector<std::string> List(const std::string& folder) const;
-  // Another process holds the file open with the given sharing, until Release.
+  // Another process holds the file open for reading and writing with the given
+  // sharing, until Release. A copy from it needs share_read; a copy onto it
+  // always fails (the copy opens its destination exclusively, so it clashes
+  // with any holder); a deletion always fails (no delete sharing is offered).
+  // Attributes can still be read and set. A later HoldOpen replaces the hold.
   void HoldOpen(const std::string& path, bool share_read, bool share_write);
   void Release(const std::string& path);
-  // The current folder, as an absolute path without a trailing "\" (but "C:\").
+  // The current folder, as an absolute path without a trailing "\" (but "C:\"),
+  // "." and ".." resolved, in the case it was given in (as GetCurrentDirectory
+  // returns it), the drive letter upper-cased.
   std::string CurrentDirectory() const;
   void SetCurrentDirectoryForTest(const std::string& path);
 
@@ -79,7 +97,9 @@ class WindowsModel : public Platform {
 
   // --- Faults and accounting ---------------------------------------------
   // The nth call of op from now (1 = the next one) fails with error, doing
-  // nothing else. Several faults may be pending at once.
+  // nothing else: a Reg* call returns error, any other call returns its
+  // failure value (CommandLine: "") and leaves error for LastError(). Several
+  // faults may be pending at once; two on the same call act as one.
   void FailCall(Op op, int nth, DWord error);
   // Calls of op so far.
   int Calls(Op op) const;
