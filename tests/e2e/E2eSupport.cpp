@@ -1,0 +1,276 @@
+#include "E2eSupport.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <stdexcept>
+#include <thread>
+
+namespace pinwell::e2e {
+
+namespace {
+
+using win32::UniqueFind;
+using win32::UniqueRegKey;
+
+constexpr milliseconds kPollStep(50);
+constexpr UINT kMessageTimeoutMs = 5000;
+
+std::string Lower(std::string text) {
+  std::transform(text.begin(), text.end(), text.begin(),
+                 [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; });
+  return text;
+}
+
+[[noreturn]] void Fail(const std::string& what) {
+  throw std::runtime_error(what + " (error " + std::to_string(::GetLastError()) + ")");
+}
+
+}  // namespace
+
+std::string ToWindowsPath(std::string path) {
+  if (!path.empty() && path[0] == '/') path = "Z:" + path;
+  std::replace(path.begin(), path.end(), '/', '\\');
+  return path;
+}
+
+std::string ExecutableUnderTest() {
+  const char* value = std::getenv("PINWELL32_EXE");
+  return value == nullptr ? std::string() : ToWindowsPath(value);
+}
+
+void RemoveTree(const std::string& path) {
+  DWORD attributes = ::GetFileAttributesA(path.c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES) return;
+  ::SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_NORMAL);
+  if ((attributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
+    if (!::DeleteFileA(path.c_str())) Fail("cannot delete " + path);
+    return;
+  }
+  for (const std::string& name : ListFolder(path)) RemoveTree(path + "\\" + name);
+  if (!::RemoveDirectoryA(path.c_str())) Fail("cannot remove " + path);
+}
+
+void MakeFolders(const std::string& path) {
+  if (IsFolder(path)) return;
+  size_t cut = path.find_last_of('\\');
+  if (cut != std::string::npos && cut > 2) MakeFolders(path.substr(0, cut));
+  if (!::CreateDirectoryA(path.c_str(), nullptr)) Fail("cannot create " + path);
+}
+
+void WriteFile(const std::string& path, const std::string& content, DWORD attributes) {
+  win32::UniqueFile file(::CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                                       FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (!file) Fail("cannot write " + path);
+  DWORD written = 0;
+  if (!::WriteFile(file.get(), content.data(), static_cast<DWORD>(content.size()), &written, nullptr) ||
+      written != content.size())
+    Fail("short write to " + path);
+  file.reset();
+  if (attributes != 0 && !::SetFileAttributesA(path.c_str(), attributes)) Fail("cannot mark " + path);
+}
+
+std::optional<std::string> ReadFile(const std::string& path) {
+  win32::UniqueFile file(::CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                                       OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (!file) return std::nullopt;
+  std::string content;
+  char buffer[4096];
+  DWORD got = 0;
+  while (::ReadFile(file.get(), buffer, sizeof buffer, &got, nullptr) && got > 0) content.append(buffer, got);
+  return content;
+}
+
+bool IsFolder(const std::string& path) {
+  DWORD attributes = ::GetFileAttributesA(path.c_str());
+  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+}
+
+std::vector<std::string> ListFolder(const std::string& folder) {
+  std::vector<std::string> names;
+  WIN32_FIND_DATAA entry;
+  UniqueFind search(::FindFirstFileA((folder + "\\*.*").c_str(), &entry));
+  if (!search) return names;
+  do {
+    std::string name = entry.cFileName;
+    if (name != "." && name != "..") names.push_back(name);
+  } while (::FindNextFileA(search.get(), &entry));
+  return names;
+}
+
+SavedRegistryValue::SavedRegistryValue(HKEY root, std::string key, std::string name)
+    : root_(root), key_(std::move(key)), name_(std::move(name)) {
+  UniqueRegKey opened;
+  if (::RegOpenKeyExA(root_, key_.c_str(), 0, KEY_READ, opened.put()) != ERROR_SUCCESS) return;
+  DWORD size = 0;
+  if (::RegQueryValueExA(opened.get(), name_.c_str(), nullptr, &type_, nullptr, &size) != ERROR_SUCCESS) return;
+  data_.resize(size);
+  if (::RegQueryValueExA(opened.get(), name_.c_str(), nullptr, &type_, data_.data(), &size) == ERROR_SUCCESS) {
+    data_.resize(size);
+    existed_ = true;
+  }
+}
+
+SavedRegistryValue::~SavedRegistryValue() {
+  if (existed_)
+    Write(type_, data_.data(), static_cast<DWORD>(data_.size()));
+  else
+    Remove();
+}
+
+void SavedRegistryValue::SetString(const std::string& text) {
+  Write(REG_SZ, text.c_str(), static_cast<DWORD>(text.size() + 1));
+}
+
+void SavedRegistryValue::SetDword(DWORD value) { Write(REG_DWORD, &value, sizeof value); }
+
+void SavedRegistryValue::Remove() {
+  UniqueRegKey opened;
+  if (::RegOpenKeyExA(root_, key_.c_str(), 0, KEY_SET_VALUE, opened.put()) == ERROR_SUCCESS)
+    ::RegDeleteValueA(opened.get(), name_.c_str());
+}
+
+void SavedRegistryValue::Write(DWORD type, const void* data, DWORD size) {
+  UniqueRegKey opened;
+  if (::RegCreateKeyExA(root_, key_.c_str(), 0, nullptr, 0, KEY_SET_VALUE, nullptr, opened.put(), nullptr) !=
+          ERROR_SUCCESS ||
+      ::RegSetValueExA(opened.get(), name_.c_str(), 0, type, static_cast<const BYTE*>(data), size) != ERROR_SUCCESS)
+    throw std::runtime_error("cannot write registry value " + key_ + "\\" + name_);
+}
+
+bool KeyExists(HKEY root, const std::string& path) {
+  UniqueRegKey opened;
+  return ::RegOpenKeyExA(root, path.c_str(), 0, KEY_READ, opened.put()) == ERROR_SUCCESS;
+}
+
+KeyCleanup::KeyCleanup(HKEY root, const std::string& path) : root_(root) {
+  for (size_t end = 0; end != std::string::npos;) {
+    end = path.find('\\', end + 1);
+    std::string level = path.substr(0, end);
+    if (!KeyExists(root_, level)) missing_.push_back(level);
+  }
+}
+
+KeyCleanup::~KeyCleanup() {
+  for (auto level = missing_.rbegin(); level != missing_.rend(); ++level) ::RegDeleteKeyA(root_, level->c_str());
+}
+
+Process Process::Start(const std::string& exe, const std::vector<std::string>& arguments,
+                       const std::map<std::string, std::string>& overrides) {
+  // The environment block: ours without the overridden names, then the overrides.
+  std::string block;
+  if (char* strings = ::GetEnvironmentStringsA()) {
+    for (const char* entry = strings; *entry != '\0'; entry += std::string(entry).size() + 1) {
+      std::string text = entry;
+      size_t equals = text.find('=', 1);  // entries like "=C:=C:\" start with '='
+      std::string name = Lower(text.substr(0, equals));
+      bool replaced = std::any_of(overrides.begin(), overrides.end(),
+                                  [&](const auto& item) { return Lower(item.first) == name; });
+      if (!replaced) block += text + '\0';
+    }
+    ::FreeEnvironmentStringsA(strings);
+  }
+  for (const auto& [name, value] : overrides) block += name + "=" + value + '\0';
+  block += '\0';
+
+  std::string commandLine = "\"" + exe + "\"";
+  for (const std::string& argument : arguments) commandLine += " " + argument;
+
+  STARTUPINFOA startup{};
+  startup.cb = sizeof startup;
+  PROCESS_INFORMATION info{};
+  if (!::CreateProcessA(exe.c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0, block.data(), nullptr,
+                        &startup, &info))
+    Fail("cannot start " + commandLine);
+  ::CloseHandle(info.hThread);
+  return Process(info.hProcess, info.dwProcessId);
+}
+
+Process::Process(Process&& other) noexcept
+    : handle_(std::exchange(other.handle_, nullptr)), id_(other.id_) {}
+
+Process::~Process() {
+  if (handle_ == nullptr) return;
+  if (Running()) {
+    ::TerminateProcess(handle_, 1);
+    ::WaitForSingleObject(handle_, 10000);
+  }
+  ::CloseHandle(handle_);
+}
+
+bool Process::WaitForExit(milliseconds timeout) const {
+  return ::WaitForSingleObject(handle_, static_cast<DWORD>(timeout.count())) == WAIT_OBJECT_0;
+}
+
+DWORD Process::ExitCode() const {
+  DWORD code = STILL_ACTIVE;
+  ::GetExitCodeProcess(handle_, &code);
+  return code;
+}
+
+std::vector<HWND> WindowsOf(DWORD processId, const std::string& className) {
+  struct Query {
+    DWORD processId;
+    const std::string* className;
+    std::vector<HWND> found;
+  } query{processId, &className, {}};
+  ::EnumWindows(
+      [](HWND window, LPARAM param) WINAPI -> BOOL {
+        auto* q = reinterpret_cast<Query*>(param);
+        DWORD owner = 0;
+        ::GetWindowThreadProcessId(window, &owner);
+        if (owner == q->processId && (q->className->empty() || ClassOf(window) == *q->className))
+          q->found.push_back(window);
+        return TRUE;
+      },
+      reinterpret_cast<LPARAM>(&query));
+  return query.found;
+}
+
+HWND WaitForWindow(const Process& process, const std::string& className, milliseconds timeout) {
+  auto deadline = std::chrono::steady_clock::now() + timeout;
+  while (std::chrono::steady_clock::now() < deadline) {
+    for (HWND window : WindowsOf(process.id(), className))
+      if (::IsWindowVisible(window)) return window;
+    if (!process.Running()) return nullptr;
+    std::this_thread::sleep_for(kPollStep);
+  }
+  return nullptr;
+}
+
+std::string ClassOf(HWND window) {
+  char name[256] = {};
+  ::GetClassNameA(window, name, sizeof name);
+  return name;
+}
+
+std::string TextOf(HWND window) {
+  DWORD_PTR length = 0;
+  if (!::SendMessageTimeoutA(window, WM_GETTEXTLENGTH, 0, 0, SMTO_ABORTIFHUNG, kMessageTimeoutMs, &length))
+    return "<no answer to WM_GETTEXTLENGTH>";
+  std::string text(length + 1, '\0');
+  DWORD_PTR copied = 0;
+  if (!::SendMessageTimeoutA(window, WM_GETTEXT, text.size(), reinterpret_cast<LPARAM>(text.data()),
+                             SMTO_ABORTIFHUNG, kMessageTimeoutMs, &copied))
+    return "<no answer to WM_GETTEXT>";
+  text.resize(copied);
+  return text;
+}
+
+RECT RectIn(HWND window, HWND parent) {
+  RECT rect{};
+  ::GetWindowRect(window, &rect);
+  ::MapWindowPoints(HWND_DESKTOP, parent, reinterpret_cast<POINT*>(&rect), 2);
+  return rect;
+}
+
+LONG StyleOf(HWND window) { return ::GetWindowLongA(window, GWL_STYLE); }
+LONG ExStyleOf(HWND window) { return ::GetWindowLongA(window, GWL_EXSTYLE); }
+
+void Click(HWND button) {
+  DWORD_PTR ignored = 0;
+  ::SendMessageTimeoutA(button, BM_CLICK, 0, 0, SMTO_ABORTIFHUNG, kMessageTimeoutMs, &ignored);
+}
+
+void PostClose(HWND window) { ::PostMessageA(window, WM_CLOSE, 0, 0); }
+
+}  // namespace pinwell::e2e

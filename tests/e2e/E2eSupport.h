@@ -1,0 +1,113 @@
+// What the end-to-end tests need around a real Pinwell32.exe: folders and files
+// to lay out, registry values to set and put back, a process started with an
+// environment of its own, and the windows of that process to find and read.
+#pragma once
+
+#include <chrono>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "win32/Handles.h"
+#include "win32/WindowsApi.h"
+
+namespace pinwell::e2e {
+
+using std::chrono::milliseconds;
+
+// The executable under test, as a Windows path. Taken from PINWELL32_EXE,
+// which may hold a Unix path (Wine's Z: drive maps the root) or a Windows one.
+std::string ExecutableUnderTest();
+// "/abs/dir/a.exe" -> "Z:\abs\dir\a.exe"; "C:/x/a.exe" -> "C:\x\a.exe".
+std::string ToWindowsPath(std::string path);
+
+// Files and folders.
+void RemoveTree(const std::string& path);  // also read-only and hidden entries
+void MakeFolders(const std::string& path);
+void WriteFile(const std::string& path, const std::string& content, DWORD attributes = 0);
+std::optional<std::string> ReadFile(const std::string& path);
+bool IsFolder(const std::string& path);
+// Names in `folder` in the order FindFirstFileA/FindNextFileA give them,
+// without "." and "..".
+std::vector<std::string> ListFolder(const std::string& folder);
+
+// A registry value set for one test and put back as it was when the guard goes:
+// deleted when it did not exist, otherwise restored with its type and data.
+class SavedRegistryValue {
+ public:
+  SavedRegistryValue(HKEY root, std::string key, std::string name);
+  ~SavedRegistryValue();
+  SavedRegistryValue(const SavedRegistryValue&) = delete;
+  SavedRegistryValue& operator=(const SavedRegistryValue&) = delete;
+
+  void SetString(const std::string& text);
+  void SetDword(DWORD value);
+  void Remove();
+
+ private:
+  void Write(DWORD type, const void* data, DWORD size);
+  HKEY root_;
+  std::string key_, name_;
+  bool existed_ = false;
+  DWORD type_ = 0;
+  std::vector<BYTE> data_;
+};
+
+// Deletes, when it goes, every level of a key path that did not exist when it
+// was made (the program creates the keys it reads), deepest first.
+class KeyCleanup {
+ public:
+  KeyCleanup(HKEY root, const std::string& path);
+  ~KeyCleanup();
+  KeyCleanup(const KeyCleanup&) = delete;
+  KeyCleanup& operator=(const KeyCleanup&) = delete;
+
+ private:
+  HKEY root_;
+  std::vector<std::string> missing_;  // shallowest first
+};
+
+bool KeyExists(HKEY root, const std::string& path);
+
+// A started process; terminated when the owner goes if it still runs, so a
+// failed test leaves nothing behind.
+class Process {
+ public:
+  // `overrides` replace (or add) environment variables of this process's own
+  // environment for the child; the rest is inherited.
+  static Process Start(const std::string& exe, const std::vector<std::string>& arguments,
+                       const std::map<std::string, std::string>& overrides);
+  Process(Process&& other) noexcept;
+  ~Process();
+
+  DWORD id() const { return id_; }
+  bool WaitForExit(milliseconds timeout) const;  // true once it has ended
+  bool Running() const { return !WaitForExit(milliseconds(0)); }
+  DWORD ExitCode() const;
+
+ private:
+  Process(HANDLE handle, DWORD id) : handle_(handle), id_(id) {}
+  HANDLE handle_ = nullptr;
+  DWORD id_ = 0;
+};
+
+// Top-level windows of a process with the given class name ("" for any).
+std::vector<HWND> WindowsOf(DWORD processId, const std::string& className);
+// Polls until a visible top-level window of the class belongs to the process;
+// nullptr when the timeout passes or the process ends first.
+HWND WaitForWindow(const Process& process, const std::string& className, milliseconds timeout);
+
+std::string ClassOf(HWND window);
+// WM_GETTEXT, which also works across processes.
+std::string TextOf(HWND window);
+// The window's rectangle in the client coordinates of `parent`.
+RECT RectIn(HWND window, HWND parent);
+LONG StyleOf(HWND window);
+LONG ExStyleOf(HWND window);
+
+// Presses a button of another process the way a click does.
+void Click(HWND button);
+void PostClose(HWND window);
+
+}  // namespace pinwell::e2e

@@ -1,0 +1,424 @@
+// The built Pinwell32.exe, started as a logon script would start it: folders
+// and registry values laid out for one case, the process started with its own
+// USERNAME and windir, its window found and read from outside, then closed.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <set>
+#include <thread>
+
+#include "E2eSupport.h"
+#include "sync/StartupRun.h"
+
+namespace pinwell::e2e {
+namespace {
+
+using std::chrono::seconds;
+
+constexpr char kShellFolders[] = "Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Shell Folders";
+constexpr char kMakerKey[] = "Software\\Norvane\\Halvard";
+constexpr char kProfileList[] = "Software\\Microsoft\\Windows\\CurrentVersion\\ProfileList\\";
+constexpr char kQuickLaunch[] = "\\Microsoft\\Internet Explorer\\Quick Launch";
+constexpr char kForceSuffix[] = "   Force Exact Synchro Enabled";
+constexpr char kTypeError[] = "Type de donn\xE9" "es incorrect pour 'PinwellForce'";
+
+// Wine starts a process in a few seconds; these bounds are generous on purpose.
+constexpr seconds kStartTimeout(60);
+constexpr seconds kExitTimeout(15);
+// A window that closes itself does so about one second after it is shown; one
+// that must stay open is still open well after that.
+constexpr seconds kStaysOpenFor(3);
+
+constexpr int kLabelIds[] = {1001, 1002, 1003, 1004};
+constexpr int kMemoId = 1005;
+constexpr int kCloseId = 1006;
+
+// One case's folders under C:\e2e\<case>: a Windows directory with the
+// reference Quick Launch folder, and an application-data folder that the
+// Shell Folders value points at.
+struct Layout {
+  explicit Layout(const std::string& caseName)
+      : base("C:\\e2e\\" + caseName),
+        windir(base + "\\WINDOWS"),
+        appData(base + "\\AppData"),
+        reference(windir + "\\Application Data" + kQuickLaunch),
+        user(appData + kQuickLaunch) {}
+  std::string base, windir, appData, reference, user;
+};
+
+class StartupWindowTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    exe_ = ExecutableUnderTest();
+    ASSERT_FALSE(exe_.empty()) << "PINWELL32_EXE must name the executable under test";
+    ASSERT_NE(::GetFileAttributesA(exe_.c_str()), INVALID_FILE_ATTRIBUTES) << "no executable at " << exe_;
+    // A switch left over elsewhere would change every case; put back afterwards.
+    userForce_.Remove();
+    machineForce_.Remove();
+  }
+
+  // Fresh folders for the case and the registry pointed at them.
+  Layout Prepare(const std::string& caseName, const std::string& userName, bool withReference = true) {
+    Layout layout(caseName);
+    RemoveTree(layout.base);
+    MakeFolders(layout.appData);
+    MakeFolders(withReference ? layout.reference : layout.windir);
+    shellAppData_.SetString(layout.appData);
+    userName_ = userName;
+    profileKey_.emplace(HKEY_LOCAL_MACHINE, kProfileList + userName);
+    return layout;
+  }
+
+  Process Start(const Layout& layout, const std::vector<std::string>& arguments, const std::string& exe = "") {
+    return Process::Start(exe.empty() ? exe_ : exe, arguments,
+                          {{"USERNAME", userName_}, {"windir", layout.windir}});
+  }
+
+  std::string ExpectedLabel3(const Layout& layout, bool force) const {
+    return "UserName=" + userName_ + "       Windows Directory=" + layout.windir + (force ? kForceSuffix : "");
+  }
+
+  std::string exe_;
+  std::string userName_;
+  // Keys the program creates when they are missing go again at the end; the
+  // values set here are put back before them.
+  KeyCleanup userMakerKey_{HKEY_CURRENT_USER, kMakerKey};
+  KeyCleanup machineMakerKey_{HKEY_LOCAL_MACHINE, kMakerKey};
+  std::optional<KeyCleanup> profileKey_;
+  SavedRegistryValue shellAppData_{HKEY_CURRENT_USER, kShellFolders, "AppData"};
+  SavedRegistryValue userForce_{HKEY_CURRENT_USER, kMakerKey, "PinwellForce"};
+  SavedRegistryValue machineForce_{HKEY_LOCAL_MACHINE, kMakerKey, "PinwellForce"};
+};
+
+HWND Child(HWND form, int id) { return ::GetDlgItem(form, id); }
+
+std::string LowerAscii(std::string text) {
+  for (char& c : text)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  return text;
+}
+
+// Width of one line of text in the form's font ("MS Sans Serif", 11 pixels),
+// drawn as a label draws it: with or without "&" taken as a mnemonic marker.
+int LabelTextWidth(const std::string& text, bool prefixes) {
+  HDC dc = ::GetDC(nullptr);
+  HFONT font = ::CreateFontA(-11, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS,
+                             CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH | FF_DONTCARE, "MS Sans Serif");
+  HGDIOBJ old = ::SelectObject(dc, font);
+  RECT rect{0, 0, 0, 0};
+  ::DrawTextA(dc, text.c_str(), static_cast<int>(text.size()), &rect,
+              DT_CALCRECT | DT_SINGLELINE | DT_LEFT | (prefixes ? 0 : DT_NOPREFIX));
+  ::SelectObject(dc, old);
+  ::DeleteObject(font);
+  ::ReleaseDC(nullptr, dc);
+  return rect.right - rect.left;
+}
+
+// The window's frame, size, place and parts at 96 dpi, as the form keeps them.
+void ExpectFormContract(HWND form, const std::string& applicationTitle) {
+  EXPECT_EQ(ClassOf(form), "TForm1");
+  EXPECT_EQ(TextOf(form), "Pinwell32");
+
+  LONG style = StyleOf(form);
+  EXPECT_EQ(style & WS_CAPTION, WS_CAPTION) << std::hex << style;
+  EXPECT_EQ(style & WS_SYSMENU, WS_SYSMENU) << std::hex << style;
+  EXPECT_EQ(style & (WS_THICKFRAME | WS_MINIMIZEBOX | WS_MAXIMIZEBOX), 0) << std::hex << style;
+  EXPECT_EQ(ExStyleOf(form) & WS_EX_TOOLWINDOW, WS_EX_TOOLWINDOW) << std::hex << ExStyleOf(form);
+
+  HWND owner = ::GetWindow(form, GW_OWNER);
+  ASSERT_NE(owner, nullptr) << "the form is owned by the application window";
+  EXPECT_EQ(ClassOf(owner), "TApplication");
+  EXPECT_EQ(TextOf(owner), applicationTitle);
+
+  HDC screen = ::GetDC(nullptr);
+  int dpi = ::GetDeviceCaps(screen, LOGPIXELSY);
+  ::ReleaseDC(nullptr, screen);
+  if (dpi != 96) {
+    ADD_FAILURE() << "the layout is checked at 96 dpi; this display has " << dpi;
+    return;
+  }
+
+  RECT client{};
+  ::GetClientRect(form, &client);
+  EXPECT_EQ(client.right, 565);
+  EXPECT_EQ(client.bottom, 320);
+
+  RECT outer{};
+  ::GetWindowRect(form, &outer);
+  int width = outer.right - outer.left, height = outer.bottom - outer.top;
+  EXPECT_EQ(outer.left, std::max(0, (::GetSystemMetrics(SM_CXVIRTUALSCREEN) - width) / 2)) << "centred across";
+  EXPECT_EQ(outer.top, std::max(0, (::GetSystemMetrics(SM_CYVIRTUALSCREEN) - height) / 2)) << "centred down";
+
+  for (int index = 0; index < 4; ++index) {
+    HWND label = Child(form, kLabelIds[index]);
+    SCOPED_TRACE("Label" + std::to_string(index + 1));
+    ASSERT_NE(label, nullptr);
+    EXPECT_EQ(LowerAscii(ClassOf(label)), "static");
+    RECT box = RectIn(label, form);
+    EXPECT_EQ(box.left, 40);
+    EXPECT_EQ(box.top, 16 + 16 * index);
+    std::string text = TextOf(label);
+    bool prefixes = (StyleOf(label) & SS_NOPREFIX) == 0;
+    EXPECT_NEAR(box.right - box.left, LabelTextWidth(text, prefixes), 1) << "sized to \"" << text << "\"";
+  }
+
+  HWND memo = Child(form, kMemoId);
+  ASSERT_NE(memo, nullptr);
+  EXPECT_EQ(LowerAscii(ClassOf(memo)), "edit");
+  RECT memoBox = RectIn(memo, form);
+  EXPECT_EQ(memoBox.left, 40);
+  EXPECT_EQ(memoBox.top, 88);
+  EXPECT_EQ(memoBox.right - memoBox.left, 489);
+  EXPECT_EQ(memoBox.bottom - memoBox.top, 185);
+  LONG memoStyle = StyleOf(memo);
+  for (LONG bit : {LONG(ES_MULTILINE), LONG(ES_READONLY), LONG(WS_VSCROLL), LONG(WS_HSCROLL)})
+    EXPECT_EQ(memoStyle & bit, bit) << "memo style " << std::hex << memoStyle << " lacks " << bit;
+
+  HWND close = Child(form, kCloseId);
+  ASSERT_NE(close, nullptr);
+  EXPECT_EQ(LowerAscii(ClassOf(close)), "button");
+  EXPECT_EQ(TextOf(close), "Close");
+  EXPECT_EQ(StyleOf(close) & BS_TYPEMASK, BS_PUSHBUTTON) << "a plain push button, not the default one";
+  RECT closeBox = RectIn(close, form);
+  EXPECT_EQ(closeBox.left, 456);
+  EXPECT_EQ(closeBox.top, 288);
+  EXPECT_EQ(closeBox.right - closeBox.left, 75);
+  EXPECT_EQ(closeBox.bottom - closeBox.top, 25);
+}
+
+// The process stays for `span` without input, its window visible.
+void ExpectStaysOpen(const Process& process, HWND form, seconds span) {
+  EXPECT_FALSE(process.WaitForExit(span)) << "the process ended by itself";
+  EXPECT_TRUE(::IsWindowVisible(form)) << "the window went away";
+}
+
+void ExpectEndsWithCodeZero(const Process& process) {
+  ASSERT_TRUE(process.WaitForExit(kExitTimeout)) << "the process did not end";
+  EXPECT_EQ(process.ExitCode(), 0u);
+}
+
+std::string Log(const std::vector<std::string>& lines) {
+  std::string text;
+  for (const std::string& line : lines) text += line + "\r\n";
+  return text;
+}
+
+// Reference entries, and what the user folder held before the run.
+struct Entry {
+  std::string name, content;
+  DWORD attributes = 0;
+};
+
+void Lay(const std::string& folder, const std::vector<Entry>& entries) {
+  for (const Entry& entry : entries) WriteFile(folder + "\\" + entry.name, entry.content, entry.attributes);
+}
+
+const std::vector<Entry> kReference = {
+    {"Internet Explorer.lnk", "shortcut: iexplore v6"},
+    {"Show Desktop.scf", "[Shell]\r\nCommand=2\r\n"},
+    {"Mail.lnk", "shortcut: mail v2"},
+    {"Hidden Tool.lnk", "shortcut: tool", FILE_ATTRIBUTE_HIDDEN},
+};
+// An old copy, one the user may not overwrite, and one the reference lacks.
+const std::vector<Entry> kUserBefore = {
+    {"Internet Explorer.lnk", "shortcut: iexplore v5"},
+    {"Mail.lnk", "shortcut: mail v1", FILE_ATTRIBUTE_READONLY},
+    {"Stale Game.lnk", "shortcut: game"},
+};
+
+// The lines of a full run over kReference and kUserBefore: the header, one
+// "Copying" line per reference entry in the order the folder lists them, and
+// the one "Deleting" line for the entry the reference lacks.
+std::vector<std::string> FullRunLog(const Layout& layout) {
+  std::vector<std::string> lines = {"Reference Quick Launch Folder:", " " + layout.reference,
+                                    "User Quick Launch Folder:", " " + layout.user};
+  for (const std::string& name : ListFolder(layout.reference))
+    lines.push_back("Copying " + name + " from Reference folder to User folder");
+  lines.push_back("Deleting " + layout.user + "\\Stale Game.lnk");
+  return lines;
+}
+
+// After a full run the user folder holds the reference entries, nothing else.
+void ExpectUserFolderMirrorsReference(const Layout& layout) {
+  std::vector<std::string> names = ListFolder(layout.user);
+  std::set<std::string> have(names.begin(), names.end()), want;
+  for (const Entry& entry : kReference) {
+    want.insert(entry.name);
+    EXPECT_EQ(ReadFile(layout.user + "\\" + entry.name).value_or("<missing>"), entry.content) << entry.name;
+  }
+  EXPECT_EQ(have, want);
+}
+
+TEST_F(StartupWindowTest, WithAnArgumentItStaysOpenShowingTheRunAndCloseEndsIt) {
+  Layout layout = Prepare("typical", "e2etypical");
+  Lay(layout.reference, kReference);
+  MakeFolders(layout.user);
+  Lay(layout.user, kUserBefore);
+  std::string expectedLog = Log(FullRunLog(layout));
+
+  Process process = Start(layout, {"/logon"});
+  HWND form = WaitForWindow(process, "TForm1", kStartTimeout);
+  ASSERT_NE(form, nullptr) << "no window shown";
+
+  ExpectFormContract(form, "Pinwell32");
+  EXPECT_EQ(TextOf(Child(form, 1001)), "Norvane Quick Launch Bar Utility. v 1.1c");
+  EXPECT_EQ(TextOf(Child(form, 1002)), kCopyrightLine);
+  EXPECT_EQ(TextOf(Child(form, 1003)), ExpectedLabel3(layout, true));
+  EXPECT_EQ(TextOf(Child(form, 1004)), "Application Data Folder is: " + layout.appData);
+  EXPECT_EQ(TextOf(Child(form, kMemoId)), expectedLog);
+  ExpectUserFolderMirrorsReference(layout);
+
+  ExpectStaysOpen(process, form, kStaysOpenFor);
+  Click(Child(form, kCloseId));
+  ExpectEndsWithCodeZero(process);
+}
+
+TEST_F(StartupWindowTest, WithoutArgumentsItClosesItselfSoonAfterItIsShown) {
+  Layout layout = Prepare("autoclose", "e2eautoclose");
+  Lay(layout.reference, kReference);
+  MakeFolders(layout.user);
+  Lay(layout.user, kUserBefore);
+
+  Process process = Start(layout, {});
+  HWND form = WaitForWindow(process, "TForm1", kStartTimeout);
+  ASSERT_NE(form, nullptr) << "no window shown before the process ended";
+  // No input at all: the process ends by itself.
+  ExpectEndsWithCodeZero(process);
+  ExpectUserFolderMirrorsReference(layout);
+}
+
+TEST_F(StartupWindowTest, WithoutTheReferenceFolderItStaysOpenEvenWithoutArguments) {
+  Layout layout = Prepare("noreference", "e2enoreference", /*withReference=*/false);
+
+  Process process = Start(layout, {});
+  HWND form = WaitForWindow(process, "TForm1", kStartTimeout);
+  ASSERT_NE(form, nullptr) << "no window shown";
+
+  // The initial empty line stays; the user folder was missing, so it was made.
+  EXPECT_EQ(TextOf(Child(form, kMemoId)), Log({"", "Creating folder " + layout.user, "No folder " + layout.reference}));
+  EXPECT_EQ(TextOf(Child(form, 1003)), ExpectedLabel3(layout, true));
+  EXPECT_TRUE(IsFolder(layout.user)) << layout.user;
+  ExpectStaysOpen(process, form, kStaysOpenFor);
+
+  PostClose(form);
+  ExpectEndsWithCodeZero(process);
+}
+
+// The switch stored as a number stops the run with the registry accessor's
+// error, shown before the window, captioned with the title the executable's
+// file name gives.
+struct ErrorCase {
+  const char* name;
+  const char* exeName;  // nullptr: the built executable itself
+  const char* title;
+};
+
+void PrintTo(const ErrorCase& c, std::ostream* out) { *out << c.name; }
+
+class SwitchOfWrongTypeTest : public StartupWindowTest, public testing::WithParamInterface<ErrorCase> {};
+
+TEST_P(SwitchOfWrongTypeTest, ErrorBoxComesFirstThenThePartialWindowStays) {
+  const ErrorCase& c = GetParam();
+  Layout layout = Prepare(std::string("badswitch-") + c.name, "e2ebadswitch");
+  Lay(layout.reference, kReference);
+  std::string exe = exe_;
+  if (c.exeName != nullptr) {
+    exe = layout.base + "\\" + c.exeName;
+    ASSERT_TRUE(::CopyFileA(exe_.c_str(), exe.c_str(), FALSE)) << exe;
+  }
+  userForce_.SetDword(1);
+
+  Process process = Start(layout, {}, exe);
+  HWND box = WaitForWindow(process, "#32770", kStartTimeout);
+  ASSERT_NE(box, nullptr) << "no error box";
+  for (HWND form : WindowsOf(process.id(), "TForm1"))
+    EXPECT_FALSE(::IsWindowVisible(form)) << "the window is shown before the error box is confirmed";
+  EXPECT_EQ(TextOf(box), c.title) << "error box caption";
+  EXPECT_EQ(TextOf(::GetDlgItem(box, 0xFFFF)), kTypeError) << "error box text";
+  HWND ok = ::GetDlgItem(box, IDOK);
+  ASSERT_NE(ok, nullptr) << "the box has an OK button";
+  EXPECT_EQ(::GetDlgItem(box, IDCANCEL), nullptr) << "and no other";
+  Click(ok);
+
+  HWND form = WaitForWindow(process, "TForm1", kStartTimeout);
+  ASSERT_NE(form, nullptr) << "no window after the error box";
+  ExpectFormContract(form, c.title);
+  EXPECT_EQ(TextOf(Child(form, 1003)), ExpectedLabel3(layout, false)) << "no switch suffix";
+  EXPECT_EQ(TextOf(Child(form, 1004)), "Label2") << "the run stopped before the application-data line";
+  EXPECT_EQ(TextOf(Child(form, kMemoId)), "\r\n") << "the log keeps its one empty line";
+  EXPECT_FALSE(IsFolder(layout.user)) << "the run stopped before it made the user folder";
+  ExpectStaysOpen(process, form, kStaysOpenFor);
+
+  PostClose(form);
+  ExpectEndsWithCodeZero(process);
+}
+
+INSTANTIATE_TEST_SUITE_P(Executables, SwitchOfWrongTypeTest,
+                         testing::Values(ErrorCase{"built", nullptr, "Pinwell32"},
+                                         ErrorCase{"sync", "SYNC.EXE", "Sync"}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// The application window's caption comes from the executable's file name,
+// never from the form, whose caption stays "Pinwell32".
+struct TitleCase {
+  const char* exeName;
+  const char* title;
+};
+
+void PrintTo(const TitleCase& c, std::ostream* out) { *out << c.exeName; }
+
+class ApplicationTitleTest : public StartupWindowTest, public testing::WithParamInterface<TitleCase> {};
+
+TEST_P(ApplicationTitleTest, TitleFollowsTheFileName) {
+  const TitleCase& c = GetParam();
+  Layout layout = Prepare("title", "e2etitle");
+  Lay(layout.reference, kReference);
+  std::string exe = layout.base + "\\" + c.exeName;
+  ASSERT_TRUE(::CopyFileA(exe_.c_str(), exe.c_str(), FALSE)) << exe;
+
+  Process process = Start(layout, {"x"}, exe);
+  HWND form = WaitForWindow(process, "TForm1", kStartTimeout);
+  ASSERT_NE(form, nullptr) << c.exeName << ": no window shown";
+  EXPECT_EQ(TextOf(form), "Pinwell32") << c.exeName;
+  HWND owner = ::GetWindow(form, GW_OWNER);
+  ASSERT_NE(owner, nullptr) << c.exeName;
+  EXPECT_EQ(TextOf(owner), c.title) << c.exeName;
+
+  Click(Child(form, kCloseId));
+  ExpectEndsWithCodeZero(process);
+}
+
+INSTANTIATE_TEST_SUITE_P(FileNames, ApplicationTitleTest,
+                         testing::Values(TitleCase{"SYNC.EXE", "Sync"}, TitleCase{"MY.TOOL.EXE", "My"},
+                                         TitleCase{"qL.SYNC.exe", "ql"}),
+                         [](const auto& info) {
+                           std::string name = info.param.exeName;
+                           std::replace(name.begin(), name.end(), '.', '_');
+                           return name;
+                         });
+
+// A user name with "&" reaches the status line byte for byte.
+TEST_F(StartupWindowTest, UserNameWithAmpersandIsShownAsItIs) {
+  Layout layout = Prepare("ampersand", "Tom&Jerry");
+  Lay(layout.reference, kReference);
+
+  Process process = Start(layout, {"x"});
+  HWND form = WaitForWindow(process, "TForm1", kStartTimeout);
+  ASSERT_NE(form, nullptr) << "no window shown";
+  HWND label3 = Child(form, 1003);
+  EXPECT_EQ(TextOf(label3), ExpectedLabel3(layout, true));
+  EXPECT_EQ(StyleOf(label3) & SS_NOPREFIX, SS_NOPREFIX) << "the \"&\" is drawn, not taken as a mnemonic";
+  HDC screen = ::GetDC(nullptr);
+  bool at96 = ::GetDeviceCaps(screen, LOGPIXELSY) == 96;
+  ::ReleaseDC(nullptr, screen);
+  if (at96) {
+    RECT box = RectIn(label3, form);
+    EXPECT_NEAR(box.right - box.left, LabelTextWidth(TextOf(label3), false), 1) << "sized with the \"&\" drawn";
+  }
+
+  Click(Child(form, kCloseId));
+  ExpectEndsWithCodeZero(process);
+}
+
+}  // namespace
+}  // namespace pinwell::e2e
