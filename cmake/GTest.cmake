@@ -1,6 +1,9 @@
 # GoogleTest: the system's package natively; built from Debian's googletest
 # sources when cross-compiling for Windows.
 if(CMAKE_CROSSCOMPILING)
+  # The test programs run under Wine: list their cases when ctest starts, in
+  # the test prefix, not while building.
+  set(CMAKE_GTEST_DISCOVER_TESTS_DISCOVERY_MODE PRE_TEST)
   set(PINWELL_GTEST_SOURCE "/usr/src/googletest" CACHE PATH "GoogleTest sources to cross-build")
   set(gtest_disable_pthreads ON CACHE BOOL "" FORCE)
   set(BUILD_GMOCK ON CACHE BOOL "" FORCE)

@@ -4,6 +4,7 @@
 # plain add_test(NAME x COMMAND some.exe args...) there runs through it.
 #
 #   scripts/wine-run.sh PROGRAM.exe [ARGS...]
+#   scripts/wine-run.sh --prepare        (only make the prefix, if missing)
 #
 # Exit status: the program's own. Its working folder is the caller's.
 #
@@ -27,7 +28,7 @@
 set -euo pipefail
 
 if [ $# -lt 1 ]; then
-  echo "usage: $0 PROGRAM.exe [ARGS...]" >&2
+  echo "usage: $0 PROGRAM.exe [ARGS...] | --prepare" >&2
   exit 2
 fi
 
@@ -63,8 +64,6 @@ fi
 
 # Make the prefix once, under a lock, when the test script did not.
 lock="$prefix.lock"
-touch "$lock"
-[ ${#run_as[@]} -gt 0 ] && chown "${PINWELL_WINE_USER-pinwell-test}:" "$lock"
 (
   flock 9
   if [ ! -f "$prefix/system.reg" ]; then
@@ -73,4 +72,5 @@ touch "$lock"
   fi
 ) 9>"$lock"
 
+[ "$1" = "--prepare" ] && exit 0
 exec "${run_as[@]}" wine "$@"
