@@ -10,9 +10,7 @@ EntryKind LookUpEntry(Platform& platform, const std::string& path, DWord* error)
   if (search == kNoSearch) {
     const DWord code = platform.LastError();
     if (error != nullptr) *error = code;
-    return code == win::kErrorFileNotFound || code == win::kErrorNoMoreFiles
-               ? EntryKind::kMissing
-               : EntryKind::kUnreadable;
+    return code == win::kErrorFileNotFound ? EntryKind::kMissing : EntryKind::kUnreadable;
   }
   platform.FindEnd(search);
   return (entry.attributes & win::kAttrDirectory) != 0 ? EntryKind::kFolder : EntryKind::kFile;

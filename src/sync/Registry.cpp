@@ -53,12 +53,11 @@ bool RegistryAccessor::ValueExists(const std::string& name) {
 std::string RegistryAccessor::ReadString(const std::string& name) {
   DWord type = 0;
   DWord size = 0;
-  // A value that cannot even be sized reads as missing, that is empty.
   if (platform_.RegQuery(key_, name, &type, nullptr, &size) !=
-          static_cast<Status>(win::kErrorSuccess) ||
-      size == 0) {
-    return std::string();
+      static_cast<Status>(win::kErrorSuccess)) {
+    throw RunError(WithValueName(text::kRegGetDataFailed, name));
   }
+  if (size == 0) return std::string();
   if (type != win::kRegSz && type != win::kRegExpandSz) {
     throw RunError(WithValueName(text::kInvalidRegType, name));
   }
