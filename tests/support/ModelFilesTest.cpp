@@ -102,7 +102,7 @@ TEST_F(ModelFiles, RefusedPathsGiveTheirCodes) {
       {"C:\\dir\\a|b", kErrorInvalidName},
       {"C:\\dir\\file.txt\\", kErrorInvalidName},
       {"\\\\server\\share\\file.txt", kErrorBadNetPath},
-      {"C:\\" + std::string(250, 'f') + "\\" + std::string(10, 'g'), kErrorFilenameExcedRange},
+      {"C:\\" + std::string(250, 'f') + "\\" + std::string(7, 'g'), kErrorFilenameExcedRange},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(m.GetAttributes(c.path), kInvalidFileAttributes) << c.path;
@@ -112,10 +112,10 @@ TEST_F(ModelFiles, RefusedPathsGiveTheirCodes) {
   }
 }
 
-TEST_F(ModelFiles, EveryFileCallRefusesPathsOfMaxPathOrMore) {
-  const std::string folder = "C:\\" + std::string(240, 'd');  // 243 characters
-  const std::string fits = folder + "\\" + std::string(15, 'f');  // 259
-  const std::string too_long = folder + "\\" + std::string(16, 'f');  // 260
+TEST_F(ModelFiles, PathsOfMoreThan260CharactersAreRefused) {
+  const std::string folder = "C:\\" + std::string(240, 'd');        // 243 characters
+  const std::string fits = folder + "\\" + std::string(16, 'f');      // 260
+  const std::string too_long = folder + "\\" + std::string(17, 'f');  // 261
   m.AddFile(fits, "ok");
   m.AddFile(too_long, "unreachable");
   EXPECT_EQ(m.GetAttributes(fits), kAttrArchive);
@@ -137,9 +137,6 @@ TEST_F(ModelFiles, EveryFileCallRefusesPathsOfMaxPathOrMore) {
       {"ChangeDirectory", [](WindowsModel& w, const std::string& p) { return w.ChangeDirectory(p); }},
       {"RemoveFile", [](WindowsModel& w, const std::string& p) { return w.RemoveFile(p); }},
       {"CopyOver from", [](WindowsModel& w, const std::string& p) { return w.CopyOver(p, "C:\\c", false); }},
-      {"CopyOver to", [](WindowsModel& w, const std::string& p) {
-         return w.CopyOver("C:\\" + std::string(240, 'd') + "\\" + std::string(15, 'f'), p, false);
-       }},
   };
   for (const Call& call : calls) {
     EXPECT_FALSE(call.run(m, too_long)) << call.name;
@@ -147,6 +144,13 @@ TEST_F(ModelFiles, EveryFileCallRefusesPathsOfMaxPathOrMore) {
   }
   EXPECT_EQ(m.Content(too_long), "unreachable");
   EXPECT_EQ(m.CurrentDirectory(), "C:\\");
+  EXPECT_FALSE(m.Exists("C:\\c"));
+
+  // CopyFileA's destination has no such limit.
+  EXPECT_TRUE(m.CopyOver(fits, too_long, false));
+  EXPECT_EQ(m.Content(too_long), "ok");
+  EXPECT_FALSE(m.CopyOver(fits, too_long + "\\x\\y", false));
+  EXPECT_EQ(m.LastError(), kErrorPathNotFound);
 }
 
 TEST_F(ModelFiles, EnumerationGivesDotsThenTheNtfsOrder) {

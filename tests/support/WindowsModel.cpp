@@ -23,10 +23,11 @@ using win::kAttrNormal;
 using win::kAttrReadOnly;
 using win::kAttrSystem;
 
-// MAX_PATH counts the terminator: an "A" call takes at most 259 characters.
-// Beyond, the model refuses the call with ERROR_FILENAME_EXCED_RANGE (206),
-// the code the "A" calls give when the name does not fit their MAX_PATH
-// conversion buffer; the contract tests hold Wine to the same code.
+// The "A" calls convert a path into the thread's fixed Unicode buffer of
+// MAX_PATH + 1 characters, so a path of up to 260 characters passes and a
+// longer one is refused with ERROR_FILENAME_EXCED_RANGE (206). CopyFileA
+// converts its destination into a buffer of its own size, so that one has no
+// limit. The contract tests hold Wine to the same answers.
 constexpr std::size_t kMaxPath = 260;
 
 // Attributes SetFileAttributesA can change (temporary, offline and
@@ -404,9 +405,10 @@ struct WindowsModel::Impl {
   }
 
   // What every file call does with its path before its own checks: the
-  // length limit, textual resolution, refused characters and the walk.
-  DWord Locate(const std::string& path, Located* out) const {
-    if (path.size() >= kMaxPath) return win::kErrorFilenameExcedRange;
+  // length limit (unless the call has none), textual resolution, refused
+  // characters and the walk.
+  DWord Locate(const std::string& path, Located* out, bool limited = true) const {
+    if (limited && path.size() > kMaxPath) return win::kErrorFilenameExcedRange;
     ParsedPath parsed;
     if (const DWord error = Parse(path, &parsed)) return error;
     for (const std::string& part : parsed.parts) {
@@ -731,7 +733,7 @@ int WindowsModel::OpenKeys() const { return static_cast<int>(impl_->keys.size())
 
 SearchHandle WindowsModel::FindFirst(const std::string& pattern, FindEntry* entry) {
   if (const auto fault = impl_->Enter(Op::FindFirst)) return impl_->Fail(*fault, kNoSearch);
-  if (pattern.size() >= kMaxPath) return impl_->Fail(win::kErrorFilenameExcedRange, kNoSearch);
+  if (pattern.size() > kMaxPath) return impl_->Fail(win::kErrorFilenameExcedRange, kNoSearch);
   ParsedPath parsed;
   if (const DWord error = impl_->Parse(pattern, &parsed)) return impl_->Fail(error, kNoSearch);
   // Nothing after the last separator (a drive root, or "folder\") names nothing to find.
@@ -870,7 +872,7 @@ bool WindowsModel::CopyOver(const std::string& source, const std::string& destin
   // Then the destination, for writing, sharing nothing: it clashes with any
   // other holder, the source's own open included when both are one file.
   Located to;
-  if (const DWord error = impl_->Locate(destination, &to)) return impl_->Fail(error, false);
+  if (const DWord error = impl_->Locate(destination, &to, false)) return impl_->Fail(error, false);
   if (to.IsRoot()) return impl_->Fail(win::kErrorAccessDenied, false);
   FileNode* target = to.node;
   if (target != nullptr) {
