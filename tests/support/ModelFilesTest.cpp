@@ -146,11 +146,13 @@ TEST_F(ModelFiles, PathsOfMoreThan260CharactersAreRefused) {
   EXPECT_EQ(m.CurrentDirectory(), "C:\\");
   EXPECT_FALSE(m.Exists("C:\\c"));
 
-  // CopyFileA's destination has no such limit.
-  EXPECT_TRUE(m.CopyOver(fits, too_long, false));
-  EXPECT_EQ(m.Content(too_long), "ok");
-  EXPECT_FALSE(m.CopyOver(fits, too_long + "\\x\\y", false));
+  // CopyFileA's destination fails later, where it is opened, with 3; a
+  // missing source still comes first.
+  EXPECT_FALSE(m.CopyOver(fits, too_long, false));
   EXPECT_EQ(m.LastError(), kErrorPathNotFound);
+  EXPECT_EQ(m.Content(too_long), "unreachable");
+  EXPECT_FALSE(m.CopyOver("C:\\none", too_long, false));
+  EXPECT_EQ(m.LastError(), kErrorFileNotFound);
 }
 
 TEST_F(ModelFiles, EnumerationGivesDotsThenTheNtfsOrder) {

@@ -26,8 +26,10 @@ using win::kAttrSystem;
 // The "A" calls convert a path into the thread's fixed Unicode buffer of
 // MAX_PATH + 1 characters, so a path of up to 260 characters passes and a
 // longer one is refused with ERROR_FILENAME_EXCED_RANGE (206). CopyFileA
-// converts its destination into a buffer of its own size, so that one has no
-// limit. The contract tests hold Wine to the same answers.
+// converts its destination into a buffer of its own size instead; the long
+// name then fails where the destination is opened, whose failed path
+// conversion Windows reports as ERROR_PATH_NOT_FOUND (3). Wine gives the same
+// codes (its 3 for a long destination whose folders are missing).
 constexpr std::size_t kMaxPath = 260;
 
 // Attributes SetFileAttributesA can change (temporary, offline and
@@ -405,10 +407,9 @@ struct WindowsModel::Impl {
   }
 
   // What every file call does with its path before its own checks: the
-  // length limit (unless the call has none), textual resolution, refused
-  // characters and the walk.
-  DWord Locate(const std::string& path, Located* out, bool limited = true) const {
-    if (limited && path.size() > kMaxPath) return win::kErrorFilenameExcedRange;
+  // length limit, textual resolution, refused characters and the walk.
+  DWord Locate(const std::string& path, Located* out) const {
+    if (path.size() > kMaxPath) return win::kErrorFilenameExcedRange;
     ParsedPath parsed;
     if (const DWord error = Parse(path, &parsed)) return error;
     for (const std::string& part : parsed.parts) {
@@ -871,8 +872,9 @@ bool WindowsModel::CopyOver(const std::string& source, const std::string& destin
 
   // Then the destination, for writing, sharing nothing: it clashes with any
   // other holder, the source's own open included when both are one file.
+  if (destination.size() > kMaxPath) return impl_->Fail(win::kErrorPathNotFound, false);
   Located to;
-  if (const DWord error = impl_->Locate(destination, &to, false)) return impl_->Fail(error, false);
+  if (const DWord error = impl_->Locate(destination, &to)) return impl_->Fail(error, false);
   if (to.IsRoot()) return impl_->Fail(win::kErrorAccessDenied, false);
   FileNode* target = to.node;
   if (target != nullptr) {
