@@ -6,7 +6,9 @@
 #   scripts/wine-run.sh PROGRAM.exe [ARGS...]
 #   scripts/wine-run.sh --prepare        (only make the prefix, if missing)
 #
-# Exit status: the program's own. Its working folder is the caller's.
+# Exit status: the program's own. Its working folder is the caller's. Its
+# standard output and error come out together when it has ended, and its
+# standard input is empty.
 #
 # Environment it honours:
 #   PINWELL_WINEPREFIX  the Wine prefix (default: build/wine-prefix of this
@@ -73,4 +75,14 @@ lock="$prefix.lock"
 ) 9>"$lock"
 
 [ "$1" = "--prepare" ] && exit 0
-exec "${run_as[@]}" wine "$@"
+
+# Wine starts its background processes (services, the desktop) from the first
+# program that needs them, and they inherit that program's output. Were it
+# the caller's pipe, ctest would wait for them forever: the program writes to
+# a file instead, shown when it ends. Standard input is empty.
+out="$(mktemp "${TMPDIR:-/tmp}/wine-run.XXXXXX")"
+trap 'rm -f "$out"' EXIT
+status=0
+"${run_as[@]}" wine "$@" </dev/null >"$out" 2>&1 || status=$?
+cat "$out"
+exit "$status"
