@@ -453,7 +453,8 @@ TEST_F(StartupRunTest, FailedCheckOfAReferenceEntryKeepsTheUserEntry) {
 
 // --- Long paths are never cut ------------------------------------------------------------------
 
-// The model, like the "A" calls, refuses paths of 260 characters or more.
+// A destination longer than the "A" calls' limit is refused when it is opened
+// (3); the run passes it whole and logs the refusal like any other.
 TEST_F(StartupRunTest, LongUserFolderIsUsedWholeAndRefusedCopiesAreLogged) {
   const std::string app_data = std::string(kProfile) + "\\" + std::string(250, 'x');
   const std::string u = app_data + kQuickLaunch;
@@ -466,7 +467,7 @@ TEST_F(StartupRunTest, LongUserFolderIsUsedWholeAndRefusedCopiesAreLogged) {
   std::vector<std::string> expected = Header(kR, u);
   for (const auto& name : kReferenceIcons) {
     expected.push_back(Copying(name));
-    expected.push_back(CopyProblem(InR(name), u + "\\" + name, win::kErrorFilenameExcedRange));
+    expected.push_back(CopyProblem(InR(name), u + "\\" + name, win::kErrorPathNotFound));
   }
   EXPECT_EQ(view.log(), expected);
 }
