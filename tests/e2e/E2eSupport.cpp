@@ -12,7 +12,7 @@ namespace {
 using win32::UniqueFind;
 using win32::UniqueRegKey;
 
-constexpr milliseconds kPollStep(50);
+constexpr milliseconds kPollStep(20);
 constexpr UINT kMessageTimeoutMs = 5000;
 
 std::string Lower(std::string text) {
