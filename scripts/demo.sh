@@ -86,7 +86,7 @@ fi
 drive_c="$WINEPREFIX/drive_c"
 quick_launch='Microsoft/Internet Explorer/Quick Launch'
 reference="$drive_c/windows/Application Data/$quick_launch"
-user="$(winepath -u "$appdata" 2>/dev/null)/$quick_launch"
+user="$(realpath -m "$(winepath -u "$appdata" 2>/dev/null)")/$quick_launch"
 
 # Shell links (the Quick Launch shortcuts) with a name and a relative target.
 make_links() {
