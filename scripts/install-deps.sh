@@ -8,7 +8,6 @@ have_pkg() { dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q "install ok
 
 if ! dpkg --print-foreign-architectures | grep -qx i386; then
   dpkg --add-architecture i386
-  need_update=1
 fi
 
 pkgs=(cmake g++ make googletest libgtest-dev libgmock-dev libbenchmark-dev
