@@ -400,7 +400,8 @@ TEST_P(Contract, ChangeDirectoryFailuresKeepTheCurrentFolder) {
 // call that converts it into the thread's one fixed-size buffer: all the
 // single-path calls and CopyFileA's source. CopyFileA converts its
 // destination without that limit, so a long destination whose folders do
-// not exist gives 3.
+// not exist gives 3. These are Wine's answers, whose "A" calls convert paths
+// the way Windows' do; the model follows them.
 TEST_P(Contract, LongPathsAreRefused) {
   B().MakeFile(At("short"), "x", kPlain);
   const std::string base = At("");
