@@ -121,6 +121,8 @@ void TTimer::Load(const PartDescription& part, const BuildContext& context) {
   window_ = context.parent;
   id_ = part.id;
   interval_ = static_cast<UINT>(part.interval);
+  // A timer described as running that finds no system timer left starts
+  // disabled; the form's own code decides whether that is an error.
   if (part.enabled) (void)SetEnabled(true);
 }
 
