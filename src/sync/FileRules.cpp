@@ -6,13 +6,12 @@ namespace pinwell {
 
 EntryKind LookUpEntry(Platform& platform, const std::string& path, DWord* error) {
   FindEntry entry;
-  const SearchHandle search = platform.FindFirst(path, &entry);
-  if (search == kNoSearch) {
+  const Search search(platform, path, &entry);
+  if (!search.started()) {
     const DWord code = platform.LastError();
     if (error != nullptr) *error = code;
     return code == win::kErrorFileNotFound ? EntryKind::kMissing : EntryKind::kUnreadable;
   }
-  platform.FindEnd(search);
   return (entry.attributes & win::kAttrDirectory) != 0 ? EntryKind::kFolder : EntryKind::kFile;
 }
 

@@ -7,6 +7,28 @@
 
 namespace pinwell {
 
+// One enumeration, ended however its user leaves it.
+class Search {
+ public:
+  // Starts the search; entry receives the first match.
+  Search(Platform& platform, const std::string& pattern, FindEntry* entry)
+      : platform_(platform), handle_(platform.FindFirst(pattern, entry)) {}
+  Search(const Search&) = delete;
+  Search& operator=(const Search&) = delete;
+  ~Search() {
+    if (handle_ != kNoSearch) platform_.FindEnd(handle_);
+  }
+
+  // False when the first match could not be had (LastError() tells why).
+  bool started() const { return handle_ != kNoSearch; }
+  // The next match; false at the end or on failure (LastError() tells which).
+  bool Next(FindEntry* entry) { return platform_.FindNext(handle_, entry); }
+
+ private:
+  Platform& platform_;
+  SearchHandle handle_;
+};
+
 // What a look-up of one exact path found.
 enum class EntryKind { kFile, kFolder, kMissing, kUnreadable };
 

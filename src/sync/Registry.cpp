@@ -53,6 +53,8 @@ bool RegistryAccessor::ValueExists(const std::string& name) {
 std::string RegistryAccessor::ReadString(const std::string& name) {
   DWord type = 0;
   DWord size = 0;
+  // Sizing the value is the first half of reading it: a value that was there
+  // for the test and cannot be sized now is a failed read, not an empty one.
   if (platform_.RegQuery(key_, name, &type, nullptr, &size) !=
       static_cast<Status>(win::kErrorSuccess)) {
     throw RunError(WithValueName(text::kRegGetDataFailed, name));

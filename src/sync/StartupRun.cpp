@@ -94,9 +94,9 @@ bool StartupRun::CopyPass(const EntryCopier& copy) {
   const std::string reference = ReferenceFolder();
   const std::string user = UserFolder();
   FindEntry& entry = state_.FolderSearch;
-  const SearchHandle search = platform_.FindFirst(reference + kAllEntries, &entry);
+  Search search(platform_, reference + kAllEntries, &entry);
   DWord error = win::kErrorNoMoreFiles;
-  if (search == kNoSearch) {
+  if (!search.started()) {
     error = platform_.LastError();
     if (IsNoEntries(error)) {
       view_.AppendLog("No Reference Quick Launch Icons");
@@ -107,9 +107,8 @@ bool StartupRun::CopyPass(const EntryCopier& copy) {
       if (IsDotEntry(entry.name)) continue;
       view_.AppendLog("Copying " + entry.name + " from Reference folder to User folder");
       copy(reference + "\\" + entry.name, user + "\\" + entry.name);
-    } while (platform_.FindNext(search, &entry));
+    } while (search.Next(&entry));
     error = platform_.LastError();
-    platform_.FindEnd(search);
     if (error == win::kErrorNoMoreFiles) return true;
   }
   // The reference folder could not be read to its end: what is missing from
@@ -124,8 +123,8 @@ void StartupRun::PrunePass() {
   const std::string reference = ReferenceFolder();
   const std::string user = UserFolder();
   FindEntry& entry = state_.FolderSearch;
-  const SearchHandle search = platform_.FindFirst(user + kAllEntries, &entry);
-  if (search == kNoSearch) return;
+  Search search(platform_, user + kAllEntries, &entry);
+  if (!search.started()) return;
   do {
     if (IsDotEntry(entry.name)) continue;
     const std::string counterpart = reference + "\\" + entry.name;
@@ -146,8 +145,7 @@ void StartupRun::PrunePass() {
         platform_.RemoveFile(extra);
         break;
     }
-  } while (platform_.FindNext(search, &entry));
-  platform_.FindEnd(search);
+  } while (search.Next(&entry));
 }
 
 }  // namespace pinwell

@@ -342,6 +342,23 @@ TEST_F(LookupsTest, StandardUserStillReadsTheMachinesValues) {
   EXPECT_TRUE(machine.Exists(InU("Old.lnk")));
   EXPECT_EQ(machine.OpenKeys(), 0);
   EXPECT_TRUE(view.timer_enabled());
+  EXPECT_GT(machine.Calls(Op::RegOpen), 0);
+}
+
+// Only a refusal of full access falls back to reading; any other failure of
+// the open leaves no key open, and the default applies.
+TEST_F(LookupsTest, OtherOpenFailuresDoNotFallBackToReading) {
+  for (const DWord error : {win::kErrorFileNotFound, win::kErrorBadPathname}) {
+    SCOPED_TRACE(error);
+    Machine m;
+    m.machine.FailCall(Op::RegCreate, 1, error);  // the profile key
+
+    m.RunStartup();
+
+    EXPECT_EQ(m.machine.Calls(Op::RegOpen), 0);
+    EXPECT_EQ(m.state().ProfilePath, "");
+    EXPECT_EQ(m.state().AppDataDir, kAppData);
+  }
 }
 
 TEST_F(LookupsTest, StandardUserCreatesNoMachineKey) {

@@ -1,6 +1,7 @@
 // The start-up run on a model machine: status lines, run log, the user folder
 // afterwards, the current folder and the auto-close decision.
 #include <algorithm>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -132,6 +133,8 @@ TEST_F(StartupRunTest, MissingReferenceFolderEndsTheRunAfterTheFolderWork) {
     EXPECT_EQ(m.view.times_enabled(), 0);
     EXPECT_EQ(m.machine.Calls(Op::CopyOver), 0);
     EXPECT_EQ(m.machine.IsFolder(kU), c.folder_after);
+    // The run has already moved into the user folder when it finds no reference.
+    EXPECT_EQ(m.machine.CurrentDirectory(), c.folder_after ? std::string(kU) : std::string("C:\\"));
     EXPECT_EQ(m.state().UserFolderExisted, c.user_folder == 1);
     if (c.user_folder == 1) {
       EXPECT_TRUE(m.machine.Exists(InU("Old.lnk")));
@@ -167,10 +170,8 @@ TEST_F(StartupRunTest, UndeletableBlockingFileMakesEveryCopyAProblem) {
     const std::string& name = kReferenceIcons[i];
     SCOPED_TRACE(name);
     EXPECT_EQ(view.log()[4 + 2 * i], Copying(name));
-    const std::string problem = "Problem while copying " + InR(name) + " to " + InU(name) +
-                                " Error: ";
-    EXPECT_EQ(view.log()[5 + 2 * i].substr(0, problem.size()), problem);
-    EXPECT_NE(view.log()[5 + 2 * i], problem + "0");
+    // A file where a folder of the destination path should be: the path is not found.
+    EXPECT_EQ(view.log()[5 + 2 * i], CopyProblem(InR(name), InU(name), win::kErrorPathNotFound));
   }
   EXPECT_EQ(machine.Content(kU), "in the way");
   EXPECT_TRUE(view.timer_enabled());
@@ -470,6 +471,20 @@ TEST_F(StartupRunTest, LongUserFolderIsUsedWholeAndRefusedCopiesAreLogged) {
     expected.push_back(CopyProblem(InR(name), u + "\\" + name, win::kErrorPathNotFound));
   }
   EXPECT_EQ(view.log(), expected);
+}
+
+// A copier that gives up part-way (the window's copy can run out of memory)
+// leaves no search of the reference folder open behind it.
+TEST_F(StartupRunTest, SearchEndsWhenTheCopyThrows) {
+  run = std::make_unique<StartupRun>(machine, view);
+  int copies = 0;
+  EXPECT_THROW(run->Run([&](const std::string&, const std::string&) -> bool {
+    if (++copies == 2) throw std::bad_alloc();
+    return true;
+  }),
+               std::bad_alloc);
+  EXPECT_EQ(copies, 2);
+  EXPECT_EQ(machine.OpenSearches(), 0);
 }
 
 }  // namespace
