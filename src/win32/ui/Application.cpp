@@ -30,7 +30,7 @@ std::string ModulePath() {
 TApplication* Application = nullptr;
 
 TApplication::~TApplication() {
-  forms_.clear();
+  DestroyForms();
   DestroyObjectWindow(handle_);
   if (Application == this) Application = nullptr;
 }
@@ -72,6 +72,12 @@ void TApplication::Run() {
     ::DispatchMessageA(&message);
   }
   main_form_ = nullptr;
+  DestroyForms();
+}
+
+void TApplication::DestroyForms() {
+  // Windows first, while every part is still alive; then the objects.
+  for (const auto& form : forms_) form->DestroyHandle();
   forms_.clear();
 }
 

@@ -52,6 +52,7 @@ class TApplication {
  private:
   static LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wparam, LPARAM lparam);
   LRESULT Dispatch(UINT message, WPARAM wparam, LPARAM lparam);
+  void DestroyForms();
 
   std::string title_;
   HINSTANCE instance_ = nullptr;

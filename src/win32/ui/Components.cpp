@@ -15,8 +15,11 @@ TComponent::TComponent(TForm& owner, const char* name, PartKind kind)
   owner.AddComponent(this);
 }
 
-TWinControl::~TWinControl() {
+TWinControl::~TWinControl() { DestroyHandle(); }
+
+void TWinControl::DestroyHandle() {
   if (handle_ != nullptr && ::IsWindow(handle_)) ::DestroyWindow(handle_);
+  handle_ = nullptr;
 }
 
 void TWinControl::CreateHandle(const PartDescription& part, const BuildContext& context, DWORD ex_style,

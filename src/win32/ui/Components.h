@@ -80,6 +80,8 @@ class TWinControl : public TComponent {
  protected:
   void CreateHandle(const PartDescription& part, const BuildContext& context, DWORD ex_style,
                     const char* window_class, DWORD style, const char* text, const Box& box);
+  // Destroys the control's window, if it still has one.
+  void DestroyHandle();
 
  private:
   HWND handle_ = nullptr;
@@ -108,6 +110,8 @@ class TLabel : public TWinControl {
 class TMemo : public TWinControl {
  public:
   TMemo(TForm& owner, const char* name) : TWinControl(owner, name, PartKind::Memo) {}
+  // The control goes before the font it draws with.
+  ~TMemo() override { DestroyHandle(); }
 
   void Load(const PartDescription& part, const BuildContext& context) override;
   void BeforeFirstShow() override;

@@ -36,7 +36,12 @@ int TextHeight(HFONT font) {
 
 TForm::TForm(const FormDescription& description) : description_(description) {}
 
-TForm::~TForm() { DestroyObjectWindow(handle_); }
+TForm::~TForm() { DestroyHandle(); }
+
+void TForm::DestroyHandle() {
+  DestroyObjectWindow(handle_);
+  handle_ = nullptr;
+}
 
 void TForm::RegisterWindowClass(HINSTANCE instance) const {
   WNDCLASSEXA window_class{};

@@ -32,6 +32,9 @@ class TForm : public TObject {
   void Show();
   // Closing the main form ends the application.
   void CloseForm();
+  // Detaches the form from its window and destroys the window with its
+  // controls' windows, so that no message reaches parts already gone.
+  void DestroyHandle();
 
   // Keyboard handling the message loop gives the form first: Tab and Shift+Tab
   // move the focus along the tab order, Enter presses a focused button. true
