@@ -1,5 +1,7 @@
 #include "E2eSupport.h"
 
+#include <gtest/gtest.h>
+
 #include <algorithm>
 #include <cstdlib>
 #include <stdexcept>
@@ -111,10 +113,15 @@ SavedRegistryValue::SavedRegistryValue(HKEY root, std::string key, std::string n
 }
 
 SavedRegistryValue::~SavedRegistryValue() {
-  if (existed_)
-    Write(type_, data_.data(), static_cast<DWORD>(data_.size()));
-  else
-    Remove();
+  // A throw here would end the whole test program; the failure is reported instead.
+  try {
+    if (existed_)
+      Write(type_, data_.data(), static_cast<DWORD>(data_.size()));
+    else
+      Remove();
+  } catch (const std::exception& error) {
+    ADD_FAILURE() << "cannot put back " << key_ << "\\" << name_ << ": " << error.what();
+  }
 }
 
 void SavedRegistryValue::SetString(const std::string& text) {
@@ -237,6 +244,29 @@ HWND WaitForWindow(const Process& process, const std::string& className, millise
   return nullptr;
 }
 
+std::vector<HWND> ChildrenOf(HWND window) {
+  std::vector<HWND> found;
+  ::EnumChildWindows(
+      window,
+      [](HWND child, LPARAM param) WINAPI -> BOOL {
+        reinterpret_cast<std::vector<HWND>*>(param)->push_back(child);
+        return TRUE;
+      },
+      reinterpret_cast<LPARAM>(&found));
+  return found;
+}
+
+bool HasVisibleIcon(HWND window) {
+  for (HWND child : ChildrenOf(window)) {
+    if (Lower(ClassOf(child)) != "static" || (StyleOf(child) & SS_TYPEMASK) != SS_ICON) continue;
+    DWORD_PTR icon = 0;
+    if (::IsWindowVisible(child) &&
+        ::SendMessageTimeoutA(child, STM_GETICON, 0, 0, SMTO_ABORTIFHUNG, kMessageTimeoutMs, &icon) && icon != 0)
+      return true;
+  }
+  return false;
+}
+
 std::string ClassOf(HWND window) {
   char name[256] = {};
   ::GetClassNameA(window, name, sizeof name);
@@ -272,5 +302,56 @@ void Click(HWND button) {
 }
 
 void PostClose(HWND window) { ::PostMessageA(window, WM_CLOSE, 0, 0); }
+
+void PostSystemClose(HWND window) { ::PostMessageA(window, WM_SYSCOMMAND, SC_CLOSE, 0); }
+
+LRESULT QueryEndSession(HWND window) {
+  DWORD_PTR answer = 0;
+  if (!::SendMessageTimeoutA(window, WM_QUERYENDSESSION, 0, 0, SMTO_ABORTIFHUNG, kMessageTimeoutMs, &answer))
+    return 0;
+  return static_cast<LRESULT>(answer);
+}
+
+HWND FocusIn(HWND window) {
+  GUITHREADINFO info{};
+  info.cbSize = sizeof info;
+  if (!::GetGUIThreadInfo(::GetWindowThreadProcessId(window, nullptr), &info)) return nullptr;
+  return info.hwndFocus;
+}
+
+HWND WaitForFocus(HWND window, HWND wanted, milliseconds timeout) {
+  auto deadline = std::chrono::steady_clock::now() + timeout;
+  HWND focus = FocusIn(window);
+  while (focus != wanted && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(kPollStep);
+    focus = FocusIn(window);
+  }
+  return focus;
+}
+
+void PressKey(HWND target, WORD virtualKey) {
+  // Repeat count 1 and the key's scan code; a release also has bits 30 and 31.
+  LPARAM scan = static_cast<LPARAM>(::MapVirtualKeyA(virtualKey, MAPVK_VK_TO_VSC)) << 16;
+  ::PostMessageA(target, WM_KEYDOWN, virtualKey, scan | 1);
+  ::PostMessageA(target, WM_KEYUP, virtualKey, scan | 1 | (LPARAM(3) << 30));
+}
+
+HeldShift::HeldShift(HWND window)
+    : ours_(::GetCurrentThreadId()), theirs_(::GetWindowThreadProcessId(window, nullptr)) {
+  if (!::AttachThreadInput(ours_, theirs_, TRUE)) Fail("cannot share the keyboard state of the window's thread");
+  Set(true);
+}
+
+HeldShift::~HeldShift() {
+  Set(false);
+  ::AttachThreadInput(ours_, theirs_, FALSE);
+}
+
+void HeldShift::Set(bool down) {
+  BYTE keys[256] = {};
+  ::GetKeyboardState(keys);
+  keys[VK_SHIFT] = keys[VK_LSHIFT] = down ? 0x80 : 0;
+  ::SetKeyboardState(keys);
+}
 
 }  // namespace pinwell::e2e

@@ -99,6 +99,11 @@ std::vector<HWND> WindowsOf(DWORD processId, const std::string& className);
 HWND WaitForWindow(const Process& process, const std::string& className, milliseconds timeout);
 
 std::string ClassOf(HWND window);
+// The child windows of `window`, at every depth.
+std::vector<HWND> ChildrenOf(HWND window);
+// Whether a visible child of `window` is an icon part (a static of style
+// SS_ICON) that shows an icon.
+bool HasVisibleIcon(HWND window);
 // WM_GETTEXT, which also works across processes.
 std::string TextOf(HWND window);
 // The window's rectangle in the client coordinates of `parent`.
@@ -109,5 +114,33 @@ LONG ExStyleOf(HWND window);
 // Presses a button of another process the way a click does.
 void Click(HWND button);
 void PostClose(HWND window);
+// The close box, Alt+F4 and the system menu's Close all come as this command.
+void PostSystemClose(HWND window);
+// The answer of `window` to WM_QUERYENDSESSION (log-off), or 0 without one.
+LRESULT QueryEndSession(HWND window);
+
+// The window that has the keyboard focus in the GUI thread of `window`.
+HWND FocusIn(HWND window);
+// Polls until the focus in the thread of `window` is `wanted`; returns the
+// focus found last.
+HWND WaitForFocus(HWND window, HWND wanted, milliseconds timeout);
+// A key pressed and released, as the keyboard queues it for the focused
+// `target` of another process (posted, so it goes through that process's
+// message loop).
+void PressKey(HWND target, WORD virtualKey);
+
+// While it lives, Shift is down in the keyboard state of the thread of
+// `window`, which this thread shares for the time.
+class HeldShift {
+ public:
+  explicit HeldShift(HWND window);
+  ~HeldShift();
+  HeldShift(const HeldShift&) = delete;
+  HeldShift& operator=(const HeldShift&) = delete;
+
+ private:
+  void Set(bool down);
+  DWORD ours_, theirs_;
+};
 
 }  // namespace pinwell::e2e

@@ -28,6 +28,11 @@ constexpr seconds kExitTimeout(15);
 // A window that closes itself does so about one second after it is shown; one
 // that must stay open is still open well after that.
 constexpr seconds kStaysOpenFor(3);
+// From the moment the window is found: the tick at one second, then the time
+// Wine takes to destroy a shown window (about two seconds under Xvfb).
+constexpr seconds kAutoCloseWithin(8);
+// A posted key reaches the window's thread in far less.
+constexpr seconds kFocusTimeout(10);
 
 constexpr int kLabelIds[] = {1001, 1002, 1003, 1004};
 constexpr int kMemoId = 1005;
@@ -46,6 +51,23 @@ struct Layout {
   std::string base, windir, appData, reference, user;
 };
 
+// Reference entries, and what the user folder held before the run.
+struct Entry {
+  std::string name, content;
+  DWORD attributes = 0;
+};
+
+void Lay(const std::string& folder, const std::vector<Entry>& entries) {
+  for (const Entry& entry : entries) WriteFile(folder + "\\" + entry.name, entry.content, entry.attributes);
+}
+
+const std::vector<Entry> kReference = {
+    {"Internet Explorer.lnk", "shortcut: iexplore v6"},
+    {"Show Desktop.scf", "[Shell]\r\nCommand=2\r\n"},
+    {"Mail.lnk", "shortcut: mail v2"},
+    {"Hidden Tool.lnk", "shortcut: tool", FILE_ATTRIBUTE_HIDDEN},
+};
+
 class StartupWindowTest : public testing::Test {
  protected:
   void SetUp() override {
@@ -57,12 +79,14 @@ class StartupWindowTest : public testing::Test {
     machineForce_.Remove();
   }
 
-  // Fresh folders for the case and the registry pointed at them.
+  // Fresh folders for the case, the reference folder holding kReference, and
+  // the registry pointed at them.
   Layout Prepare(const std::string& caseName, const std::string& userName, bool withReference = true) {
     Layout layout(caseName);
     RemoveTree(layout.base);
     MakeFolders(layout.appData);
     MakeFolders(withReference ? layout.reference : layout.windir);
+    if (withReference) Lay(layout.reference, kReference);
     shellAppData_.SetString(layout.appData);
     userName_ = userName;
     profileKey_.emplace(HKEY_LOCAL_MACHINE, kProfileList + userName);
@@ -192,8 +216,8 @@ void ExpectStaysOpen(const Process& process, HWND form, seconds span) {
   EXPECT_TRUE(::IsWindowVisible(form)) << "the window went away";
 }
 
-void ExpectEndsWithCodeZero(const Process& process) {
-  ASSERT_TRUE(process.WaitForExit(kExitTimeout)) << "the process did not end";
+void ExpectEndsWithCodeZero(const Process& process, seconds within = kExitTimeout) {
+  ASSERT_TRUE(process.WaitForExit(within)) << "the process did not end within " << within.count() << " s";
   EXPECT_EQ(process.ExitCode(), 0u);
 }
 
@@ -203,22 +227,6 @@ std::string Log(const std::vector<std::string>& lines) {
   return text;
 }
 
-// Reference entries, and what the user folder held before the run.
-struct Entry {
-  std::string name, content;
-  DWORD attributes = 0;
-};
-
-void Lay(const std::string& folder, const std::vector<Entry>& entries) {
-  for (const Entry& entry : entries) WriteFile(folder + "\\" + entry.name, entry.content, entry.attributes);
-}
-
-const std::vector<Entry> kReference = {
-    {"Internet Explorer.lnk", "shortcut: iexplore v6"},
-    {"Show Desktop.scf", "[Shell]\r\nCommand=2\r\n"},
-    {"Mail.lnk", "shortcut: mail v2"},
-    {"Hidden Tool.lnk", "shortcut: tool", FILE_ATTRIBUTE_HIDDEN},
-};
 // An old copy, one the user may not overwrite, and one the reference lacks.
 const std::vector<Entry> kUserBefore = {
     {"Internet Explorer.lnk", "shortcut: iexplore v5"},
@@ -251,7 +259,6 @@ void ExpectUserFolderMirrorsReference(const Layout& layout) {
 
 TEST_F(StartupWindowTest, WithAnArgumentItStaysOpenShowingTheRunAndCloseEndsIt) {
   Layout layout = Prepare("typical", "e2etypical");
-  Lay(layout.reference, kReference);
   MakeFolders(layout.user);
   Lay(layout.user, kUserBefore);
   std::string expectedLog = Log(FullRunLog(layout));
@@ -275,7 +282,6 @@ TEST_F(StartupWindowTest, WithAnArgumentItStaysOpenShowingTheRunAndCloseEndsIt) 
 
 TEST_F(StartupWindowTest, WithoutArgumentsItClosesItselfSoonAfterItIsShown) {
   Layout layout = Prepare("autoclose", "e2eautoclose");
-  Lay(layout.reference, kReference);
   MakeFolders(layout.user);
   Lay(layout.user, kUserBefore);
 
@@ -283,7 +289,7 @@ TEST_F(StartupWindowTest, WithoutArgumentsItClosesItselfSoonAfterItIsShown) {
   HWND form = WaitForWindow(process, "TForm1", kStartTimeout);
   ASSERT_NE(form, nullptr) << "no window shown before the process ended";
   // No input at all: the process ends by itself.
-  ExpectEndsWithCodeZero(process);
+  ExpectEndsWithCodeZero(process, kAutoCloseWithin);
   ExpectUserFolderMirrorsReference(layout);
 }
 
@@ -304,6 +310,87 @@ TEST_F(StartupWindowTest, WithoutTheReferenceFolderItStaysOpenEvenWithoutArgumen
   ExpectEndsWithCodeZero(process);
 }
 
+// The keyboard: the focus starts on the log view, Tab and Shift+Tab move it
+// between the log view and Close, and neither Esc nor Enter on the log view
+// closes the window. A log-off query is agreed to and ends nothing.
+TEST_F(StartupWindowTest, TabMovesTheFocusAndEscEnterOrALogOffQueryLeaveItOpen) {
+  Layout layout = Prepare("keyboard", "e2ekeyboard");
+
+  Process process = Start(layout, {"x"});
+  HWND form = WaitForWindow(process, "TForm1", kStartTimeout);
+  ASSERT_NE(form, nullptr) << "no window shown";
+  HWND memo = Child(form, kMemoId), close = Child(form, kCloseId);
+  ASSERT_NE(memo, nullptr);
+  ASSERT_NE(close, nullptr);
+  ASSERT_EQ(WaitForFocus(form, memo, kFocusTimeout), memo) << "the log view has the focus when shown";
+
+  // Keys are posted in order, so each focus move also shows that the keys
+  // before it were handled.
+  PressKey(memo, VK_ESCAPE);
+  PressKey(memo, VK_RETURN);
+  PressKey(memo, VK_TAB);
+  ASSERT_EQ(WaitForFocus(form, close, kFocusTimeout), close) << "Tab from the log view";
+  PressKey(close, VK_ESCAPE);
+  PressKey(close, VK_TAB);
+  ASSERT_EQ(WaitForFocus(form, memo, kFocusTimeout), memo) << "Tab from Close";
+  {
+    HeldShift shift(form);
+    PressKey(memo, VK_TAB);
+    ASSERT_EQ(WaitForFocus(form, close, kFocusTimeout), close) << "Shift+Tab from the log view";
+    PressKey(close, VK_TAB);
+    ASSERT_EQ(WaitForFocus(form, memo, kFocusTimeout), memo) << "Shift+Tab from Close";
+  }
+
+  HWND owner = ::GetWindow(form, GW_OWNER);
+  ASSERT_NE(owner, nullptr);
+  EXPECT_NE(QueryEndSession(form), 0) << "the window agrees to a log-off";
+  EXPECT_NE(QueryEndSession(owner), 0) << "the application agrees to a log-off";
+  ExpectStaysOpen(process, form, kStaysOpenFor);
+
+  PostClose(form);
+  ExpectEndsWithCodeZero(process);
+}
+
+// Every way of closing the open window ends the process with code 0; Close
+// also does before the first tick of a window that would close itself.
+struct CloseCase {
+  const char* name;
+  std::vector<std::string> arguments;
+  void (*close)(HWND form);
+};
+
+void PrintTo(const CloseCase& c, std::ostream* out) { *out << c.name; }
+
+class CloseTest : public StartupWindowTest, public testing::WithParamInterface<CloseCase> {};
+
+TEST_P(CloseTest, EndsTheProcessWithCodeZero) {
+  const CloseCase& c = GetParam();
+  Layout layout = Prepare(std::string("close-") + c.name, "e2eclose");
+
+  Process process = Start(layout, c.arguments);
+  HWND form = WaitForWindow(process, "TForm1", kStartTimeout);
+  ASSERT_NE(form, nullptr) << "no window shown";
+  c.close(form);
+  ExpectEndsWithCodeZero(process);
+}
+
+void EnterOnFocusedClose(HWND form) {
+  HWND memo = Child(form, kMemoId), close = Child(form, kCloseId);
+  ASSERT_EQ(WaitForFocus(form, memo, kFocusTimeout), memo);
+  PressKey(memo, VK_TAB);
+  ASSERT_EQ(WaitForFocus(form, close, kFocusTimeout), close);
+  PressKey(close, VK_RETURN);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Ways, CloseTest,
+    testing::Values(CloseCase{"ClickOnClose", {"x"}, [](HWND form) { Click(Child(form, kCloseId)); }},
+                    CloseCase{"WindowClose", {"x"}, PostClose},
+                    CloseCase{"SystemMenuClose", {"x"}, PostSystemClose},
+                    CloseCase{"EnterOnClose", {"x"}, EnterOnFocusedClose},
+                    CloseCase{"ClickBeforeTheFirstTick", {}, [](HWND form) { Click(Child(form, kCloseId)); }}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 // The switch stored as a number stops the run with the registry accessor's
 // error, shown before the window, captioned with the title the executable's
 // file name gives.
@@ -320,7 +407,6 @@ class SwitchOfWrongTypeTest : public StartupWindowTest, public testing::WithPara
 TEST_P(SwitchOfWrongTypeTest, ErrorBoxComesFirstThenThePartialWindowStays) {
   const ErrorCase& c = GetParam();
   Layout layout = Prepare(std::string("badswitch-") + c.name, "e2ebadswitch");
-  Lay(layout.reference, kReference);
   std::string exe = exe_;
   if (c.exeName != nullptr) {
     exe = layout.base + "\\" + c.exeName;
@@ -331,10 +417,12 @@ TEST_P(SwitchOfWrongTypeTest, ErrorBoxComesFirstThenThePartialWindowStays) {
   Process process = Start(layout, {}, exe);
   HWND box = WaitForWindow(process, "#32770", kStartTimeout);
   ASSERT_NE(box, nullptr) << "no error box";
-  for (HWND form : WindowsOf(process.id(), "TForm1"))
-    EXPECT_FALSE(::IsWindowVisible(form)) << "the window is shown before the error box is confirmed";
+  std::vector<HWND> hidden = WindowsOf(process.id(), "TForm1");
+  ASSERT_EQ(hidden.size(), 1u) << "the window is built before the error is shown";
+  EXPECT_FALSE(::IsWindowVisible(hidden.front())) << "the window is shown before the error box is confirmed";
   EXPECT_EQ(TextOf(box), c.title) << "error box caption";
   EXPECT_EQ(TextOf(::GetDlgItem(box, 0xFFFF)), kTypeError) << "error box text";
+  EXPECT_TRUE(HasVisibleIcon(box)) << "the error icon";
   HWND ok = ::GetDlgItem(box, IDOK);
   ASSERT_NE(ok, nullptr) << "the box has an OK button";
   EXPECT_EQ(::GetDlgItem(box, IDCANCEL), nullptr) << "and no other";
@@ -372,7 +460,6 @@ class ApplicationTitleTest : public StartupWindowTest, public testing::WithParam
 TEST_P(ApplicationTitleTest, TitleFollowsTheFileName) {
   const TitleCase& c = GetParam();
   Layout layout = Prepare("title", "e2etitle");
-  Lay(layout.reference, kReference);
   std::string exe = layout.base + "\\" + c.exeName;
   ASSERT_TRUE(::CopyFileA(exe_.c_str(), exe.c_str(), FALSE)) << exe;
 
@@ -400,7 +487,6 @@ INSTANTIATE_TEST_SUITE_P(FileNames, ApplicationTitleTest,
 // A user name with "&" reaches the status line byte for byte.
 TEST_F(StartupWindowTest, UserNameWithAmpersandIsShownAsItIs) {
   Layout layout = Prepare("ampersand", "Tom&Jerry");
-  Lay(layout.reference, kReference);
 
   Process process = Start(layout, {"x"});
   HWND form = WaitForWindow(process, "TForm1", kStartTimeout);
