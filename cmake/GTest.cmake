@@ -9,7 +9,6 @@ if(CMAKE_CROSSCOMPILING)
   set(BUILD_GMOCK ON CACHE BOOL "" FORCE)
   set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
   # GoogleTest's own code is not held to this project's warning level.
-  set(_pinwell_saved_options "${CMAKE_CXX_FLAGS}")
   add_subdirectory(${PINWELL_GTEST_SOURCE} ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL SYSTEM)
   foreach(t gtest gtest_main gmock gmock_main)
     if(TARGET ${t})

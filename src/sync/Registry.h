@@ -20,14 +20,12 @@ class RegistryAccessor {
 
   // Selecting another root closes the open key; the same root changes nothing.
   void SetRoot(RegKey root);
-  RegKey root() const { return root_; }
   void SetLazyWrite(bool lazy) { lazy_write_ = lazy; }
 
   // Opens root\path with full access, creating every missing level. When full
   // access is refused, opens an existing key for reading instead, creating
   // nothing. On success the previous key is closed; on failure it stays open.
   bool OpenKey(const std::string& path);
-  bool HasOpenKey() const { return key_ != kNoKey; }
 
   // True when the open key holds name, of any type and size.
   bool ValueExists(const std::string& name);

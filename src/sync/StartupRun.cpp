@@ -81,18 +81,18 @@ void StartupRun::Run(const EntryCopier& copy) {
   view_.AppendLog("User Quick Launch Folder:");
   view_.AppendLog(" " + user);
 
-  const bool listed = CopyPass(copy ? copy : [this](const std::string& source,
+  const bool listed = CopyPass(reference, user,
+                               copy ? copy : [this](const std::string& source,
                                                     const std::string& destination) {
-    return CopyWithRetry(platform_, view_, source, destination);
-  });
-  if (state_.ForceExactSynchro && listed) PrunePass();
+                                 return CopyWithRetry(platform_, view_, source, destination);
+                               });
+  if (state_.ForceExactSynchro && listed) PrunePass(reference, user);
 
   view_.SetAutoClose(ArgumentCount(platform_.CommandLine()) == 0);
 }
 
-bool StartupRun::CopyPass(const EntryCopier& copy) {
-  const std::string reference = ReferenceFolder();
-  const std::string user = UserFolder();
+bool StartupRun::CopyPass(const std::string& reference, const std::string& user,
+                          const EntryCopier& copy) {
   FindEntry& entry = state_.FolderSearch;
   Search search(platform_, reference + kAllEntries, &entry);
   DWord error = win::kErrorNoMoreFiles;
@@ -119,9 +119,7 @@ bool StartupRun::CopyPass(const EntryCopier& copy) {
   return false;
 }
 
-void StartupRun::PrunePass() {
-  const std::string reference = ReferenceFolder();
-  const std::string user = UserFolder();
+void StartupRun::PrunePass(const std::string& reference, const std::string& user) {
   FindEntry& entry = state_.FolderSearch;
   Search search(platform_, user + kAllEntries, &entry);
   if (!search.started()) return;

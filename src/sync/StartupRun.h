@@ -54,8 +54,8 @@ class StartupRun {
  private:
   // Copies every reference entry; false when the reference folder could not be
   // listed to its end, which rules out pruning.
-  bool CopyPass(const EntryCopier& copy);
-  void PrunePass();
+  bool CopyPass(const std::string& reference, const std::string& user, const EntryCopier& copy);
+  void PrunePass(const std::string& reference, const std::string& user);
 
   Platform& platform_;
   View& view_;

@@ -44,7 +44,6 @@ class TApplication {
   // title, the error icon and one OK button.
   void ShowException(std::string_view message);
 
-  const std::string& Title() const { return title_; }
   HWND Handle() const { return handle_; }
   HINSTANCE Instance() const { return instance_; }
   TForm* MainForm() const { return main_form_; }

@@ -11,7 +11,7 @@ UniqueFont MakeFont(const char* face, int height) {
 }
 
 TComponent::TComponent(TForm& owner, const char* name, PartKind kind)
-    : owner_(owner), name_(name), kind_(kind) {
+    : name_(name), kind_(kind) {
   owner.AddComponent(this);
 }
 
@@ -110,10 +110,6 @@ void TButton::Load(const PartDescription& part, const BuildContext& context) {
   ::SendMessageA(Handle(), WM_SETFONT, reinterpret_cast<WPARAM>(context.font), FALSE);
 }
 
-void TButton::Click() {
-  if (OnClick) OnClick(this);
-}
-
 // --- TTimer ------------------------------------------------------------------
 
 TTimer::~TTimer() {
@@ -138,10 +134,6 @@ bool TTimer::SetEnabled(bool enabled) {
   }
   enabled_ = enabled;
   return true;
-}
-
-void TTimer::Tick() {
-  if (OnTimer) OnTimer(this);
 }
 
 }  // namespace pinwell::ui

@@ -53,7 +53,6 @@ class TComponent : public TObject {
 
   const std::string& Name() const { return name_; }
   PartKind Kind() const { return kind_; }
-  TForm& Owner() const { return owner_; }
 
   // Creates the part from its description.
   virtual void Load(const PartDescription& part, const BuildContext& context) = 0;
@@ -61,7 +60,6 @@ class TComponent : public TObject {
   virtual void BeforeFirstShow() {}
 
  private:
-  TForm& owner_;
   std::string name_;
   PartKind kind_;
 };
@@ -130,8 +128,6 @@ class TButton : public TWinControl {
   TButton(TForm& owner, const char* name) : TWinControl(owner, name, PartKind::Button) {}
 
   void Load(const PartDescription& part, const BuildContext& context) override;
-  // Raises OnClick.
-  void Click();
 
   TNotifyEvent OnClick;
 };
@@ -145,12 +141,9 @@ class TTimer : public TComponent {
 
   void Load(const PartDescription& part, const BuildContext& context) override;
   int Id() const { return id_; }
-  bool Enabled() const { return enabled_; }
   // Starts or stops the timer; a state it already has changes nothing. false
   // when the system has no timer left, the timer then staying disabled.
   [[nodiscard]] bool SetEnabled(bool enabled);
-  // Raises OnTimer.
-  void Tick();
 
   TNotifyEvent OnTimer;
 
