@@ -11,9 +11,13 @@ add_custom_command(
   COMMENT "Drawing MAINICON"
   VERBATIM)
 
+# The version information's product values, shared with the MSI package.
+set(PINWELL_PRODUCT_INFO ${CMAKE_CURRENT_BINARY_DIR}/res/ProductInfo.h)
+configure_file(${PINWELL_RES_DIR}/ProductInfo.h.in ${PINWELL_PRODUCT_INFO} @ONLY)
+
 set(PINWELL_RC ${PINWELL_RES_DIR}/Pinwell32.rc)
 set_source_files_properties(${PINWELL_RC} PROPERTIES
-  OBJECT_DEPENDS "${PINWELL_ICON};${PINWELL_RES_DIR}/Pinwell32.manifest")
+  OBJECT_DEPENDS "${PINWELL_ICON};${PINWELL_RES_DIR}/Pinwell32.manifest;${PINWELL_PRODUCT_INFO}")
 
 add_executable(Pinwell32 WIN32
   ${CMAKE_CURRENT_SOURCE_DIR}/Pinwell32.cpp
@@ -27,3 +31,8 @@ target_include_directories(Pinwell32 PRIVATE
 target_include_directories(Pinwell32 PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
 target_link_libraries(Pinwell32 PRIVATE pinwell_ui pinwell_win32 pinwell_sync)
 set_target_properties(Pinwell32 PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})
+set_property(TARGET Pinwell32 PROPERTY PINWELL_ICON_FILE ${PINWELL_ICON})
+
+# The MSI package: build/win32/Pinwell32.msi.
+include(${PROJECT_SOURCE_DIR}/packaging/Package.cmake)
+pinwell_add_msi(Pinwell32_msi ${CMAKE_BINARY_DIR}/Pinwell32.msi ${PROJECT_VERSION})

@@ -1,0 +1,33 @@
+# The MSI package of Pinwell32.exe, built with wixl from Pinwell32.wxs.
+find_program(PINWELL_WIXL wixl REQUIRED)
+set(PINWELL_WXS ${CMAKE_CURRENT_LIST_DIR}/Pinwell32.wxs)
+
+# pinwell_add_msi(<target> <output.msi> <version>): a target, built by
+# default, that makes <output.msi> from the built Pinwell32.exe with the
+# product values of CMakeLists.txt and the four-field <version>.
+function(pinwell_add_msi target output version)
+  if(NOT version MATCHES "^([0-9]+)\\.([0-9]+)\\.([0-9]+)\\.([0-9]+)$")
+    message(FATAL_ERROR "pinwell_add_msi: ${version} is not a four-field version")
+  endif()
+  math(EXPR next_build "${CMAKE_MATCH_3} + 1")
+  set(next "${CMAKE_MATCH_1}.${CMAKE_MATCH_2}.${next_build}")
+  # wixl takes in files by paths relative to its working folder only: the
+  # executable and the icon are staged there under fixed names.
+  set(stage ${CMAKE_CURRENT_BINARY_DIR}/${target}.stage)
+  file(MAKE_DIRECTORY ${stage})
+  add_custom_command(
+    OUTPUT ${output}
+    COMMAND ${CMAKE_COMMAND} -E copy $<TARGET_FILE:Pinwell32> ${stage}/Pinwell32.exe
+    COMMAND ${CMAKE_COMMAND} -E copy $<TARGET_PROPERTY:Pinwell32,PINWELL_ICON_FILE>
+            ${stage}/Pinwell32.ico
+    COMMAND ${PINWELL_WIXL} --arch x86
+            -D ProductName=${PINWELL_PRODUCT_NAME} -D Manufacturer=${PINWELL_MAKER}
+            -D ProductVersion=${version} -D NextBuild=${next}
+            -D Exe=Pinwell32.exe -D Icon=Pinwell32.ico
+            -o ${output} ${PINWELL_WXS}
+    WORKING_DIRECTORY ${stage}
+    DEPENDS Pinwell32 ${PINWELL_WXS}
+    COMMENT "Building the MSI package ${output}, version ${version}"
+    VERBATIM)
+  add_custom_target(${target} ALL DEPENDS ${output})
+endfunction()
