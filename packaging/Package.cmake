@@ -1,6 +1,5 @@
 # The MSI package of Pinwell32.exe, built with wixl from Pinwell32.wxs.
 find_program(PINWELL_WIXL wixl REQUIRED)
-set(PINWELL_WXS ${CMAKE_CURRENT_LIST_DIR}/Pinwell32.wxs)
 
 # pinwell_add_msi(<target> <output.msi> <version>): a target, built by
 # default, that makes <output.msi> from the built Pinwell32.exe with the
@@ -9,6 +8,7 @@ function(pinwell_add_msi target output version)
   if(NOT version MATCHES "^([0-9]+)\\.([0-9]+)\\.([0-9]+)\\.([0-9]+)$")
     message(FATAL_ERROR "pinwell_add_msi: ${version} is not a four-field version")
   endif()
+  set(wxs ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/Pinwell32.wxs)
   math(EXPR next_build "${CMAKE_MATCH_3} + 1")
   set(next "${CMAKE_MATCH_1}.${CMAKE_MATCH_2}.${next_build}")
   # wixl takes in files by paths relative to its working folder only: the
@@ -24,9 +24,9 @@ function(pinwell_add_msi target output version)
             -D ProductName=${PINWELL_PRODUCT_NAME} -D Manufacturer=${PINWELL_MAKER}
             -D ProductVersion=${version} -D NextBuild=${next}
             -D Exe=Pinwell32.exe -D Icon=Pinwell32.ico
-            -o ${output} ${PINWELL_WXS}
+            -o ${output} ${wxs}
     WORKING_DIRECTORY ${stage}
-    DEPENDS Pinwell32 ${PINWELL_WXS}
+    DEPENDS Pinwell32 ${wxs}
     COMMENT "Building the MSI package ${output}, version ${version}"
     VERBATIM)
   add_custom_target(${target} ALL DEPENDS ${output})

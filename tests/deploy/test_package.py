@@ -1,0 +1,215 @@
+"""The MSI package under Wine, in a fresh prefix of its own: silent install,
+the installed executable and Run value, a simulated logon through the Run
+value, reinstall, upgrade and refused downgrade leaving one copy, and a silent
+uninstall that leaves nothing behind. The package's own tables are checked
+too, read back with msiinfo.
+
+Where it looks: Wine's 32-bit prefix puts a 32-bit package into the native
+views, "C:\\Program Files" and HKLM\\Software. 64-bit Windows would use
+"C:\\Program Files (x86)" and HKLM\\Software\\WOW6432Node for the same package,
+and run the Run value of that view at logon just the same."""
+
+import filecmp
+import os
+import subprocess
+import unittest
+
+from wineprefix import WinePrefix, windows_path_of
+
+EXE = os.environ.get("PINWELL32_EXE", "")
+ICON = os.environ.get("PINWELL32_ICON", "")
+MSI = os.environ.get("PINWELL32_MSI", "")
+UPGRADE_MSI = os.environ.get("PINWELL32_UPGRADE_MSI", "")  # the fourth field higher
+OLDER_MSI = os.environ.get("PINWELL32_OLDER_MSI", "")  # the first three fields lower
+UPGRADE_VERSION = os.environ.get("PINWELL32_UPGRADE_VERSION", "")
+OLDER_VERSION = os.environ.get("PINWELL32_OLDER_VERSION", "")
+RUN_VALUE_EXE = os.environ.get("PINWELL_RUN_VALUE_EXE", "")
+PREFIX = os.environ.get("PINWELL_DEPLOY_PREFIX", "")
+PRODUCT = os.environ.get("PINWELL_PRODUCT_NAME", "")
+MAKER = os.environ.get("PINWELL_MAKER", "")
+VERSION = os.environ.get("PINWELL_VERSION", "")
+
+PROGRAM_FOLDER = "C:\\Program Files\\Norvane\\Pinwell32"
+MAKER_FOLDER = "C:\\Program Files\\Norvane"
+RUN_KEY = "HKLM\\Software\\Microsoft\\Windows\\CurrentVersion\\Run"
+USER_RUN_KEY = "HKCU\\Software\\Microsoft\\Windows\\CurrentVersion\\Run"
+UNINSTALL_KEY = "HKLM\\Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall"
+PRODUCTS_KEY = "HKLM\\Software\\Classes\\Installer\\Products"
+SHELL_FOLDERS = "HKCU\\Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Shell Folders"
+MAKER_KEY = "Software\\Norvane\\Halvard"
+QUICK_LAUNCH = "\\Microsoft\\Internet Explorer\\Quick Launch"
+REFERENCE = "C:\\windows\\Application Data" + QUICK_LAUNCH
+
+
+def msi_table(msi, table):
+    """The rows of one table of an MSI file, as lists of column texts."""
+    text = subprocess.run(["msiinfo", "export", msi, table], check=True,
+                          stdout=subprocess.PIPE).stdout.decode("utf-8")
+    return [line.split("\t") for line in text.splitlines()[3:]]
+
+
+def tree(folder):
+    """{relative path: bytes, or None for a folder} of everything below folder."""
+    found = {}
+    for top, folders, files in os.walk(folder):
+        for name in folders:
+            found[os.path.relpath(os.path.join(top, name), folder)] = None
+        for name in files:
+            with open(os.path.join(top, name), "rb") as f:
+                found[os.path.relpath(os.path.join(top, name), folder)] = f.read()
+    return found
+
+
+class PackageTables(unittest.TestCase):
+    """What the package holds, read back without installing it."""
+
+    def test_product_values_are_those_of_the_build(self):
+        props = dict(row[:2] for row in msi_table(MSI, "Property"))
+        self.assertEqual(props.get("ProductName"), PRODUCT)
+        self.assertEqual(props.get("Manufacturer"), MAKER)
+        self.assertEqual(props.get("ProductVersion"), VERSION)
+        self.assertEqual(props.get("ALLUSERS"), "1", "a per-machine package")
+        self.assertEqual(props.get("ARPPRODUCTICON"), "Pinwell32.ico")
+        icons = [row[0] for row in msi_table(MSI, "Icon")]
+        self.assertEqual(icons, ["Pinwell32.ico"])
+        upgrade_codes = {dict(row[:2] for row in msi_table(m, "Property"))["UpgradeCode"]
+                         for m in (MSI, UPGRADE_MSI, OLDER_MSI)}
+        self.assertEqual(len(upgrade_codes), 1, "one upgrade code for every build")
+
+    def test_it_writes_the_run_value_and_nothing_else(self):
+        # Root 2 is HKLM. Neither PinwellForce nor the reference folder is
+        # the package's business.
+        self.assertEqual(msi_table(MSI, "Registry"), [[
+            msi_table(MSI, "Registry")[0][0], "2",
+            "Software\\Microsoft\\Windows\\CurrentVersion\\Run", "Pinwell32",
+            '"[#Pinwell32.exe]"', "Program"]])
+        self.assertEqual([row[2] for row in msi_table(MSI, "File")], ["Pinwell32.exe"])
+        folders = {row[0]: row[1:] for row in msi_table(MSI, "Directory")}
+        self.assertEqual(folders["INSTALLFOLDER"], ["MAKERFOLDER", "Pinwell32"])
+        self.assertEqual(folders["MAKERFOLDER"], ["ProgramFilesFolder", "Norvane"])
+        self.assertEqual(set(folders), {"TARGETDIR", "ProgramFilesFolder", "MAKERFOLDER",
+                                        "INSTALLFOLDER"})
+        self.assertEqual(msi_table(MSI, "CreateFolder"), [])
+
+
+class PackageUnderWine(unittest.TestCase):
+    """One machine's life with the package, step after step."""
+
+    @classmethod
+    def setUpClass(cls):
+        for name, value in (("PINWELL32_EXE", EXE), ("PINWELL32_MSI", MSI),
+                            ("PINWELL_RUN_VALUE_EXE", RUN_VALUE_EXE),
+                            ("PINWELL_DEPLOY_PREFIX", PREFIX)):
+            if not value:
+                raise unittest.SkipTest(name + " is not set")
+        cls.wine = WinePrefix(PREFIX)
+        cls.wine.make_fresh()
+
+    def msiexec(self, *args):
+        code, output = self.wine.run("msiexec", *args, timeout=300)
+        return code, output
+
+    def install(self, msi):
+        code, output = self.msiexec("/i", windows_path_of(msi), "/qn")
+        self.assertEqual(code, 0, "msiexec /i %s failed:\n%s" % (msi, output))
+
+    def entries(self):
+        """The Add/Remove Programs entries of the product: {product code: values}."""
+        found = {}
+        for key in self.wine.reg_subkeys(UNINSTALL_KEY):
+            values = self.wine.reg_values(key) or {}
+            if values.get("DisplayName") == ("REG_SZ", PRODUCT):
+                found[key.rsplit("\\", 1)[1]] = values
+        return found
+
+    def assert_one_copy(self, version):
+        entries = self.entries()
+        self.assertEqual(len(entries), 1, "Add/Remove Programs entries: %s" % list(entries))
+        values = next(iter(entries.values()))
+        self.assertEqual(values.get("DisplayVersion"), ("REG_SZ", version))
+        self.assertEqual(values.get("Publisher"), ("REG_SZ", MAKER))
+        folder = self.wine.unix_path(PROGRAM_FOLDER)
+        self.assertEqual(os.listdir(folder), ["Pinwell32.exe"])
+        self.assertEqual(os.listdir(self.wine.unix_path(MAKER_FOLDER)), ["Pinwell32"])
+        self.assertTrue(filecmp.cmp(os.path.join(folder, "Pinwell32.exe"), EXE, shallow=False),
+                        "the installed Pinwell32.exe is not the build's")
+        self.assertEqual(self.wine.reg_values(RUN_KEY),
+                         {"Pinwell32": ("REG_SZ", '"%s\\Pinwell32.exe"' % PROGRAM_FOLDER)})
+        return next(iter(entries))
+
+    def product_icon(self):
+        """The file that the installed product's icon (ARPPRODUCTICON) was put in."""
+        for key in self.wine.reg_subkeys(PRODUCTS_KEY):
+            values = self.wine.reg_values(key) or {}
+            if values.get("ProductName") == ("REG_SZ", PRODUCT):
+                return values.get("ProductIcon")
+        return None
+
+    def test_install_logon_reinstall_upgrade_uninstall(self):
+        wine = self.wine
+        reference = wine.unix_path(REFERENCE)
+        shortcuts = {"Notepad.lnk": b"L\0\0\0notepad", "Mail.lnk": b"L\0\0\0mail"}
+        for name, content in shortcuts.items():
+            wine.write_file(os.path.join(reference, name), content)
+        appdata = wine.reg_value(SHELL_FOLDERS, "AppData")
+        self.assertIsNotNone(appdata, "the prefix gives no AppData folder")
+        user = wine.unix_path(appdata[1] + QUICK_LAUNCH)
+        wine.write_file(os.path.join(user, "Notepad.lnk"), b"outdated")
+        wine.write_file(os.path.join(user, "Stale.lnk"), b"stale")
+        wine.make_folder(os.path.join(user, "User Pinned"))
+        reference_before = tree(reference)
+
+        # Silent install.
+        self.install(MSI)
+        first = self.assert_one_copy(VERSION)
+        self.assertEqual(wine.reg_values(USER_RUN_KEY) or {}, {},
+                         "a per-machine package writes no user Run value")
+        icon = self.product_icon()
+        self.assertIsNotNone(icon, "no ProductIcon for Add/Remove Programs")
+        with open(wine.unix_path(icon[1]), "rb") as shown, open(ICON, "rb") as built:
+            self.assertEqual(shown.read(), built.read(), "the product icon is not MAINICON")
+        for root in ("HKLM", "HKCU"):
+            self.assertIsNone(wine.reg_values(root + "\\" + MAKER_KEY),
+                              "the package wrote under %s\\%s" % (root, MAKER_KEY))
+        self.assertEqual(tree(reference), reference_before, "the install touched the reference folder")
+
+        # A logon: the Run value's command line, run as it stands.
+        code, output = wine.run(RUN_VALUE_EXE, "Pinwell32", "90", timeout=150)
+        self.assertEqual(code, 0, output)
+        expected = dict(shortcuts, **{"User Pinned": None})
+        self.assertEqual(tree(user), expected,
+                         "after the logon the user's folder is the reference's, its folder kept")
+        self.assertEqual(tree(reference), reference_before)
+        user_after_logon = tree(user)
+
+        # The same package again: still one copy.
+        self.install(MSI)
+        self.assertEqual(self.assert_one_copy(VERSION), first)
+
+        # A build whose version differs only in the fourth field replaces it.
+        self.install(UPGRADE_MSI)
+        upgraded = self.assert_one_copy(UPGRADE_VERSION)
+        self.assertNotEqual(upgraded, first, "the upgrade is a new product code")
+
+        # A package of lower major.minor.build is refused and changes nothing.
+        code, output = self.msiexec("/i", windows_path_of(OLDER_MSI), "/qn")
+        self.assertNotEqual(code, 0, "an older package installed over a newer one")
+        self.assertEqual(self.assert_one_copy(UPGRADE_VERSION), upgraded)
+
+        # Silent uninstall: no file, no folder (Norvane included, which Wine
+        # would leave behind empty unless the package removes it), no Run value.
+        code, output = self.msiexec("/x", windows_path_of(UPGRADE_MSI), "/qn")
+        self.assertEqual(code, 0, output)
+        self.assertFalse(os.path.exists(wine.unix_path(PROGRAM_FOLDER)))
+        self.assertFalse(os.path.exists(wine.unix_path(MAKER_FOLDER)))
+        self.assertTrue(os.path.isdir(wine.unix_path("C:\\Program Files")))
+        run_values = wine.reg_values(RUN_KEY) or {}
+        self.assertNotIn("Pinwell32", run_values)
+        self.assertEqual(self.entries(), {})
+        self.assertIsNone(self.product_icon())
+        self.assertEqual(tree(reference), reference_before, "the uninstall touched the reference folder")
+        self.assertEqual(tree(user), user_after_logon, "the uninstall touched the user's folder")
+
+
+if __name__ == "__main__":
+    unittest.main()

@@ -1,0 +1,149 @@
+"""A Wine prefix of a test's own, made afresh, and what the deployment tests
+do in it: run Windows programs (through scripts/wine-run.sh, so as the
+unprivileged test user when run as root), lay out files as the prefix's owner,
+read registry keys back exactly (reg export), and map Windows paths to the
+prefix's files."""
+
+import os
+import re
+import shutil
+import subprocess
+
+WINE_RUN = os.environ.get("PINWELL_WINE_RUN", "")
+
+
+def windows_path_of(unix_path):
+    """A file of this machine as Wine's drive Z: shows it."""
+    return "Z:" + os.path.abspath(unix_path).replace("/", "\\")
+
+
+def parse_reg_export(text):
+    """The values of the one key of a `reg export` file: {name: (type, data)}.
+    Strings come back as REG_SZ with their text unescaped; other types as
+    their .reg notation (dword:..., hex(2):...) with the data as written.
+    The default value is named ""."""
+    values = {}
+    joined = []
+    for line in text.replace("\r\n", "\n").split("\n"):
+        # Hex data runs on over lines that end in "\"; a string value ends in a quote.
+        if joined and joined[-1].endswith("\\"):
+            joined[-1] = joined[-1][:-1] + line.strip()
+        else:
+            joined.append(line)
+    sections = 0
+    for line in joined:
+        if line.startswith("["):
+            sections += 1
+            if sections > 1:  # a subkey's values: not this key's
+                break
+        match = re.match(r'^(@|"((?:[^"\\]|\\.)*)")=(.*)$', line)
+        if not match:
+            continue
+        name = "" if match.group(1) == "@" else re.sub(r"\\(.)", r"\1", match.group(2))
+        data = match.group(3)
+        text_value = re.match(r'^"((?:[^"\\]|\\.)*)"$', data)
+        if text_value:
+            values[name] = ("REG_SZ", re.sub(r"\\(.)", r"\1", text_value.group(1)))
+        else:
+            kind, _, raw = data.partition(":")
+            values[name] = (kind, raw)
+    return values
+
+
+class WinePrefix:
+    def __init__(self, path):
+        self.path = os.path.abspath(path)
+        self.drive_c = os.path.join(self.path, "drive_c")
+        self.owner = None
+
+    def make_fresh(self):
+        """Removes what a previous run left and makes the prefix anew."""
+        if not WINE_RUN:
+            raise RuntimeError("PINWELL_WINE_RUN must name scripts/wine-run.sh")
+        for leftover in (self.path, self.path + ".home"):
+            shutil.rmtree(leftover, ignore_errors=True)
+        if os.path.exists(self.path + ".lock"):
+            os.unlink(self.path + ".lock")
+        self._wine_run("--prepare", timeout=300)
+        info = os.stat(self.path)
+        self.owner = (info.st_uid, info.st_gid)
+
+    def _wine_run(self, *args, timeout):
+        env = dict(os.environ, PINWELL_WINEPREFIX=self.path)
+        return subprocess.run(["bash", WINE_RUN, *args], env=env, stdin=subprocess.DEVNULL,
+                              stdout=subprocess.PIPE, stderr=subprocess.STDOUT,
+                              timeout=timeout, check=False)
+
+    def run(self, *args, timeout=120):
+        """Runs one Windows program to its end; (exit code, output). A program
+        still running after `timeout` seconds is killed with every process of
+        the prefix, and the run counts as failed (None)."""
+        try:
+            done = self._wine_run(*args, timeout=timeout)
+        except subprocess.TimeoutExpired:
+            self._wine_run("wineboot", "--kill", timeout=60)
+            return None, "timed out after %d s: %s" % (timeout, " ".join(args))
+        return done.returncode, done.stdout.decode("utf-8", "replace")
+
+    def unix_path(self, windows_path):
+        """C:\\a\\b -> <prefix>/drive_c/a/b (only drive C: is mapped)."""
+        if not windows_path[:3].upper() == "C:\\":
+            raise ValueError("not on drive C: " + windows_path)
+        return os.path.join(self.drive_c, *[p for p in windows_path[3:].split("\\") if p])
+
+    def give(self, unix_path):
+        """Makes a file or tree laid out by the test the prefix owner's, as if
+        the Windows user had made it (needed when the test runs as root)."""
+        if os.geteuid() != 0 or self.owner is None:
+            return
+        for top, folders, files in os.walk(unix_path):
+            for name in [top] + [os.path.join(top, n) for n in folders + files]:
+                os.lchown(name, *self.owner)
+        os.lchown(unix_path, *self.owner)
+
+    def make_folder(self, unix_path):
+        """mkdir -p, every new level the prefix owner's."""
+        missing = []
+        path = unix_path
+        while not os.path.exists(path):
+            missing.append(path)
+            path = os.path.dirname(path)
+        os.makedirs(unix_path, exist_ok=True)
+        for made in missing:
+            self.give(made)
+
+    def write_file(self, unix_path, content):
+        self.make_folder(os.path.dirname(unix_path))
+        with open(unix_path, "wb") as out:
+            out.write(content)
+        self.give(unix_path)
+
+    def reg_values(self, key):
+        """The values of a registry key, {name: (type, data)}, or None when the
+        key does not exist; read through reg export, which writes them exactly."""
+        export = self.unix_path("C:\\pinwell-reg-export.reg")
+        if os.path.exists(export):
+            os.unlink(export)
+        code, output = self.run("reg", "export", key, "C:\\pinwell-reg-export.reg", "/y")
+        if code != 0:
+            return None
+        with open(export, "rb") as exported:
+            raw = exported.read()
+        os.unlink(export)
+        text = raw.decode("utf-16") if raw[:2] == b"\xff\xfe" else raw.decode("cp1252")
+        return parse_reg_export(text)
+
+    def reg_value(self, key, name):
+        values = self.reg_values(key)
+        return None if values is None else values.get(name)
+
+    def reg_subkeys(self, key):
+        """The full names of the direct subkeys of a key ([] when it does not exist)."""
+        code, output = self.run("reg", "query", key)
+        if code != 0:
+            return []
+        prefix = key.upper().replace("HKLM\\", "HKEY_LOCAL_MACHINE\\").replace(
+            "HKCU\\", "HKEY_CURRENT_USER\\") + "\\"
+        return [line.strip() for line in output.splitlines()
+                if line.strip().upper().startswith(prefix)
+                and "\\" not in line.strip()[len(prefix):]]
