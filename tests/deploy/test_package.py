@@ -12,6 +12,7 @@ and run the Run value of that view at logon just the same."""
 import filecmp
 import os
 import subprocess
+import tempfile
 import unittest
 
 from wineprefix import WinePrefix, windows_path_of
@@ -43,8 +44,9 @@ REFERENCE = "C:\\windows\\Application Data" + QUICK_LAUNCH
 
 def msi_table(msi, table):
     """The rows of one table of an MSI file, as lists of column texts."""
-    text = subprocess.run(["msiinfo", "export", msi, table], check=True,
-                          stdout=subprocess.PIPE).stdout.decode("utf-8")
+    with tempfile.TemporaryDirectory() as scratch:  # binary columns land in files there
+        text = subprocess.run(["msiinfo", "export", os.path.abspath(msi), table], check=True,
+                              cwd=scratch, stdout=subprocess.PIPE).stdout.decode("utf-8")
     return [line.split("\t") for line in text.splitlines()[3:]]
 
 
