@@ -15,7 +15,7 @@ import subprocess
 import tempfile
 import unittest
 
-from wineprefix import WinePrefix, windows_path_of
+from wineprefix import WinePrefix, tree, windows_path_of
 
 EXE = os.environ.get("PINWELL32_EXE", "")
 ICON = os.environ.get("PINWELL32_ICON", "")
@@ -36,10 +36,7 @@ RUN_KEY = "HKLM\\Software\\Microsoft\\Windows\\CurrentVersion\\Run"
 USER_RUN_KEY = "HKCU\\Software\\Microsoft\\Windows\\CurrentVersion\\Run"
 UNINSTALL_KEY = "HKLM\\Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall"
 PRODUCTS_KEY = "HKLM\\Software\\Classes\\Installer\\Products"
-SHELL_FOLDERS = "HKCU\\Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Shell Folders"
 MAKER_KEY = "Software\\Norvane\\Halvard"
-QUICK_LAUNCH = "\\Microsoft\\Internet Explorer\\Quick Launch"
-REFERENCE = "C:\\windows\\Application Data" + QUICK_LAUNCH
 
 
 def msi_table(msi, table):
@@ -48,18 +45,6 @@ def msi_table(msi, table):
         text = subprocess.run(["msiinfo", "export", os.path.abspath(msi), table], check=True,
                               cwd=scratch, stdout=subprocess.PIPE).stdout.decode("utf-8")
     return [line.split("\t") for line in text.splitlines()[3:]]
-
-
-def tree(folder):
-    """{relative path: bytes, or None for a folder} of everything below folder."""
-    found = {}
-    for top, folders, files in os.walk(folder):
-        for name in folders:
-            found[os.path.relpath(os.path.join(top, name), folder)] = None
-        for name in files:
-            with open(os.path.join(top, name), "rb") as f:
-                found[os.path.relpath(os.path.join(top, name), folder)] = f.read()
-    return found
 
 
 class PackageTables(unittest.TestCase):
@@ -149,13 +134,10 @@ class PackageUnderWine(unittest.TestCase):
 
     def test_install_logon_reinstall_upgrade_uninstall(self):
         wine = self.wine
-        reference = wine.unix_path(REFERENCE)
+        reference, user = wine.quick_launch_folders()
         shortcuts = {"Notepad.lnk": b"L\0\0\0notepad", "Mail.lnk": b"L\0\0\0mail"}
         for name, content in shortcuts.items():
             wine.write_file(os.path.join(reference, name), content)
-        appdata = wine.reg_value(SHELL_FOLDERS, "AppData")
-        self.assertIsNotNone(appdata, "the prefix gives no AppData folder")
-        user = wine.unix_path(appdata[1] + QUICK_LAUNCH)
         wine.write_file(os.path.join(user, "Notepad.lnk"), b"outdated")
         wine.write_file(os.path.join(user, "Stale.lnk"), b"stale")
         wine.make_folder(os.path.join(user, "User Pinned"))

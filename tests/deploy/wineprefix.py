@@ -147,3 +147,29 @@ class WinePrefix:
         return [line.strip() for line in output.splitlines()
                 if line.strip().upper().startswith(prefix)
                 and "\\" not in line.strip()[len(prefix):]]
+
+    def quick_launch_folders(self):
+        """(reference, user): the files of the two Quick Launch folders that
+        Pinwell32 works on in this prefix, from windir and the user's AppData
+        folder as the prefix's Shell Folders key gives it."""
+        appdata = self.reg_value(SHELL_FOLDERS, "AppData")
+        if appdata is None or appdata[0] != "REG_SZ":
+            raise RuntimeError("the prefix gives no AppData folder: %r" % (appdata,))
+        return (self.unix_path("C:\\windows\\Application Data" + QUICK_LAUNCH),
+                self.unix_path(appdata[1] + QUICK_LAUNCH))
+
+
+SHELL_FOLDERS = "HKCU\\Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Shell Folders"
+QUICK_LAUNCH = "\\Microsoft\\Internet Explorer\\Quick Launch"
+
+
+def tree(folder):
+    """{relative path: bytes, or None for a folder} of everything below folder."""
+    found = {}
+    for top, folders, files in os.walk(folder):
+        for name in folders:
+            found[os.path.relpath(os.path.join(top, name), folder)] = None
+        for name in files:
+            with open(os.path.join(top, name), "rb") as f:
+                found[os.path.relpath(os.path.join(top, name), folder)] = f.read()
+    return found
