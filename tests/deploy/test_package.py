@@ -84,11 +84,13 @@ class PackageUnderWine(unittest.TestCase):
 
     @classmethod
     def setUpClass(cls):
-        for name, value in (("PINWELL32_EXE", EXE), ("PINWELL32_MSI", MSI),
+        for name, value in (("PINWELL32_EXE", EXE), ("PINWELL32_ICON", ICON),
+                            ("PINWELL32_MSI", MSI), ("PINWELL32_UPGRADE_MSI", UPGRADE_MSI),
+                            ("PINWELL32_OLDER_MSI", OLDER_MSI),
                             ("PINWELL_RUN_VALUE_EXE", RUN_VALUE_EXE),
                             ("PINWELL_DEPLOY_PREFIX", PREFIX)):
             if not value:
-                raise unittest.SkipTest(name + " is not set")
+                raise RuntimeError(name + " is not set")
         cls.wine = WinePrefix(PREFIX)
         cls.wine.make_fresh()
 

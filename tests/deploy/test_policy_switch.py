@@ -20,7 +20,7 @@ class SwitchUnderWine(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
         if not EXE or not PREFIX:
-            raise unittest.SkipTest("PINWELL32_EXE and PINWELL_DEPLOY_PREFIX must be set")
+            raise RuntimeError("PINWELL32_EXE and PINWELL_DEPLOY_PREFIX must be set")
         cls.wine = WinePrefix(PREFIX)
         cls.wine.make_fresh()
         cls.reference, cls.user = cls.wine.quick_launch_folders()
