@@ -32,7 +32,8 @@ void Register(HINSTANCE instance, const char* name, WNDPROC procedure) {
 
 }  // namespace
 
-int WINAPI WinMain(HINSTANCE instance, HINSTANCE /*previous*/, LPSTR /*command_line*/, int /*show*/) {
+int WINAPI WinMain(HINSTANCE instance, HINSTANCE /*previous*/, LPSTR /*command_line*/,
+                   int /*show*/) {
   Register(instance, kOwnerClass, &::DefWindowProcA);
   Register(instance, kToolClass, &ToolProcedure);
   HWND owner = ::CreateWindowExA(0, kOwnerClass, "Control", WS_POPUP | WS_CAPTION | WS_SYSMENU, 640,
