@@ -38,9 +38,9 @@ constexpr pinwell::ui::FormTable kForm1{
     .parts = kParts,
 };
 
-int StatusLabel(int line) {
+std::size_t StatusLabel(int line) {
   if (line < 1 || line > 4) throw std::out_of_range("status lines are numbered 1 to 4");
-  return TForm1::Label1 + line - 1;
+  return TForm1::Label1 + static_cast<std::size_t>(line - 1);
 }
 
 }  // namespace
@@ -61,11 +61,11 @@ void TForm1::Timer1Timer(HWND /*sender*/) { pinwell::ui::Terminate(); }
 
 void TForm1::CloseClick(HWND /*sender*/) { pinwell::ui::Terminate(); }
 
-void TForm1::OnClick(int part) {
+void TForm1::OnClick(std::size_t part) {
   if (part == Close) CloseClick(PartWindow(Close));
 }
 
-void TForm1::OnTimer(int part) {
+void TForm1::OnTimer(std::size_t part) {
   if (part == Timer1) Timer1Timer(handle());
 }
 

@@ -2,6 +2,7 @@
 // run while it is created and shows what the run wrote.
 #pragma once
 
+#include <cstddef>
 #include <string>
 
 #include "sync/StartupRun.h"
@@ -12,7 +13,7 @@
 class TForm1 : public pinwell::ui::Form, public pinwell::View {
  public:
   // The parts, in creation order: the rows of the form's table.
-  enum : int { Label1, Label2, Label3, Label4, Memo1, Close, Timer1 };
+  enum : std::size_t { Label1, Label2, Label3, Label4, Memo1, Close, Timer1 };
 
   TForm1();
 
@@ -31,8 +32,8 @@ class TForm1 : public pinwell::ui::Form, public pinwell::View {
 
  private:
   void OnCreate() override { FormCreate(handle()); }
-  void OnClick(int part) override;
-  void OnTimer(int part) override;
+  void OnClick(std::size_t part) override;
+  void OnTimer(std::size_t part) override;
 
   // The platform the run works on, and the run, which keeps the start-up state.
   pinwell::Win32Platform platform_;

@@ -52,17 +52,17 @@ void Form::Create(HWND owner) {
   Window::Create(window_class, kExStyle, kStyle, table_.caption,
                  Box{0, 0, outer.right - outer.left, outer.bottom - outer.top}, owner);
 
-  for (int part = 0; part < static_cast<int>(parts_.size()); ++part) {
-    const Part& row = table_.parts[Index(part)];
-    Built& built = parts_[Index(part)];
+  for (std::size_t part = 0; part < parts_.size(); ++part) {
+    const Part& row = table_.parts[part];
+    Built& built = parts_[part];
     if (row.kind == PartKind::Timer) continue;  // no window; SetEnabled starts it
     if (row.font_height != 0) built.font = MakeFont(table_.font_face, scaling(row.font_height));
     const Box box = scaling(Box{row.left, row.top, row.width, row.height});
     const DWORD style = WS_CHILD | WS_VISIBLE | row.style | (row.tab_order >= 0 ? WS_TABSTOP : 0);
     built.handle = ::CreateWindowExA(
-        row.ex_style, kControlClass[static_cast<int>(row.kind)],
+        row.ex_style, kControlClass[static_cast<std::size_t>(row.kind)],
         row.kind == PartKind::Memo ? "" : row.text, style, box.left, box.top, box.width,
-        box.height, handle(), reinterpret_cast<HMENU>(static_cast<INT_PTR>(kFirstPartId + part)),
+        box.height, handle(), reinterpret_cast<HMENU>(kFirstPartId + part),
         ::GetModuleHandleA(nullptr), nullptr);
     ::SendMessageA(built.handle, WM_SETFONT, reinterpret_cast<WPARAM>(FontOf(part)), FALSE);
     if (row.kind == PartKind::Label) SetText(part, row.text);
@@ -73,12 +73,12 @@ void Form::Create(HWND owner) {
   }
 }
 
-HFONT Form::FontOf(int part) const {
-  const Built& built = parts_[Index(part)];
+HFONT Form::FontOf(std::size_t part) const {
+  const Built& built = parts_[part];
   return built.font ? built.font.get() : font_.get();
 }
 
-void Form::SetText(int part, const std::string& text) {
+void Form::SetText(std::size_t part, const std::string& text) {
   HWND label = PartWindow(part);
   ::SetWindowTextA(label, text.c_str());
   // An empty label keeps the height of one line.
@@ -88,7 +88,7 @@ void Form::SetText(int part, const std::string& text) {
                  SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
-std::string Form::Text(int part) const {
+std::string Form::Text(std::size_t part) const {
   HWND window = PartWindow(part);
   std::string text(static_cast<std::size_t>(::GetWindowTextLengthA(window)) + 1, '\0');
   text.resize(static_cast<std::size_t>(
@@ -96,8 +96,8 @@ std::string Form::Text(int part) const {
   return text;
 }
 
-void Form::AddLine(int part, const std::string& line) {
-  Built& memo = parts_[Index(part)];
+void Form::AddLine(std::size_t part, const std::string& line) {
+  Built& memo = parts_[part];
   if (!shown_) {
     memo.lines.push_back(line);
     return;
@@ -108,8 +108,8 @@ void Form::AddLine(int part, const std::string& line) {
   ::SendMessageA(memo.handle, EM_REPLACESEL, FALSE, reinterpret_cast<LPARAM>(text.c_str()));
 }
 
-void Form::ClearLines(int part) {
-  Built& memo = parts_[Index(part)];
+void Form::ClearLines(std::size_t part) {
+  Built& memo = parts_[part];
   if (!shown_) {
     memo.lines.clear();
     return;
@@ -117,11 +117,11 @@ void Form::ClearLines(int part) {
   ::SetWindowTextA(memo.handle, "");
 }
 
-bool Form::SetEnabled(int part, bool enabled) {
-  Built& timer = parts_[Index(part)];
+bool Form::SetEnabled(std::size_t part, bool enabled) {
+  Built& timer = parts_[part];
   if (enabled == timer.enabled) return true;
-  const auto id = static_cast<UINT_PTR>(kFirstPartId + part);
-  if (enabled && ::SetTimer(handle(), id, table_.parts[Index(part)].interval, nullptr) == 0) {
+  const UINT_PTR id = kFirstPartId + part;
+  if (enabled && ::SetTimer(handle(), id, table_.parts[part].interval, nullptr) == 0) {
     return false;
   }
   if (!enabled) ::KillTimer(handle(), id);
@@ -146,11 +146,10 @@ void Form::Show() {
   FocusFirst();
 }
 
-int Form::PartAt(HWND window) const {
-  for (int part = 0; part < static_cast<int>(parts_.size()); ++part) {
-    if (window != nullptr && parts_[Index(part)].handle == window) return part;
-  }
-  return -1;
+std::size_t Form::PartAt(HWND window) const {
+  std::size_t part = 0;
+  while (part < parts_.size() && (window == nullptr || parts_[part].handle != window)) ++part;
+  return part;
 }
 
 std::vector<HWND> Form::TabStops() const {
@@ -186,9 +185,9 @@ bool Form::HandleDialogKey(const MSG& message) {
     return true;
   }
   // The form has no default button: Enter clicks only a button that has the focus.
-  const int part = PartAt(message.hwnd);
-  if (message.wParam == VK_RETURN && part >= 0 &&
-      table_.parts[Index(part)].kind == PartKind::Button) {
+  const std::size_t part = PartAt(message.hwnd);
+  if (message.wParam == VK_RETURN && part < parts_.size() &&
+      table_.parts[part].kind == PartKind::Button) {
     OnClick(part);
     return true;
   }
@@ -198,14 +197,14 @@ bool Form::HandleDialogKey(const MSG& message) {
 LRESULT Form::HandleMessage(UINT message, WPARAM wparam, LPARAM lparam) {
   switch (message) {
     case WM_COMMAND: {
-      const int part = PartAt(reinterpret_cast<HWND>(lparam));
-      if (HIWORD(wparam) != BN_CLICKED || part < 0) break;
+      const std::size_t part = PartAt(reinterpret_cast<HWND>(lparam));
+      if (HIWORD(wparam) != BN_CLICKED || part == parts_.size()) break;
       OnClick(part);
       return 0;
     }
     case WM_TIMER: {
-      const auto part = static_cast<int>(wparam) - kFirstPartId;
-      if (part >= 0 && part < static_cast<int>(parts_.size())) OnTimer(part);
+      const std::size_t part = wparam - kFirstPartId;  // an ID below the first wraps round
+      if (part < parts_.size()) OnTimer(part);
       return 0;
     }
     case WM_CTLCOLORSTATIC: {

@@ -4,6 +4,7 @@
 // A derived form binds the events by overriding OnCreate, OnClick and OnTimer.
 #pragma once
 
+#include <cstddef>
 #include <span>
 #include <string>
 #include <vector>
@@ -43,7 +44,7 @@ struct FormTable {
   std::span<const Part> parts;  // in creation order
 };
 
-inline constexpr int kFirstPartId = 1001;
+inline constexpr std::size_t kFirstPartId = 1001;
 
 struct GdiFontTraits {
   using Handle = HFONT;
@@ -69,17 +70,17 @@ class Form : public Window {
   // The window and its controls go before the fonts they draw with.
   ~Form() override { Destroy(); }
 
-  HWND PartWindow(int part) const { return parts_[Index(part)].handle; }
+  HWND PartWindow(std::size_t part) const { return parts_[part].handle; }
   // A label's text; the label fits itself to it, its left edge kept.
-  void SetText(int part, const std::string& text);
-  std::string Text(int part) const;
+  void SetText(std::size_t part, const std::string& text);
+  std::string Text(std::size_t part) const;
   // A memo's lines: one appended at the end, or all cleared. Until the form is
   // first shown they are only kept, so that a long log costs no redrawing.
-  void AddLine(int part, const std::string& line);
-  void ClearLines(int part);
+  void AddLine(std::size_t part, const std::string& line);
+  void ClearLines(std::size_t part);
   // Starts or stops a timer; a state it already has changes nothing. false
   // when the system has no timer left, the timer then staying stopped.
-  [[nodiscard]] bool SetEnabled(int part, bool enabled);
+  [[nodiscard]] bool SetEnabled(std::size_t part, bool enabled);
 
   LRESULT HandleMessage(UINT message, WPARAM wparam, LPARAM lparam) override;
 
@@ -88,8 +89,8 @@ class Form : public Window {
 
   // The events: the form built, a button clicked, a timer's tick.
   virtual void OnCreate() = 0;
-  virtual void OnClick(int part) = 0;
-  virtual void OnTimer(int part) = 0;
+  virtual void OnClick(std::size_t part) = 0;
+  virtual void OnTimer(std::size_t part) = 0;
 
   struct Built {
     HWND handle = nullptr;
@@ -98,9 +99,8 @@ class Form : public Window {
     bool enabled = false;            // a timer's state
   };
 
-  static std::size_t Index(int part) { return static_cast<std::size_t>(part); }
-  HFONT FontOf(int part) const;
-  int PartAt(HWND window) const;  // -1 for none
+  HFONT FontOf(std::size_t part) const;
+  std::size_t PartAt(HWND window) const;  // the number of parts for none
   std::vector<HWND> TabStops() const;
   void FocusFirst();
   void MoveFocus(bool backwards);
