@@ -15,8 +15,6 @@
 
 namespace pinwell::ui {
 
-class TApplication;
-
 enum class PartKind { Label, Memo, Button, Timer };
 
 // One row of a form's table. Part i has control (or timer) ID kFirstPartId + i.
