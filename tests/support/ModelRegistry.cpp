@@ -212,10 +212,14 @@ Status WindowsModel::RegQuery(RegKey key, const std::string& name, DWord* type, 
                               DWord* size) {
   const auto aims = [&] { return impl_->ValueAims(key, name); };
   if (const auto fault = impl_->Enter(Op::RegQuery, aims)) return Code(*fault);
+  if (data != nullptr && size == nullptr) return Code(win::kErrorInvalidParameter);
   const std::optional<Impl::OpenKey> open = impl_->Resolve(key);
   if (!open) return Code(kErrorInvalidHandle);
+  // A size query reports 0 unless it finds the value; a failed read leaves
+  // the buffer's size as it was. (On failure NT writes an arbitrary type;
+  // the model leaves it.)
+  if (data == nullptr && size != nullptr) *size = 0;
   if ((open->access & detail::kKeyQueryValue) == 0) return Code(win::kErrorAccessDenied);
-  if (data != nullptr && size == nullptr) return Code(win::kErrorInvalidParameter);
   const auto found = open->key->values.find(Fold(name));
   if (found == open->key->values.end()) return Code(win::kErrorFileNotFound);
   const KeyNode::Value& value = found->second;
