@@ -35,6 +35,7 @@ class Backend {
   // gets a last-write time of its own, distinct from any other's.
   virtual void MakeFile(const std::string& path, const std::string& content,
                         DWord attributes) = 0;
+  // The content of a file that nobody holds without share-read.
   virtual std::string ReadFile(const std::string& path) = 0;
   virtual DWord Attributes(const std::string& path) = 0;
   virtual std::uint64_t WriteTime(const std::string& path) = 0;
@@ -44,7 +45,8 @@ class Backend {
   virtual void Release(const std::string& path) = 0;
   virtual std::string CurrentDirectory() = 0;
   // Another drive than the scratch folder's, as "D:", whose root holds at
-  // least one entry; empty where there is none.
+  // least one entry and which keeps no current folder of its own during the
+  // case; empty where there is none.
   virtual std::string OtherDrive() = 0;
   // A drive letter that names no drive, as "Q:".
   virtual std::string MissingDrive() = 0;

@@ -127,22 +127,27 @@ class WindowsModel : public Platform {
   // --- Faults and accounting ---------------------------------------------
   // A fault makes a call fail with error, doing nothing else: a Reg* call
   // returns error, any other call returns its failure value (CommandLine: "")
-  // and leaves error for LastError(). Several faults may be pending at once.
+  // and leaves error for LastError(). Several faults may be pending at once;
+  // where two meet one call, the one set first takes it (one set for that
+  // call's number is used up with it, one aimed at its path waits for the
+  // next call on the path).
   //
-  // The nth call of op from now (1 = the next one) fails; two faults on the
-  // same call act as one. For sweeps over every call of a run.
+  // The nth call of op from now (1 = the next one) fails. For sweeps over
+  // every call of a run.
   void FailCall(Op op, int nth, DWord error);
   // The first call of op (or, with Repeat::EveryCall, every call) that
   // touches path fails. Paths compare as the file system compares them: a
   // file path resolved as the calls resolve it (relative ones against the
   // current folder now), without regard to case; a last component with
-  // wildcards takes every name it matches in that folder. What a call
-  // touches: its path (both of CopyOver's); FindFirst its pattern; FindNext
-  // its search's pattern and the path of the entry it would give; FindEnd its
-  // search's pattern; RegCreate and RegOpen the key opened, as
-  // "HKEY_CURRENT_USER\Software\..." (RegFlush and RegClose likewise);
-  // RegQuery the key's path followed by the value's name; EnvironmentValue
-  // the variable's name. CommandLine and LastError touch none (throws).
+  // wildcards takes every name it matches in that folder, and a search
+  // pattern written the same way. What a call touches: its path (both of
+  // CopyOver's); FindFirst its pattern; FindNext its search's pattern and
+  // the path of the entry it would give; FindEnd its search's pattern;
+  // RegCreate and RegOpen the key opened, as "HKEY_CURRENT_USER\Software\..."
+  // (RegFlush and RegClose likewise); RegQuery the key's path followed by the
+  // value's name; EnvironmentValue the variable's name. CommandLine and
+  // LastError touch none (throws std::invalid_argument, as does an aim that
+  // cannot be resolved).
   void FailCall(Op op, const std::string& path, DWord error, Repeat repeat = Repeat::Once);
   // Faults set that no call has taken yet: 0 shows every fault was aimed
   // where the calls went.
