@@ -88,11 +88,12 @@ TEST_F(LookupsTest, LongEnvironmentValuesReachTheStateAndTheStatusLine) {
   EXPECT_EQ(state().WinDir, windir);
   EXPECT_EQ(view.Status(3), Label3(user, windir, true));
   // The reference folder is formed from the whole value; the platform refuses
-  // a path that long, so the run reports it missing, whole.
+  // to resolve a path that long, and the run names it whole, before any file work.
   const std::string r = windir + "\\Application Data" + kQuickLaunch;
   EXPECT_EQ(run->ReferenceFolder(), r);
-  EXPECT_EQ(view.log(),
-            (std::vector<std::string>{"", "Creating folder " + std::string(kU), "No folder " + r}));
+  EXPECT_EQ(view.log(), (std::vector<std::string>{
+                            "", "Problem while resolving " + r + ". Error: 206"}));
+  EXPECT_FALSE(machine.Exists(kU));
 }
 
 TEST_F(LookupsTest, MissingEnvironmentGivesEmptyValuesAndPathsFromTheDriveRoot) {
@@ -100,7 +101,7 @@ TEST_F(LookupsTest, MissingEnvironmentGivesEmptyValuesAndPathsFromTheDriveRoot) 
   machine.UnsetEnv("windir");
   // No profile entry for an empty user name and an empty application-data
   // value: U falls back to "\Application Data" under the root of the current
-  // drive, and R is the very same folder.
+  // drive, and R is the very same folder, so nothing is done to it.
   machine.SetValue(kHkeyCurrentUser, reg::kShellFolders, reg::kAppData, win::kRegSz, {});
 
   RunStartup();
@@ -112,9 +113,12 @@ TEST_F(LookupsTest, MissingEnvironmentGivesEmptyValuesAndPathsFromTheDriveRoot) 
   const std::string folder = std::string("\\Application Data") + kQuickLaunch;
   EXPECT_EQ(run->UserFolder(), folder);
   EXPECT_EQ(run->ReferenceFolder(), folder);
-  EXPECT_TRUE(machine.IsFolder(std::string("C:") + folder));
-  EXPECT_EQ(view.log(), Header(folder, folder));
-  EXPECT_TRUE(view.timer_enabled());
+  EXPECT_FALSE(machine.Exists(std::string("C:") + folder));
+  EXPECT_EQ(view.log(), (std::vector<std::string>{
+                            "", "Problem with User folder " + folder +
+                                    ", same as or inside Reference folder " + folder +
+                                    ", nothing done"}));
+  EXPECT_FALSE(view.timer_enabled());
 }
 
 // --- Force Exact Synchro switch ---------------------------------------------------

@@ -164,7 +164,7 @@ TEST_F(StartupRunTest, UndeletableBlockingFileMakesEveryCopyAProblem) {
 
   RunStartup();
 
-  ASSERT_EQ(view.log().size(), 4u + 2 * kReferenceIcons.size());
+  ASSERT_EQ(view.log().size(), 4u + 2 * kReferenceIcons.size() + 1);
   EXPECT_EQ(std::vector<std::string>(view.log().begin(), view.log().begin() + 4), Header());
   for (std::size_t i = 0; i < kReferenceIcons.size(); ++i) {
     const std::string& name = kReferenceIcons[i];
@@ -173,6 +173,8 @@ TEST_F(StartupRunTest, UndeletableBlockingFileMakesEveryCopyAProblem) {
     // A file where a folder of the destination path should be: the path is not found.
     EXPECT_EQ(view.log()[5 + 2 * i], CopyProblem(InR(name), InU(name), win::kErrorPathNotFound));
   }
+  // The prune pass cannot list a file as a folder, and says so.
+  EXPECT_EQ(view.log().back(), "Problem while listing User folder. Error: 267");
   EXPECT_EQ(machine.Content(kU), "in the way");
   EXPECT_TRUE(view.timer_enabled());
 }
@@ -455,10 +457,12 @@ TEST_F(StartupRunTest, FailedCheckOfAReferenceEntryKeepsTheUserEntry) {
 // --- Long paths are never cut ------------------------------------------------------------------
 
 // A destination longer than the "A" calls' limit is refused when it is opened
-// (3); the run passes it whole and logs the refusal like any other.
+// (3); the run passes it whole and logs the refusal like any other. The user
+// folder itself (255 characters) is within the limit, so it can be resolved.
 TEST_F(StartupRunTest, LongUserFolderIsUsedWholeAndRefusedCopiesAreLogged) {
-  const std::string app_data = std::string(kProfile) + "\\" + std::string(250, 'x');
+  const std::string app_data = std::string(kProfile) + "\\" + std::string(182, 'x');
   const std::string u = app_data + kQuickLaunch;
+  ASSERT_EQ(u.size(), 255u);
   machine.SetString(kHkeyCurrentUser, reg::kShellFolders, reg::kAppData, app_data);
   machine.AddFolder(u);
 
