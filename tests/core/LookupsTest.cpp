@@ -169,6 +169,62 @@ TEST_F(LookupsTest, SwitchPrecedenceAndItsExactOneRule) {
   }
 }
 
+// Only a missing key or value means "no stored switch". Any other failure to
+// read it leaves the switch unknown: no pruning, no suffix, one line. Calls so
+// far: RegCreate 1 is the profile key, 2 the user's maker key, 3 the machine's;
+// RegQuery 1 to 3 read the profile, 4 sizes the user's switch, 5 the machine's;
+// a standard user's RegOpen 1 reads the profile key, 2 the machine's maker key.
+// The machine holds "0", so a look-up that went on to it after a failure on the
+// user's key would end silently.
+TEST_F(LookupsTest, UnreadableSwitchNeverPrunes) {
+  struct Fault {
+    Op op;
+    int nth;
+    DWord code;
+  };
+  const struct {
+    const char* name;
+    bool standard_user;
+    std::vector<Fault> faults;
+    std::optional<DWord> logged;  // the code of the line, when one is due
+    bool pruned;
+  } cases[] = {
+      {"user's key fails to open", false, {{Op::RegCreate, 2, 6}}, 6, false},
+      {"user's key refused, and refused for reading too", false,
+       {{Op::RegCreate, 2, 5}, {Op::RegOpen, 1, 1450}}, 1450, false},
+      {"user's value cannot be sized", false, {{Op::RegQuery, 4, 5}}, 5, false},
+      {"user's value missing: the machine's 0 applies", false, {{Op::RegQuery, 4, 2}}, {}, false},
+      {"machine's key fails to open", false, {{Op::RegCreate, 3, 21}}, 21, false},
+      {"machine's value cannot be sized", false, {{Op::RegQuery, 5, 1450}}, 1450, false},
+      {"standard user, machine's key refused for reading", true, {{Op::RegOpen, 2, 5}}, 5, false},
+      {"standard user, machine's key missing: no switch, prunes", true, {{Op::RegOpen, 2, 2}}, {}, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Machine m;
+    m.machine.SetString(kHkeyLocalMachine, reg::kMakerKey, reg::kForceValue, "0");
+    m.machine.SetStandardUser(c.standard_user);
+    m.GiveUserFolder({"Old.lnk"});
+    for (const Fault& fault : c.faults) m.machine.FailCall(fault.op, fault.nth, fault.code);
+
+    m.RunStartup();
+
+    std::vector<std::string> expected = Header();
+    for (const auto& name : kReferenceIcons) expected.push_back(Copying(name));
+    if (c.logged) {
+      expected.push_back("Problem while reading PinwellForce, User folder left unpruned. Error: " +
+                         std::to_string(*c.logged));
+    }
+    if (c.pruned) expected.push_back("Deleting " + InU("Old.lnk"));
+    EXPECT_EQ(m.view.log(), expected);
+    EXPECT_EQ(m.machine.Exists(InU("Old.lnk")), !c.pruned);
+    EXPECT_EQ(m.state().ForceExactSynchro, c.pruned);
+    EXPECT_EQ(m.view.Status(3), Label3("alice", kWinDir, c.pruned));
+    EXPECT_EQ(m.machine.OpenKeys(), 0);
+    EXPECT_TRUE(m.view.timer_enabled());
+  }
+}
+
 // --- Application-data folder and profile path -------------------------------------
 
 TEST_F(LookupsTest, ApplicationDataFallbacks) {
