@@ -29,9 +29,14 @@ repeats="${PINWELL_BENCH_REPEATS:-3}"
 large_repeats="${PINWELL_BENCH_LARGE_REPEATS:-1}"
 counts="${PINWELL_BENCH_COUNTS:-100 1000 10000}"
 
-bash scripts/install-deps.sh
-cmake --preset win32 >/dev/null
-cmake --build --preset win32 --target Pinwell32 bare_loop bench_timer
+if [ -z "${PINWELL_BENCH_DISPLAY:-}" ]; then
+  bash scripts/install-deps.sh
+  cmake --preset win32 >/dev/null
+  cmake --build --preset win32 --target Pinwell32 bare_loop bench_timer
+  # Again, on an Xvfb display of its own for Pinwell32's window.
+  exec xvfb-run -a -s "-screen 0 1024x768x24 -nolisten tcp" \
+    env PINWELL_BENCH_DISPLAY=1 bash "${BASH_SOURCE[0]}"
+fi
 
 # A prefix of its own; Wine runs as the caller (no read-only rules are timed).
 export PINWELL_WINEPREFIX="$root/build/bench-prefix"
@@ -39,21 +44,7 @@ export PINWELL_WINE_USER=
 export WINEPREFIX="$PINWELL_WINEPREFIX"
 wine_run() { bash scripts/wine-run.sh "$@"; }
 wine_run --prepare
-
-display=120
-while [ -e "/tmp/.X$display-lock" ] || [ -e "/tmp/.X11-unix/X$display" ]; do
-  display=$((display + 1))
-done
-Xvfb ":$display" -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
-xvfb_pid=$!
-stop() {
-  wineserver -k >/dev/null 2>&1 || true
-  kill "$xvfb_pid" 2>/dev/null || true
-  wait "$xvfb_pid" 2>/dev/null || true
-}
-trap stop EXIT
-export DISPLAY=":$display"
-for _ in $(seq 100); do [ -e "/tmp/.X11-unix/X$display" ] && break; sleep 0.1; done
+trap 'wineserver -k >/dev/null 2>&1 || true' EXIT
 wineserver -p
 
 # The user's application-data folder, and no stored switch: the prune runs.
