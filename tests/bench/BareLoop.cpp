@@ -3,15 +3,14 @@
 // deletions that Pinwell32.exe makes, in a console program without a window.
 //
 //   bare_loop.exe REFERENCE-FOLDER USER-FOLDER
+#include <cstring>
 #include <string>
 
 #include "win32/WindowsApi.h"
 
 namespace {
 
-bool IsDotEntry(const char* name) {
-  return (name[0] == '.' && name[1] == '\0') || (name[0] == '.' && name[1] == '.' && name[2] == '\0');
-}
+bool IsDotEntry(const char* name) { return std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0; }
 
 }  // namespace
 
@@ -41,8 +40,8 @@ int main(int argc, char** argv) {
       if (IsDotEntry(entry.cFileName)) continue;
       WIN32_FIND_DATAA counterpart{};
       HANDLE check = ::FindFirstFileA((reference + "\\" + entry.cFileName).c_str(), &counterpart);
-      const bool regular =
-          check != INVALID_HANDLE_VALUE && (counterpart.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
+      const bool regular = check != INVALID_HANDLE_VALUE &&
+                           (counterpart.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
       if (check != INVALID_HANDLE_VALUE) ::FindClose(check);
       if (regular) continue;
       const std::string extra = user + "\\" + entry.cFileName;

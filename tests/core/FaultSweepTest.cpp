@@ -30,10 +30,9 @@ constexpr int kOpCount = static_cast<int>(Op::LastError) + 1;
 
 const char* OpName(Op op) {
   static const char* const names[kOpCount] = {
-      "FindFirst",       "FindNext",   "FindEnd",       "GetAttributes", "SetAttributes",
-      "MakeDirectory",   "ChangeDirectory", "RemoveFile", "CopyOver",  "RegCreate",
-      "RegOpen",         "RegQuery",   "RegFlush",      "RegClose",      "EnvironmentValue",
-      "CommandLine",     "FullPathName", "LastError"};
+      "FindFirst",  "FindNext", "FindEnd",  "GetAttributes",    "SetAttributes", "MakeDirectory",
+      "ChangeDirectory", "RemoveFile", "CopyOver", "RegCreate", "RegOpen", "RegQuery",
+      "RegFlush",   "RegClose", "EnvironmentValue", "CommandLine", "FullPathName", "LastError"};
   return names[static_cast<int>(op)];
 }
 

@@ -197,7 +197,8 @@ TEST_F(LookupsTest, UnreadableSwitchNeverPrunes) {
       {"machine's key fails to open", false, {{Op::RegCreate, 3, 21}}, 21, false},
       {"machine's value cannot be sized", false, {{Op::RegQuery, 5, 1450}}, 1450, false},
       {"standard user, machine's key refused for reading", true, {{Op::RegOpen, 2, 5}}, 5, false},
-      {"standard user, machine's key missing: no switch, prunes", true, {{Op::RegOpen, 2, 2}}, {}, true},
+      {"standard user, machine's key missing: no switch, prunes", true, {{Op::RegOpen, 2, 2}}, {},
+       true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
