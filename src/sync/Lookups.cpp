@@ -29,17 +29,17 @@ std::string LookUpProfilePath(RegistryAccessor& registry, const std::string& use
 }
 
 ForceSwitch LookUpForceSwitch(RegistryAccessor& registry) {
-  constexpr auto kMissing = static_cast<Status>(win::kErrorFileNotFound);
+  constexpr auto kMissing = static_cast<RegResult>(win::kErrorFileNotFound);
   for (const RegKey root : {kHkeyCurrentUser, kHkeyLocalMachine}) {
     registry.SetRoot(root);
-    Status status = registry.OpenKey(reg::kMakerKey);
-    if (status == 0) status = registry.QueryValue(reg::kForceValue);
+    RegResult result = registry.OpenKey(reg::kMakerKey);
+    if (result == 0) result = registry.QueryValue(reg::kForceValue);
     // Only a missing key or value means there is no switch here; any other
     // failure leaves it unknown, and the look-up ends with that code.
-    if (status == kMissing) continue;
-    if (status != 0) {
+    if (result == kMissing) continue;
+    if (result != 0) {
       registry.CloseKey();
-      return {std::nullopt, status};
+      return {std::nullopt, result};
     }
     std::string value;
     try {

@@ -23,7 +23,7 @@ struct ForceSwitch {
   std::optional<bool> stored;
   // Not 0 when the switch could not be read: the code of the open or the size
   // query that failed for another reason than a missing key or value.
-  Status error = 0;
+  RegResult error = 0;
 };
 
 // The stored Force Exact Synchro switch: the current user's value first, then

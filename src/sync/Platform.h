@@ -20,52 +20,27 @@
 namespace pinwell {
 
 using DWord = std::uint32_t;
-using Status = std::int32_t;  // a Win32 error code as returned by the Reg* calls
+using RegResult = std::int32_t;  // a Win32 error code as returned by the Reg* calls
 
 // Win32 values the program uses, written out so that no <windows.h> is needed.
+// (The tests' further values are in tests/support/WinConstants.h.)
 namespace win {
 inline constexpr DWord kInvalidFileAttributes = 0xFFFFFFFFu;
-inline constexpr DWord kAttrReadOnly = 0x01;
-inline constexpr DWord kAttrHidden = 0x02;
-inline constexpr DWord kAttrSystem = 0x04;
-inline constexpr DWord kAttrVolumeLabel = 0x08;
 inline constexpr DWord kAttrDirectory = 0x10;
-inline constexpr DWord kAttrArchive = 0x20;
-inline constexpr DWord kAttrNormal = 0x80;
 
 inline constexpr DWord kErrorSuccess = 0;
 inline constexpr DWord kErrorFileNotFound = 2;
-inline constexpr DWord kErrorPathNotFound = 3;
 inline constexpr DWord kErrorAccessDenied = 5;
 inline constexpr DWord kErrorInvalidHandle = 6;
-inline constexpr DWord kErrorInvalidData = 13;
 inline constexpr DWord kErrorNoMoreFiles = 18;
-inline constexpr DWord kErrorSharingViolation = 32;
-inline constexpr DWord kErrorFileExists = 80;
-inline constexpr DWord kErrorInvalidParameter = 87;
-inline constexpr DWord kErrorInsufficientBuffer = 122;
-inline constexpr DWord kErrorBadPathname = 161;
-inline constexpr DWord kErrorAlreadyExists = 183;
-inline constexpr DWord kErrorEnvVarNotFound = 203;
-inline constexpr DWord kErrorFilenameExcedRange = 206;
-inline constexpr DWord kErrorMoreData = 234;
-inline constexpr DWord kErrorDirectory = 267;
 
 // Registry value types.
-inline constexpr DWord kRegNone = 0;
 inline constexpr DWord kRegSz = 1;
 inline constexpr DWord kRegExpandSz = 2;
-inline constexpr DWord kRegBinary = 3;
-inline constexpr DWord kRegDword = 4;
-inline constexpr DWord kRegMultiSz = 7;
 
 // Access masks.
 inline constexpr DWord kKeyRead = 0x20019;
 inline constexpr DWord kKeyAllAccess = 0xF003F;
-
-// RegCreateKeyEx dispositions.
-inline constexpr DWord kRegCreatedNewKey = 1;
-inline constexpr DWord kRegOpenedExistingKey = 2;
 }  // namespace win
 
 // A registry key handle as the platform gives it out. The predefined roots
@@ -134,21 +109,21 @@ class Platform {
   // every missing level. On success *key is the new handle and *disposition,
   // when given, says whether it was created or opened; otherwise the error code
   // is returned and *key is untouched.
-  virtual Status RegCreate(RegKey root, const std::string& sub_key, DWord access, RegKey* key,
-                           DWord* disposition) = 0;
+  virtual RegResult RegCreate(RegKey root, const std::string& sub_key, DWord access, RegKey* key,
+                              DWord* disposition) = 0;
   // RegOpenKeyExA: opens an existing root\sub_key with access, creating
   // nothing. Returns the error code; *key is untouched on failure.
-  virtual Status RegOpen(RegKey root, const std::string& sub_key, DWord access, RegKey* key) = 0;
+  virtual RegResult RegOpen(RegKey root, const std::string& sub_key, DWord access, RegKey* key) = 0;
   // RegQueryValueExA: the type and stored size of value name of key, and its
   // data when data is given. size is in: the buffer's size, out: the stored
   // size. With data null only type and size are reported. A buffer too small
-  // gives kErrorMoreData. A missing value gives kErrorFileNotFound.
-  virtual Status RegQuery(RegKey key, const std::string& name, DWord* type, std::uint8_t* data,
-                          DWord* size) = 0;
+  // gives 234 (ERROR_MORE_DATA). A missing value gives kErrorFileNotFound.
+  virtual RegResult RegQuery(RegKey key, const std::string& name, DWord* type, std::uint8_t* data,
+                             DWord* size) = 0;
   // RegFlushKey: writes the key to storage. Returns the error code.
-  virtual Status RegFlush(RegKey key) = 0;
+  virtual RegResult RegFlush(RegKey key) = 0;
   // RegCloseKey: releases the handle. Returns the error code.
-  virtual Status RegClose(RegKey key) = 0;
+  virtual RegResult RegClose(RegKey key) = 0;
 
   // --- Process -------------------------------------------------------------
 

@@ -27,23 +27,23 @@ void RegistryAccessor::SetRoot(RegKey root) {
   root_ = root;
 }
 
-Status RegistryAccessor::OpenKey(const std::string& path) {
+RegResult RegistryAccessor::OpenKey(const std::string& path) {
   RegKey opened = kNoKey;
   DWord disposition = 0;
-  Status status = platform_.RegCreate(root_, path, win::kKeyAllAccess, &opened, &disposition);
-  if (status == static_cast<Status>(win::kErrorAccessDenied)) {
+  RegResult result = platform_.RegCreate(root_, path, win::kKeyAllAccess, &opened, &disposition);
+  if (result == static_cast<RegResult>(win::kErrorAccessDenied)) {
     // A standard user may not open machine keys for writing; the look-ups only
     // read, so an existing key opened for reading serves them as well.
-    status = platform_.RegOpen(root_, path, win::kKeyRead, &opened);
+    result = platform_.RegOpen(root_, path, win::kKeyRead, &opened);
   }
-  if (status != static_cast<Status>(win::kErrorSuccess)) return status;
+  if (result != static_cast<RegResult>(win::kErrorSuccess)) return result;
   CloseKey();
   key_ = opened;
-  return status;
+  return result;
 }
 
-Status RegistryAccessor::QueryValue(const std::string& name) {
-  if (key_ == kNoKey) return static_cast<Status>(win::kErrorInvalidHandle);
+RegResult RegistryAccessor::QueryValue(const std::string& name) {
+  if (key_ == kNoKey) return static_cast<RegResult>(win::kErrorInvalidHandle);
   DWord type = 0;
   DWord size = 0;
   return platform_.RegQuery(key_, name, &type, nullptr, &size);
@@ -55,7 +55,7 @@ std::string RegistryAccessor::ReadString(const std::string& name) {
   // Sizing the value is the first half of reading it: a value that was there
   // for the test and cannot be sized now is a failed read, not an empty one.
   if (platform_.RegQuery(key_, name, &type, nullptr, &size) !=
-      static_cast<Status>(win::kErrorSuccess)) {
+      static_cast<RegResult>(win::kErrorSuccess)) {
     throw RunError(WithValueName(text::kRegGetDataFailed, name));
   }
   if (size == 0) return std::string();
@@ -67,7 +67,7 @@ std::string RegistryAccessor::ReadString(const std::string& name) {
   std::vector<std::uint8_t> data(size);
   DWord read_size = size;
   if (platform_.RegQuery(key_, name, &type, data.data(), &read_size) !=
-          static_cast<Status>(win::kErrorSuccess) ||
+          static_cast<RegResult>(win::kErrorSuccess) ||
       read_size > size) {
     throw RunError(WithValueName(text::kRegGetDataFailed, name));
   }

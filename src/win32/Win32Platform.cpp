@@ -71,8 +71,8 @@ bool Win32Platform::CopyOver(const std::string& source, const std::string& desti
 
 DWord Win32Platform::LastError() { return last_error_; }
 
-Status Win32Platform::RegCreate(RegKey root, const std::string& sub_key, DWord access,
-                                RegKey* key, DWord* disposition) {
+RegResult Win32Platform::RegCreate(RegKey root, const std::string& sub_key, DWord access,
+                                   RegKey* key, DWord* disposition) {
   HKEY opened = nullptr;
   DWORD how = 0;
   const LONG status = ::RegCreateKeyExA(ToKey(root), sub_key.c_str(), 0, nullptr,
@@ -84,16 +84,16 @@ Status Win32Platform::RegCreate(RegKey root, const std::string& sub_key, DWord a
   return status;
 }
 
-Status Win32Platform::RegOpen(RegKey root, const std::string& sub_key, DWord access,
-                              RegKey* key) {
+RegResult Win32Platform::RegOpen(RegKey root, const std::string& sub_key, DWord access,
+                                 RegKey* key) {
   HKEY opened = nullptr;
   const LONG status = ::RegOpenKeyExA(ToKey(root), sub_key.c_str(), 0, access, &opened);
   if (status == ERROR_SUCCESS) *key = reinterpret_cast<RegKey>(opened);
   return status;
 }
 
-Status Win32Platform::RegQuery(RegKey key, const std::string& name, DWord* type,
-                               std::uint8_t* data, DWord* size) {
+RegResult Win32Platform::RegQuery(RegKey key, const std::string& name, DWord* type,
+                                  std::uint8_t* data, DWord* size) {
   // DWORD is unsigned long here and DWord unsigned int: same width, other type.
   // Both start from the caller's values, so what the call leaves alone stays.
   DWORD stored_type = type != nullptr ? *type : 0;
@@ -106,9 +106,9 @@ Status Win32Platform::RegQuery(RegKey key, const std::string& name, DWord* type,
   return status;
 }
 
-Status Win32Platform::RegFlush(RegKey key) { return ::RegFlushKey(ToKey(key)); }
+RegResult Win32Platform::RegFlush(RegKey key) { return ::RegFlushKey(ToKey(key)); }
 
-Status Win32Platform::RegClose(RegKey key) { return ::RegCloseKey(ToKey(key)); }
+RegResult Win32Platform::RegClose(RegKey key) { return ::RegCloseKey(ToKey(key)); }
 
 DWord Win32Platform::EnvironmentValue(const std::string& name, char* buffer, DWord size) {
   return Keep(::GetEnvironmentVariableA(name.c_str(), buffer, size));

@@ -22,13 +22,13 @@ class Win32Platform final : public Platform {
                 bool fail_if_exists) override;
   DWord LastError() override;
 
-  Status RegCreate(RegKey root, const std::string& sub_key, DWord access, RegKey* key,
-                   DWord* disposition) override;
-  Status RegOpen(RegKey root, const std::string& sub_key, DWord access, RegKey* key) override;
-  Status RegQuery(RegKey key, const std::string& name, DWord* type, std::uint8_t* data,
-                  DWord* size) override;
-  Status RegFlush(RegKey key) override;
-  Status RegClose(RegKey key) override;
+  RegResult RegCreate(RegKey root, const std::string& sub_key, DWord access, RegKey* key,
+                      DWord* disposition) override;
+  RegResult RegOpen(RegKey root, const std::string& sub_key, DWord access, RegKey* key) override;
+  RegResult RegQuery(RegKey key, const std::string& name, DWord* type, std::uint8_t* data,
+                     DWord* size) override;
+  RegResult RegFlush(RegKey key) override;
+  RegResult RegClose(RegKey key) override;
 
   DWord EnvironmentValue(const std::string& name, char* buffer, DWord size) override;
   std::string CommandLine() override;

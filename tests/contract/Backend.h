@@ -112,19 +112,19 @@ class JunkingPlatform final : public Platform {
     return Junked().CopyOver(source, destination, fail_if_exists);
   }
   DWord LastError() override { return real_.LastError(); }
-  Status RegCreate(RegKey root, const std::string& sub_key, DWord access, RegKey* key,
-                   DWord* disposition) override {
+  RegResult RegCreate(RegKey root, const std::string& sub_key, DWord access, RegKey* key,
+                      DWord* disposition) override {
     return Junked().RegCreate(root, sub_key, access, key, disposition);
   }
-  Status RegOpen(RegKey root, const std::string& sub_key, DWord access, RegKey* key) override {
+  RegResult RegOpen(RegKey root, const std::string& sub_key, DWord access, RegKey* key) override {
     return Junked().RegOpen(root, sub_key, access, key);
   }
-  Status RegQuery(RegKey key, const std::string& name, DWord* type, std::uint8_t* data,
-                  DWord* size) override {
+  RegResult RegQuery(RegKey key, const std::string& name, DWord* type, std::uint8_t* data,
+                     DWord* size) override {
     return Junked().RegQuery(key, name, type, data, size);
   }
-  Status RegFlush(RegKey key) override { return Junked().RegFlush(key); }
-  Status RegClose(RegKey key) override { return Junked().RegClose(key); }
+  RegResult RegFlush(RegKey key) override { return Junked().RegFlush(key); }
+  RegResult RegClose(RegKey key) override { return Junked().RegClose(key); }
   DWord EnvironmentValue(const std::string& name, char* buffer, DWord size) override {
     return Junked().EnvironmentValue(name, buffer, size);
   }

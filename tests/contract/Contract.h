@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "contract/Backend.h"
+#include "support/WinConstants.h"
 
 namespace pinwell::contract {
 
@@ -40,11 +41,6 @@ class Contract : public ::testing::TestWithParam<BackendFactory> {
   std::unique_ptr<Backend> backend_;
   std::unique_ptr<JunkingPlatform> platform_;
 };
-
-// Codes the suite checks that the program has no name for.
-inline constexpr DWord kErrorInvalidHandle = 6;
-inline constexpr DWord kErrorBadNetPath = 53;
-inline constexpr DWord kErrorInvalidName = 123;
 
 // A plain file's attributes as the backends make it.
 inline constexpr DWord kPlain = win::kAttrArchive;

@@ -14,9 +14,9 @@ namespace {
 using namespace pinwell::win;
 using ByteVector = std::vector<std::uint8_t>;
 
-constexpr Status kDenied = static_cast<Status>(kErrorAccessDenied);
-constexpr Status kBadHandle = static_cast<Status>(kErrorInvalidHandle);
-constexpr Status kNotFound = static_cast<Status>(kErrorFileNotFound);
+constexpr RegResult kDenied = static_cast<RegResult>(kErrorAccessDenied);
+constexpr RegResult kBadHandle = static_cast<RegResult>(kErrorInvalidHandle);
+constexpr RegResult kNotFound = static_cast<RegResult>(kErrorFileNotFound);
 
 // --- Keys ----------------------------------------------------------------------
 
@@ -76,10 +76,10 @@ TEST_P(Contract, RefusedCreatesLeaveTheKeyUntouched) {
     const char* name;
     RegKey root;
     std::string sub_key;
-    Status status;
+    RegResult status;
   };
   const Case cases[] = {
-      {"leading backslash", kHkeyCurrentUser, leading, static_cast<Status>(kErrorBadPathname)},
+      {"leading backslash", kHkeyCurrentUser, leading, static_cast<RegResult>(kErrorBadPathname)},
       {"no key", kNoKey, B().ScratchKey(), kBadHandle},
       {"no such handle", 0x1234, B().ScratchKey(), kBadHandle},
   };
@@ -172,7 +172,7 @@ TEST_P(Contract, StandardUserMayOnlyReadTheMachine) {
     std::string path;
     DWord access;
     bool create;
-    Status status;
+    RegResult status;
   };
   const Case cases[] = {
       {"create existing, full access", kHkeyLocalMachine, path + "\\Halvard", kKeyAllAccess, true,
@@ -191,7 +191,7 @@ TEST_P(Contract, StandardUserMayOnlyReadTheMachine) {
   };
   for (const Case& c : cases) {
     RegKey key = kNoKey;
-    const Status status = c.create ? P().RegCreate(c.root, c.path, c.access, &key, nullptr)
+    const RegResult status = c.create ? P().RegCreate(c.root, c.path, c.access, &key, nullptr)
                                    : P().RegOpen(c.root, c.path, c.access, &key);
     EXPECT_EQ(status, c.status) << c.name;
     EXPECT_EQ(key != kNoKey, status == 0) << c.name;
@@ -269,7 +269,7 @@ TEST_P(Contract, QueryReportsTheStoredTypeAndSize) {
   EXPECT_EQ(P().RegQuery(key, "sz", nullptr, nullptr, nullptr), 0);
   std::uint8_t data[8] = {};
   EXPECT_EQ(P().RegQuery(key, "sz", nullptr, data, nullptr),
-            static_cast<Status>(kErrorInvalidParameter));
+            static_cast<RegResult>(kErrorInvalidParameter));
   EXPECT_EQ(P().RegClose(key), 0);
 }
 
@@ -286,11 +286,11 @@ TEST_P(Contract, QueryFillsBuffersAsTheAnsiCallDoes) {
     bytes.insert(bytes.end(), tail);
     return bytes;
   };
-  const Status more = static_cast<Status>(kErrorMoreData);
+  const RegResult more = static_cast<RegResult>(kErrorMoreData);
   struct Case {
     const char* name;
     DWord room;
-    Status status;
+    RegResult status;
     DWord size;         // reported
     ByteVector buffer;  // afterwards
   };

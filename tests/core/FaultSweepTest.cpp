@@ -42,7 +42,7 @@ struct Call {
   int nth;               // among the calls of op, from 1
   std::string subject;   // the path, pattern, sub-key, value or variable name
   bool ok = false;       // the call succeeded (Reg*: returned 0)
-  Status status = 0;     // Reg*: the code returned
+  RegResult result = 0;  // Reg*: the code returned
   SearchHandle search = kNoSearch;  // FindFirst: the search made; FindNext: the search read
   RegKey key = kNoKey;   // RegCreate/RegOpen: the key opened; RegQuery: the key read
   DWord attributes = 0;  // FindFirst: the first entry's attributes
@@ -100,39 +100,39 @@ class TracingPlatform final : public Platform {
     call.ok = true;
     return call.told = inner_.LastError();
   }
-  Status RegCreate(RegKey root, const std::string& sub_key, DWord access, RegKey* key,
-                   DWord* disposition) override {
+  RegResult RegCreate(RegKey root, const std::string& sub_key, DWord access, RegKey* key,
+                      DWord* disposition) override {
     Call& call = Add(Op::RegCreate, sub_key);
-    call.status = inner_.RegCreate(root, sub_key, access, key, disposition);
-    if ((call.ok = call.status == 0)) call.key = *key;
-    return call.status;
+    call.result = inner_.RegCreate(root, sub_key, access, key, disposition);
+    if ((call.ok = call.result == 0)) call.key = *key;
+    return call.result;
   }
-  Status RegOpen(RegKey root, const std::string& sub_key, DWord access, RegKey* key) override {
+  RegResult RegOpen(RegKey root, const std::string& sub_key, DWord access, RegKey* key) override {
     Call& call = Add(Op::RegOpen, sub_key);
-    call.status = inner_.RegOpen(root, sub_key, access, key);
-    if ((call.ok = call.status == 0)) call.key = *key;
-    return call.status;
+    call.result = inner_.RegOpen(root, sub_key, access, key);
+    if ((call.ok = call.result == 0)) call.key = *key;
+    return call.result;
   }
-  Status RegQuery(RegKey key, const std::string& name, DWord* type, std::uint8_t* data,
-                  DWord* size) override {
+  RegResult RegQuery(RegKey key, const std::string& name, DWord* type, std::uint8_t* data,
+                     DWord* size) override {
     Call& call = Add(Op::RegQuery, name);
     call.key = key;
     call.size_only = data == nullptr;
-    call.status = inner_.RegQuery(key, name, type, data, size);
-    call.ok = call.status == 0;
-    return call.status;
+    call.result = inner_.RegQuery(key, name, type, data, size);
+    call.ok = call.result == 0;
+    return call.result;
   }
-  Status RegFlush(RegKey key) override {
+  RegResult RegFlush(RegKey key) override {
     Call& call = Add(Op::RegFlush, {});
-    call.status = inner_.RegFlush(key);
-    call.ok = call.status == 0;
-    return call.status;
+    call.result = inner_.RegFlush(key);
+    call.ok = call.result == 0;
+    return call.result;
   }
-  Status RegClose(RegKey key) override {
+  RegResult RegClose(RegKey key) override {
     Call& call = Add(Op::RegClose, {});
-    call.status = inner_.RegClose(key);
-    call.ok = call.status == 0;
-    return call.status;
+    call.result = inner_.RegClose(key);
+    call.ok = call.result == 0;
+    return call.result;
   }
   DWord EnvironmentValue(const std::string& name, char* buffer, DWord size) override {
     const DWord length = inner_.EnvironmentValue(name, buffer, size);
@@ -205,10 +205,10 @@ class Answers {
       if (open && call.subject == reg::kMakerKey) {
         if (call.ok) maker_keys.push_back(call.key);
         const bool cured = call.op == Op::RegCreate &&
-                           call.status == static_cast<Status>(win::kErrorAccessDenied) &&
+                           call.result == static_cast<RegResult>(win::kErrorAccessDenied) &&
                            i + 1 < calls_.size() && calls_[i + 1].op == Op::RegOpen &&
                            calls_[i + 1].subject == reg::kMakerKey;
-        if (!call.ok && !cured && call.status != static_cast<Status>(win::kErrorFileNotFound)) {
+        if (!call.ok && !cured && call.result != static_cast<RegResult>(win::kErrorFileNotFound)) {
           return true;
         }
       }
@@ -216,7 +216,7 @@ class Answers {
           std::find(maker_keys.begin(), maker_keys.end(), call.key) != maker_keys.end();
       if (call.op == Op::RegQuery && call.subject == reg::kForceValue && call.size_only &&
           on_maker_key && !call.ok &&
-          call.status != static_cast<Status>(win::kErrorFileNotFound)) {
+          call.result != static_cast<RegResult>(win::kErrorFileNotFound)) {
         return true;
       }
     }

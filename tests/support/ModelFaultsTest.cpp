@@ -86,14 +86,15 @@ TEST(ModelFaults, RegistryFaultsReturnTheirErrorAndDoNothingElse) {
   DWord disposition = 7;
   m.FailCall(Op::RegCreate, 1, kErrorAccessDenied);
   EXPECT_EQ(m.RegCreate(kHkeyCurrentUser, "New", kKeyAllAccess, &key, &disposition),
-            static_cast<Status>(kErrorAccessDenied));
+            static_cast<RegResult>(kErrorAccessDenied));
   EXPECT_EQ(key, 42u);
   EXPECT_EQ(disposition, 7u);
   EXPECT_FALSE(m.KeyExists(kHkeyCurrentUser, "New"));
   EXPECT_EQ(m.LastError(), kErrorSuccess);  // registry calls return their status
 
   m.FailCall(Op::RegOpen, 1, kErrorAccessDenied);
-  EXPECT_EQ(m.RegOpen(kHkeyCurrentUser, "K", kKeyRead, &key), static_cast<Status>(kErrorAccessDenied));
+  EXPECT_EQ(m.RegOpen(kHkeyCurrentUser, "K", kKeyRead, &key),
+            static_cast<RegResult>(kErrorAccessDenied));
   ASSERT_EQ(m.RegCreate(kHkeyCurrentUser, "K", kKeyAllAccess, &key, nullptr), 0);
 
   m.FailCall(Op::RegQuery, 2, kErrorInvalidData);
@@ -102,16 +103,16 @@ TEST(ModelFaults, RegistryFaultsReturnTheirErrorAndDoNothingElse) {
   DWord size = sizeof data;
   EXPECT_EQ(m.RegQuery(key, "v", &type, nullptr, &size), 0);
   size = sizeof data;
-  EXPECT_EQ(m.RegQuery(key, "v", &type, data, &size), static_cast<Status>(kErrorInvalidData));
+  EXPECT_EQ(m.RegQuery(key, "v", &type, data, &size), static_cast<RegResult>(kErrorInvalidData));
   EXPECT_EQ(size, sizeof data);
   EXPECT_EQ(data[0], 0);
 
   m.FailCall(Op::RegFlush, 1, kErrorAccessDenied);
-  EXPECT_EQ(m.RegFlush(key), static_cast<Status>(kErrorAccessDenied));
+  EXPECT_EQ(m.RegFlush(key), static_cast<RegResult>(kErrorAccessDenied));
   EXPECT_EQ(m.Flushes(kHkeyCurrentUser, "K"), 0);
 
   m.FailCall(Op::RegClose, 1, kErrorInvalidHandle);
-  EXPECT_EQ(m.RegClose(key), static_cast<Status>(kErrorInvalidHandle));
+  EXPECT_EQ(m.RegClose(key), static_cast<RegResult>(kErrorInvalidHandle));
   EXPECT_EQ(m.OpenKeys(), 1);
   EXPECT_EQ(m.RegClose(key), 0);
   EXPECT_EQ(m.OpenKeys(), 0);
@@ -291,7 +292,7 @@ TEST(ModelFaults, RegistryCallsAreAimedAtByKeyAndValue) {
   WindowsModel m;
   m.SetString(kHkeyLocalMachine, "Software\\K", "Value", "x");
   m.SetString(kHkeyLocalMachine, "Software\\K", "Other", "y");
-  const Status denied = static_cast<Status>(kErrorAccessDenied);
+  const RegResult denied = static_cast<RegResult>(kErrorAccessDenied);
   RegKey software = kNoKey;
   ASSERT_EQ(m.RegOpen(kHkeyLocalMachine, "Software", kKeyRead, &software), 0);
 
@@ -299,7 +300,7 @@ TEST(ModelFaults, RegistryCallsAreAimedAtByKeyAndValue) {
   m.FailCall(Op::RegOpen, "HKEY_LOCAL_MACHINE\\SOFTWARE\\k", kErrorAccessDenied);
   RegKey key = kNoKey;
   EXPECT_EQ(m.RegOpen(kHkeyCurrentUser, "Software\\K", kKeyRead, &key),
-            static_cast<Status>(kErrorFileNotFound));  // the other hive
+            static_cast<RegResult>(kErrorFileNotFound));  // the other hive
   EXPECT_EQ(m.RegOpen(software, "K\\", kKeyRead, &key), denied);
   ASSERT_EQ(m.RegOpen(software, "K", kKeyRead, &key), 0);
 
@@ -307,14 +308,14 @@ TEST(ModelFaults, RegistryCallsAreAimedAtByKeyAndValue) {
   DWord size = 0;
   EXPECT_EQ(m.RegQuery(key, "Other", nullptr, nullptr, &size), 0);
   EXPECT_EQ(m.RegQuery(key, "Value", nullptr, nullptr, &size),
-            static_cast<Status>(kErrorInvalidData));
+            static_cast<RegResult>(kErrorInvalidData));
 
   m.FailCall(Op::RegFlush, "HKEY_LOCAL_MACHINE\\Software\\K", kErrorAccessDenied);
   m.FailCall(Op::RegClose, "HKEY_LOCAL_MACHINE\\Software", kErrorInvalidHandle);
   EXPECT_EQ(m.RegFlush(software), 0);
   EXPECT_EQ(m.RegFlush(key), denied);
   EXPECT_EQ(m.RegClose(key), 0);
-  EXPECT_EQ(m.RegClose(software), static_cast<Status>(kErrorInvalidHandle));
+  EXPECT_EQ(m.RegClose(software), static_cast<RegResult>(kErrorInvalidHandle));
   EXPECT_EQ(m.RegClose(software), 0);
   EXPECT_EQ(m.UnusedFaults(), 0);
 }

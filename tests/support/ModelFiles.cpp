@@ -162,7 +162,7 @@ DWord WindowsModel::GetAttributes(const std::string& path) {
   if (const DWord error = impl_->Locate(path, &located)) return impl_->Fail(error, kFailed);
   if (located.node == nullptr) return impl_->Fail(win::kErrorFileNotFound, kFailed);
   if (located.path.trailing_separator && !located.node->folder) {
-    return impl_->Fail(kErrorInvalidName, kFailed);
+    return impl_->Fail(win::kErrorInvalidName, kFailed);
   }
   return located.node->attributes;
 }
@@ -175,7 +175,9 @@ bool WindowsModel::SetAttributes(const std::string& path, DWord attributes) {
   if (const DWord error = impl_->Locate(path, &located)) return impl_->Fail(error, false);
   FileNode* node = located.node;
   if (node == nullptr) return impl_->Fail(win::kErrorFileNotFound, false);
-  if (located.path.trailing_separator && !node->folder) return impl_->Fail(kErrorInvalidName, false);
+  if (located.path.trailing_separator && !node->folder) {
+    return impl_->Fail(win::kErrorInvalidName, false);
+  }
   node->attributes =
       node->folder ? detail::FolderAttributes(attributes) : detail::FileAttributes(attributes);
   return true;
@@ -216,7 +218,7 @@ bool WindowsModel::RemoveFile(const std::string& path) {
   const FileNode* node = located.node;
   if (node == nullptr) return impl_->Fail(win::kErrorFileNotFound, false);
   if (node->folder) return impl_->Fail(win::kErrorAccessDenied, false);
-  if (located.path.trailing_separator) return impl_->Fail(kErrorInvalidName, false);
+  if (located.path.trailing_separator) return impl_->Fail(win::kErrorInvalidName, false);
   // The deletion opens the file first (sharing), then marks it (read-only).
   if (node->hold) return impl_->Fail(win::kErrorSharingViolation, false);
   if (node->attributes & kAttrReadOnly) return impl_->Fail(win::kErrorAccessDenied, false);
@@ -236,7 +238,7 @@ bool WindowsModel::CopyOver(const std::string& source, const std::string& destin
   const FileNode* original = from.node;
   if (original == nullptr) return impl_->Fail(win::kErrorFileNotFound, false);
   if (original->folder) return impl_->Fail(win::kErrorAccessDenied, false);
-  if (from.path.trailing_separator) return impl_->Fail(kErrorInvalidName, false);
+  if (from.path.trailing_separator) return impl_->Fail(win::kErrorInvalidName, false);
   if (original->hold && !original->hold->share_read) {
     return impl_->Fail(win::kErrorSharingViolation, false);
   }
@@ -251,14 +253,14 @@ bool WindowsModel::CopyOver(const std::string& source, const std::string& destin
   if (target != nullptr) {
     if (fail_if_exists) return impl_->Fail(win::kErrorFileExists, false);
     if (target->folder) return impl_->Fail(win::kErrorAccessDenied, false);
-    if (to.path.trailing_separator) return impl_->Fail(kErrorInvalidName, false);
+    if (to.path.trailing_separator) return impl_->Fail(win::kErrorInvalidName, false);
     if (target->attributes & kAttrReadOnly) return impl_->Fail(win::kErrorAccessDenied, false);
     // An overwrite may not drop a hidden or system mark.
     const DWord marks = target->attributes & (kAttrHidden | kAttrSystem);
     if ((marks & ~original->attributes) != 0) return impl_->Fail(win::kErrorAccessDenied, false);
     if (target->hold || target == original) return impl_->Fail(win::kErrorSharingViolation, false);
   } else {
-    if (to.path.trailing_separator) return impl_->Fail(kErrorInvalidName, false);
+    if (to.path.trailing_separator) return impl_->Fail(win::kErrorInvalidName, false);
     target = impl_->AddChild(to.parent, to.path.parts.back(), false);
   }
   target->content = original->content;

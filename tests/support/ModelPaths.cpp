@@ -74,7 +74,9 @@ using detail::ParsedPath;
 
 DWord WindowsModel::Impl::Parse(std::string_view text, ParsedPath* out) const {
   if (text.empty()) return win::kErrorPathNotFound;
-  if (text.size() >= 2 && IsSeparator(text[0]) && IsSeparator(text[1])) return kErrorBadNetPath;
+  if (text.size() >= 2 && IsSeparator(text[0]) && IsSeparator(text[1])) {
+    return win::kErrorBadNetPath;
+  }
   ParsedPath parsed;
   std::string_view rest = text;
   const bool has_drive = text.size() >= 2 && text[1] == ':' &&
@@ -139,7 +141,7 @@ DWord WindowsModel::Impl::Locate(const std::string& path, Located* out) const {
   ParsedPath parsed;
   if (const DWord error = Parse(path, &parsed)) return error;
   for (const std::string& part : parsed.parts) {
-    if (detail::HasRefusedCharacter(part, false)) return kErrorInvalidName;
+    if (detail::HasRefusedCharacter(part, false)) return win::kErrorInvalidName;
   }
   return Walk(std::move(parsed), out);
 }

@@ -32,7 +32,7 @@ DWord SpecificAccess(DWord access) {
   return specific;
 }
 
-Status Code(DWord error) { return static_cast<Status>(error); }
+RegResult Code(DWord error) { return static_cast<RegResult>(error); }
 
 }  // namespace
 
@@ -115,11 +115,11 @@ detail::Aims WindowsModel::Impl::ValueAims(RegKey key, const std::string& name) 
   return {aim};
 }
 
-Status WindowsModel::Impl::OpenOrCreate(RegKey root, const std::string& sub_key, DWord access,
-                                        RegKey* key, DWord* disposition, bool create) {
+RegResult WindowsModel::Impl::OpenOrCreate(RegKey root, const std::string& sub_key, DWord access,
+                                           RegKey* key, DWord* disposition, bool create) {
   if (key == nullptr) return Code(win::kErrorInvalidParameter);
   const std::optional<OpenKey> base = Resolve(root);
-  if (!base) return Code(kErrorInvalidHandle);
+  if (!base) return Code(win::kErrorInvalidHandle);
   std::vector<std::string> parts;
   if (!SplitKeyPath(sub_key, &parts)) return Code(win::kErrorBadPathname);
   const bool read_only_hive = standard_user && base->hive == kHkeyLocalMachine;
@@ -195,26 +195,27 @@ void WindowsModel::SetStandardUser(bool standard) { impl_->standard_user = stand
 
 // --- Platform ----------------------------------------------------------------------
 
-Status WindowsModel::RegCreate(RegKey root, const std::string& sub_key, DWord access, RegKey* key,
-                               DWord* disposition) {
+RegResult WindowsModel::RegCreate(RegKey root, const std::string& sub_key, DWord access,
+                                  RegKey* key, DWord* disposition) {
   const auto aims = [&] { return impl_->KeyAims(root, sub_key); };
   if (const auto fault = impl_->Enter(Op::RegCreate, aims)) return Code(*fault);
   return impl_->OpenOrCreate(root, sub_key, access, key, disposition, true);
 }
 
-Status WindowsModel::RegOpen(RegKey root, const std::string& sub_key, DWord access, RegKey* key) {
+RegResult WindowsModel::RegOpen(RegKey root, const std::string& sub_key, DWord access,
+                                RegKey* key) {
   const auto aims = [&] { return impl_->KeyAims(root, sub_key); };
   if (const auto fault = impl_->Enter(Op::RegOpen, aims)) return Code(*fault);
   return impl_->OpenOrCreate(root, sub_key, access, key, nullptr, false);
 }
 
-Status WindowsModel::RegQuery(RegKey key, const std::string& name, DWord* type, std::uint8_t* data,
-                              DWord* size) {
+RegResult WindowsModel::RegQuery(RegKey key, const std::string& name, DWord* type,
+                                 std::uint8_t* data, DWord* size) {
   const auto aims = [&] { return impl_->ValueAims(key, name); };
   if (const auto fault = impl_->Enter(Op::RegQuery, aims)) return Code(*fault);
   if (data != nullptr && size == nullptr) return Code(win::kErrorInvalidParameter);
   const std::optional<Impl::OpenKey> open = impl_->Resolve(key);
-  if (!open) return Code(kErrorInvalidHandle);
+  if (!open) return Code(win::kErrorInvalidHandle);
   // A size query reports 0 unless it finds the value; a failed read leaves
   // the buffer's size as it was. (On failure NT writes an arbitrary type;
   // the model leaves it.)
@@ -241,23 +242,23 @@ Status WindowsModel::RegQuery(RegKey key, const std::string& name, DWord* type, 
   return Code(win::kErrorSuccess);
 }
 
-Status WindowsModel::RegFlush(RegKey key) {
+RegResult WindowsModel::RegFlush(RegKey key) {
   if (const auto fault = impl_->Enter(Op::RegFlush, [&] { return impl_->KeyAims(key, ""); })) {
     return Code(*fault);
   }
   const std::optional<Impl::OpenKey> open = impl_->Resolve(key);
-  if (!open) return Code(kErrorInvalidHandle);
+  if (!open) return Code(win::kErrorInvalidHandle);
   ++open->key->flushes;
   return Code(win::kErrorSuccess);
 }
 
-Status WindowsModel::RegClose(RegKey key) {
+RegResult WindowsModel::RegClose(RegKey key) {
   if (const auto fault = impl_->Enter(Op::RegClose, [&] { return impl_->KeyAims(key, ""); })) {
     return Code(*fault);
   }
   // Closing a predefined root succeeds and changes nothing.
   if (impl_->Hive(key) != nullptr) return Code(win::kErrorSuccess);
-  if (impl_->keys.erase(key) == 0) return Code(kErrorInvalidHandle);
+  if (impl_->keys.erase(key) == 0) return Code(win::kErrorInvalidHandle);
   return Code(win::kErrorSuccess);
 }
 

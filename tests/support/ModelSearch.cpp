@@ -87,9 +87,9 @@ SearchHandle WindowsModel::FindFirst(const std::string& pattern, FindEntry* entr
   parsed.parts.pop_back();
   search.folder = parsed.Aim();
   for (const std::string& part : parsed.parts) {
-    if (HasRefusedCharacter(part, false)) return impl_->Fail(kErrorInvalidName, kNoSearch);
+    if (HasRefusedCharacter(part, false)) return impl_->Fail(win::kErrorInvalidName, kNoSearch);
   }
-  if (HasRefusedCharacter(mask, true)) return impl_->Fail(kErrorInvalidName, kNoSearch);
+  if (HasRefusedCharacter(mask, true)) return impl_->Fail(win::kErrorInvalidName, kNoSearch);
 
   // The folder searched: missing (or below a file) gives 3, a file in its place 267.
   Located folder;
@@ -139,7 +139,7 @@ bool WindowsModel::FindNext(SearchHandle search, FindEntry* entry) {
     return aims;
   };
   if (const auto fault = impl_->Enter(Op::FindNext, aims)) return impl_->Fail(*fault, false);
-  if (it == impl_->searches.end()) return impl_->Fail(kErrorInvalidHandle, false);
+  if (it == impl_->searches.end()) return impl_->Fail(win::kErrorInvalidHandle, false);
   Impl::Search& open = it->second;
   if (open.next >= open.entries.size()) return impl_->Fail(win::kErrorNoMoreFiles, false);
   if (entry != nullptr) *entry = open.entries[open.next];
@@ -153,7 +153,7 @@ bool WindowsModel::FindEnd(SearchHandle search) {
     return it == impl_->searches.end() ? detail::Aims{} : detail::Aims{it->second.pattern};
   };
   if (const auto fault = impl_->Enter(Op::FindEnd, aims)) return impl_->Fail(*fault, false);
-  if (it == impl_->searches.end()) return impl_->Fail(kErrorInvalidHandle, false);
+  if (it == impl_->searches.end()) return impl_->Fail(win::kErrorInvalidHandle, false);
   impl_->searches.erase(it);
   return true;
 }

@@ -165,7 +165,7 @@ TEST(ModelSetUp, StandardUserCanBeTurnedOff) {
   m.SetStandardUser(true);
   RegKey key = kNoKey;
   EXPECT_EQ(m.RegCreate(kHkeyLocalMachine, "Software\\New", kKeyAllAccess, &key, nullptr),
-            static_cast<Status>(kErrorAccessDenied));
+            static_cast<RegResult>(kErrorAccessDenied));
   m.SetStandardUser(false);
   EXPECT_EQ(m.RegCreate(kHkeyLocalMachine, "Software\\New", kKeyAllAccess, &key, nullptr), 0);
   EXPECT_EQ(m.RegClose(key), 0);

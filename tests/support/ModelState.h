@@ -268,8 +268,8 @@ struct WindowsModel::Impl {
   detail::Aims ValueAims(RegKey key, const std::string& name);
   // Shared by RegCreate and RegOpen: opens base\sub_key, creating the
   // missing levels when create is set.
-  Status OpenOrCreate(RegKey root, const std::string& sub_key, DWord access, RegKey* key,
-                      DWord* disposition, bool create);
+  RegResult OpenOrCreate(RegKey root, const std::string& sub_key, DWord access, RegKey* key,
+                         DWord* disposition, bool create);
 };
 
 }  // namespace pinwell::model

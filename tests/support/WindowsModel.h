@@ -40,15 +40,10 @@
 #include <string>
 #include <vector>
 
+#include "support/WinConstants.h"
 #include "sync/Platform.h"
 
 namespace pinwell::model {
-
-// Codes the model gives that have no name in sync/Platform.h.
-inline constexpr DWord kErrorInvalidHandle = 6;   // a bad search or key handle
-inline constexpr DWord kErrorBadNetPath = 53;     // a "\\server\share" path: the model has no network
-inline constexpr DWord kErrorInvalidName = 123;   // a wildcard or other refused character in a name,
-                                                  // or a trailing "\" after a file's name
 
 // The Platform operations, for counting calls and injecting faults.
 enum class Op {
@@ -173,13 +168,13 @@ class WindowsModel : public Platform {
   bool CopyOver(const std::string& source, const std::string& destination,
                 bool fail_if_exists) override;
   DWord LastError() override;
-  Status RegCreate(RegKey root, const std::string& sub_key, DWord access, RegKey* key,
-                   DWord* disposition) override;
-  Status RegOpen(RegKey root, const std::string& sub_key, DWord access, RegKey* key) override;
-  Status RegQuery(RegKey key, const std::string& name, DWord* type, std::uint8_t* data,
-                  DWord* size) override;
-  Status RegFlush(RegKey key) override;
-  Status RegClose(RegKey key) override;
+  RegResult RegCreate(RegKey root, const std::string& sub_key, DWord access, RegKey* key,
+                      DWord* disposition) override;
+  RegResult RegOpen(RegKey root, const std::string& sub_key, DWord access, RegKey* key) override;
+  RegResult RegQuery(RegKey key, const std::string& name, DWord* type, std::uint8_t* data,
+                     DWord* size) override;
+  RegResult RegFlush(RegKey key) override;
+  RegResult RegClose(RegKey key) override;
   DWord EnvironmentValue(const std::string& name, char* buffer, DWord size) override;
   std::string CommandLine() override;
   // Textual, like the real call: no folder need exist. "\\server\share"

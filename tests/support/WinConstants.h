@@ -1,0 +1,42 @@
+// Win32 values the tests name and the program does not: attributes, error
+// codes and registry types that set-ups, the model and the contract suite
+// use. The values the program itself uses are in sync/Platform.h.
+#pragma once
+
+#include "sync/Platform.h"
+
+namespace pinwell::win {
+
+inline constexpr DWord kAttrReadOnly = 0x01;
+inline constexpr DWord kAttrHidden = 0x02;
+inline constexpr DWord kAttrSystem = 0x04;
+inline constexpr DWord kAttrVolumeLabel = 0x08;
+inline constexpr DWord kAttrArchive = 0x20;
+inline constexpr DWord kAttrNormal = 0x80;
+
+inline constexpr DWord kErrorPathNotFound = 3;
+inline constexpr DWord kErrorInvalidData = 13;
+inline constexpr DWord kErrorSharingViolation = 32;
+inline constexpr DWord kErrorBadNetPath = 53;
+inline constexpr DWord kErrorFileExists = 80;
+inline constexpr DWord kErrorInvalidParameter = 87;
+inline constexpr DWord kErrorInsufficientBuffer = 122;
+inline constexpr DWord kErrorInvalidName = 123;
+inline constexpr DWord kErrorBadPathname = 161;
+inline constexpr DWord kErrorAlreadyExists = 183;
+inline constexpr DWord kErrorEnvVarNotFound = 203;
+inline constexpr DWord kErrorFilenameExcedRange = 206;
+inline constexpr DWord kErrorMoreData = 234;
+inline constexpr DWord kErrorDirectory = 267;
+
+// Registry value types.
+inline constexpr DWord kRegNone = 0;
+inline constexpr DWord kRegBinary = 3;
+inline constexpr DWord kRegDword = 4;
+inline constexpr DWord kRegMultiSz = 7;
+
+// RegCreateKeyEx dispositions.
+inline constexpr DWord kRegCreatedNewKey = 1;
+inline constexpr DWord kRegOpenedExistingKey = 2;
+
+}  // namespace pinwell::win
