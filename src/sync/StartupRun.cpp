@@ -43,10 +43,10 @@ void StartupRun::Run(const EntryCopier& copy) {
 
   state_.StartupRegistry = std::make_unique<RegistryAccessor>(platform_);
   state_.ProfilePath = LookUpProfilePath(*state_.StartupRegistry, state_.UserName);
-  const ForceSwitch stored = LookUpForceSwitch(*state_.StartupRegistry);
-  if (stored.stored) state_.ForceExactSynchro = *stored.stored;
+  const ForceSwitch force_switch = LookUpForceSwitch(*state_.StartupRegistry);
+  if (force_switch.stored) state_.ForceExactSynchro = *force_switch.stored;
   // A switch that could not be read may well be a stored "0": no pruning.
-  if (stored.error != 0) state_.ForceExactSynchro = false;
+  if (force_switch.error != 0) state_.ForceExactSynchro = false;
   if (state_.ForceExactSynchro) {
     view_.SetStatus(3, view_.Status(3) + "   Force Exact Synchro Enabled");
   }
@@ -92,9 +92,9 @@ void StartupRun::Run(const EntryCopier& copy) {
                                                     const std::string& destination) {
                                  return CopyWithRetry(platform_, view_, source, destination);
                                });
-  if (stored.error != 0) {
+  if (force_switch.error != 0) {
     view_.AppendLog("Problem while reading PinwellForce, User folder left unpruned. Error: " +
-                    std::to_string(static_cast<DWord>(stored.error)));
+                    std::to_string(static_cast<DWord>(force_switch.error)));
   } else if (state_.ForceExactSynchro && listed) {
     PrunePass(reference, user);
   }

@@ -14,18 +14,18 @@ class CopyWithRetryTest : public TypicalMachine {
   CopyWithRetryTest() { GiveUserFolder(); }
 
   bool Copy(const std::string& source, const std::string& destination) {
-    return CopyWithRetry(machine, view, source, destination);
+    return CopyWithRetry(windows, view, source, destination);
   }
 };
 
 TEST_F(CopyWithRetryTest, WritableDestinationIsReplacedAtTheFirstAttempt) {
-  machine.AddFile(InU("Mail.lnk"), "old icon");
+  windows.AddFile(InUserFolder("Mail.lnk"), "old icon");
 
-  EXPECT_TRUE(Copy(InR("Mail.lnk"), InU("Mail.lnk")));
+  EXPECT_TRUE(Copy(InReference("Mail.lnk"), InUserFolder("Mail.lnk")));
 
-  EXPECT_EQ(machine.Content(InU("Mail.lnk")), IconContent("Mail.lnk"));
-  EXPECT_EQ(machine.Calls(Op::CopyOver), 1);
-  EXPECT_EQ(machine.Calls(Op::SetAttributes), 0);
+  EXPECT_EQ(windows.Content(InUserFolder("Mail.lnk")), IconContent("Mail.lnk"));
+  EXPECT_EQ(windows.Calls(Op::CopyOver), 1);
+  EXPECT_EQ(windows.Calls(Op::SetAttributes), 0);
   EXPECT_EQ(view.log(), std::vector<std::string>{""});
 }
 
@@ -43,14 +43,15 @@ TEST_F(CopyWithRetryTest, ProtectedDestinationIsReplacedWithoutALogLine) {
     SCOPED_TRACE(c.name);
     WindowsModel fresh;
     RecordingView log;
-    fresh.AddFile(InR("Mail.lnk"), "new icon");
-    fresh.AddFile(InU("Mail.lnk"), "old icon", c.attributes);
+    fresh.AddFile(InReference("Mail.lnk"), "new icon");
+    fresh.AddFile(InUserFolder("Mail.lnk"), "old icon", c.attributes);
 
-    EXPECT_TRUE(CopyWithRetry(fresh, log, InR("Mail.lnk"), InU("Mail.lnk")));
+    EXPECT_TRUE(CopyWithRetry(fresh, log, InReference("Mail.lnk"), InUserFolder("Mail.lnk")));
 
-    EXPECT_EQ(fresh.Content(InU("Mail.lnk")), "new icon");
+    EXPECT_EQ(fresh.Content(InUserFolder("Mail.lnk")), "new icon");
     // The copy takes the source's attributes.
-    EXPECT_EQ(fresh.AttributesOf(InU("Mail.lnk")), fresh.AttributesOf(InR("Mail.lnk")));
+    EXPECT_EQ(fresh.AttributesOf(InUserFolder("Mail.lnk")),
+              fresh.AttributesOf(InReference("Mail.lnk")));
     EXPECT_EQ(fresh.Calls(Op::CopyOver), 2);
     EXPECT_EQ(fresh.Calls(Op::SetAttributes), 1);
     EXPECT_EQ(log.log(), std::vector<std::string>{""});
@@ -58,33 +59,37 @@ TEST_F(CopyWithRetryTest, ProtectedDestinationIsReplacedWithoutALogLine) {
 }
 
 TEST_F(CopyWithRetryTest, TwoFailedAttemptsGiveOneLineWithTheSecondAttemptsCode) {
-  machine.AddFile(InU("Mail.lnk"), "old icon");
-  machine.FailCall(Op::CopyOver, 1, win::kErrorSharingViolation);
-  machine.FailCall(Op::CopyOver, 2, win::kErrorAccessDenied);
+  windows.AddFile(InUserFolder("Mail.lnk"), "old icon");
+  // The first attempt meets the first fault, the retry the second.
+  windows.FailCall(Op::CopyOver, InUserFolder("Mail.lnk"), win::kErrorSharingViolation);
+  windows.FailCall(Op::CopyOver, InUserFolder("Mail.lnk"), win::kErrorAccessDenied);
 
-  EXPECT_FALSE(Copy(InR("Mail.lnk"), InU("Mail.lnk")));
+  EXPECT_FALSE(Copy(InReference("Mail.lnk"), InUserFolder("Mail.lnk")));
 
-  EXPECT_EQ(view.log(), (std::vector<std::string>{
-                            "", CopyProblem(InR("Mail.lnk"), InU("Mail.lnk"), 5)}));
-  EXPECT_EQ(machine.Calls(Op::CopyOver), 2);
-  EXPECT_EQ(machine.Content(InU("Mail.lnk")), "old icon");
+  EXPECT_EQ(windows.UnusedFaults(), 0);
+
+  EXPECT_EQ(view.log(), (std::vector<std::string>{"", CopyProblem(InReference("Mail.lnk"),
+                                                                  InUserFolder("Mail.lnk"), 5)}));
+  EXPECT_EQ(windows.Calls(Op::CopyOver), 2);
+  EXPECT_EQ(windows.Content(InUserFolder("Mail.lnk")), "old icon");
 }
 
 TEST_F(CopyWithRetryTest, RefusedCopiesAreLoggedWithThePlatformsCode) {
-  machine.AddFolder(InR("Tools"));
-  machine.AddFile(InR("Locked.lnk"), "locked");
-  machine.HoldOpen(InR("Locked.lnk"), /*share_read=*/false, /*share_write=*/false);
+  windows.AddFolder(InReference("Tools"));
+  windows.AddFile(InReference("Locked.lnk"), "locked");
+  windows.HoldOpen(InReference("Locked.lnk"), /*share_read=*/false, /*share_write=*/false);
   const struct {
     const char* name;
     std::string source;
     std::string destination;
     DWord code;
   } cases[] = {
-      {"source missing", InR("Gone.lnk"), InU("Gone.lnk"), win::kErrorFileNotFound},
-      {"source is a folder", InR("Tools"), InU("Tools"), win::kErrorAccessDenied},
-      {"destination folder missing", InR("Mail.lnk"), InU("Missing\\Mail.lnk"),
+      {"source missing", InReference("Gone.lnk"), InUserFolder("Gone.lnk"),
+       win::kErrorFileNotFound},
+      {"source is a folder", InReference("Tools"), InUserFolder("Tools"), win::kErrorAccessDenied},
+      {"destination folder missing", InReference("Mail.lnk"), InUserFolder("Missing\\Mail.lnk"),
        win::kErrorPathNotFound},
-      {"source held open without sharing", InR("Locked.lnk"), InU("Locked.lnk"),
+      {"source held open without sharing", InReference("Locked.lnk"), InUserFolder("Locked.lnk"),
        win::kErrorSharingViolation},
   };
   for (const auto& c : cases) {
@@ -94,7 +99,7 @@ TEST_F(CopyWithRetryTest, RefusedCopiesAreLoggedWithThePlatformsCode) {
     EXPECT_FALSE(Copy(c.source, c.destination));
 
     EXPECT_EQ(view.log(), std::vector<std::string>{CopyProblem(c.source, c.destination, c.code)});
-    EXPECT_FALSE(machine.Exists(c.destination));
+    EXPECT_FALSE(windows.Exists(c.destination));
   }
 }
 
@@ -102,13 +107,15 @@ TEST_F(CopyWithRetryTest, ErrorCodeIsWrittenAsAnUnsignedNumber) {
   for (DWord code : {0x80070005u, 0xFFFFFFFFu}) {
     SCOPED_TRACE(code);
     view.ClearLog();
-    machine.FailCall(Op::CopyOver, 1, code);
-    machine.FailCall(Op::CopyOver, 2, code);
+    windows.FailCall(Op::CopyOver, InUserFolder("Mail.lnk"), code);
+    windows.FailCall(Op::CopyOver, InUserFolder("Mail.lnk"), code);
 
-    EXPECT_FALSE(Copy(InR("Mail.lnk"), InU("Mail.lnk")));
+    EXPECT_FALSE(Copy(InReference("Mail.lnk"), InUserFolder("Mail.lnk")));
 
-    EXPECT_EQ(view.log(),
-              std::vector<std::string>{CopyProblem(InR("Mail.lnk"), InU("Mail.lnk"), code)});
+    EXPECT_EQ(windows.UnusedFaults(), 0);
+
+    EXPECT_EQ(view.log(), std::vector<std::string>{CopyProblem(InReference("Mail.lnk"),
+                                                               InUserFolder("Mail.lnk"), code)});
   }
 }
 
@@ -122,16 +129,18 @@ TEST_F(CopyWithRetryTest, FailureLineHoldsThePathsExactlyAsPassed) {
       {"doubled and trailing separators", "C:\\WINDOWS\\\\Quick Launch\\Mail.lnk",
        "C:\\User Folder\\.\\Mail.lnk\\"},
       {"blanks and high bytes", " C:\\Caf\xE9\\Mail.lnk ", "relative\\d\xE9p\xF4t\\Mail.lnk"},
-      {"300-character source", "C:\\" + std::string(297, 's'), InU("Mail.lnk")},
-      {"1000-character destination", InR("Mail.lnk"), "C:\\" + std::string(997, 'd')},
+      {"300-character source", "C:\\" + std::string(297, 's'), InUserFolder("Mail.lnk")},
+      {"1000-character destination", InReference("Mail.lnk"), "C:\\" + std::string(997, 'd')},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     view.ClearLog();
-    machine.FailCall(Op::CopyOver, 1, win::kErrorFilenameExcedRange);
-    machine.FailCall(Op::CopyOver, 2, win::kErrorFilenameExcedRange);
+    windows.FailCall(Op::CopyOver, c.destination, win::kErrorFilenameExcedRange);
+    windows.FailCall(Op::CopyOver, c.destination, win::kErrorFilenameExcedRange);
 
     EXPECT_FALSE(Copy(c.source, c.destination));
+
+    EXPECT_EQ(windows.UnusedFaults(), 0);
 
     EXPECT_EQ(view.log(), std::vector<std::string>{CopyProblem(c.source, c.destination, 206)});
   }

@@ -178,7 +178,7 @@ class Answers {
     SearchHandle listing = kNoSearch;
     for (std::size_t i = 0; i < calls_.size(); ++i) {
       const Call& call = calls_[i];
-      if (call.op == Op::FindFirst && call.subject == std::string(kR) + "\\*.*") {
+      if (call.op == Op::FindFirst && call.subject == std::string(kReferenceFolder) + "\\*.*") {
         if (call.ok) {
           listing = call.search;
           continue;
@@ -226,7 +226,7 @@ class Answers {
   // The counterpart check of name said that no regular file of that name is
   // in the reference folder: a folder was found, or nothing ("not found").
   bool NoCounterpart(const std::string& name) const {
-    const std::string counterpart = std::string(kR) + "\\" + name;
+    const std::string counterpart = std::string(kReferenceFolder) + "\\" + name;
     for (std::size_t i = 0; i < calls_.size(); ++i) {
       const Call& call = calls_[i];
       if (call.op != Op::FindFirst || call.subject != counterpart) continue;
@@ -242,20 +242,20 @@ class Answers {
 
 // A folder's state: each entry's name, kind, content and attributes; or what
 // stands at its path instead.
-std::vector<std::string> Snapshot(const WindowsModel& machine, const std::string& path) {
-  if (!machine.Exists(path)) return {"<missing>"};
-  if (!machine.IsFolder(path)) return {"<file> " + machine.Content(path)};
+std::vector<std::string> Snapshot(const WindowsModel& windows, const std::string& path) {
+  if (!windows.Exists(path)) return {"<missing>"};
+  if (!windows.IsFolder(path)) return {"<file> " + windows.Content(path)};
   std::vector<std::string> state;
-  for (const auto& name : machine.List(path)) {
+  for (const auto& name : windows.List(path)) {
     const std::string entry = path + "\\" + name;
-    const std::string what = machine.IsFolder(entry) ? "<folder>" : machine.Content(entry);
-    state.push_back(name + " | " + what + " | " + std::to_string(machine.AttributesOf(entry)));
+    const std::string what = windows.IsFolder(entry) ? "<folder>" : windows.Content(entry);
+    state.push_back(name + " | " + what + " | " + std::to_string(windows.AttributesOf(entry)));
   }
   return state;
 }
 
-std::vector<std::string> UserEntries(const WindowsModel& machine) {
-  return machine.IsFolder(kU) ? machine.List(kU) : std::vector<std::string>{};
+std::vector<std::string> UserEntries(const WindowsModel& windows) {
+  return windows.IsFolder(kUserFolder) ? windows.List(kUserFolder) : std::vector<std::string>{};
 }
 
 bool IsSpecifiedErrorBox(const std::string& message) {
@@ -273,8 +273,8 @@ bool IsSpecifiedErrorBox(const std::string& message) {
 // Where the run is told to stay silent about a failure, even when it changes
 // what the run does: the reason, or nullptr when a line with the code is due.
 const char* PrescribedSilence(const std::vector<Call>& calls, const Call& failed, DWord code) {
-  const std::string user = kU;
-  const std::string reference = kR;
+  const std::string user = kUserFolder;
+  const std::string reference = kReferenceFolder;
   switch (failed.op) {
     case Op::FindFirst:
       if (failed.subject == user) return "the regular-file test is true only for a file found";
@@ -324,25 +324,25 @@ const char* PrescribedSilence(const std::vector<Call>& calls, const Call& failed
 void Sweep(const std::function<void(Machine&)>& set_up) {
   Machine baseline;
   set_up(baseline);
-  const std::vector<std::string> reference_before = Snapshot(baseline.machine, kR);
+  const std::vector<std::string> reference_before = Snapshot(baseline.windows, kReferenceFolder);
   baseline.RunStartup();
-  ASSERT_EQ(baseline.machine.OpenSearches(), 0);
-  const std::vector<std::string> user_after_baseline = Snapshot(baseline.machine, kU);
+  ASSERT_EQ(baseline.windows.OpenSearches(), 0);
+  const std::vector<std::string> user_after_baseline = Snapshot(baseline.windows, kUserFolder);
   const std::vector<std::string>& baseline_log = baseline.view.log();
   int cases = 0;
 
   for (int op_index = 0; op_index < kOpCount; ++op_index) {
     const Op op = static_cast<Op>(op_index);
-    for (int nth = 1; nth <= baseline.machine.Calls(op); ++nth) {
+    for (int nth = 1; nth <= baseline.windows.Calls(op); ++nth) {
       for (const DWord code : kCodes) {
         ++cases;
         SCOPED_TRACE(std::string(OpName(op)) + " #" + std::to_string(nth) + " fails with " +
                      std::to_string(code));
         Machine m;
         set_up(m);
-        const std::vector<std::string> entries_before = UserEntries(m.machine);
-        m.machine.FailCall(op, nth, code);
-        TracingPlatform tracer(m.machine);
+        const std::vector<std::string> entries_before = UserEntries(m.windows);
+        m.windows.FailCall(op, nth, code);
+        TracingPlatform tracer(m.windows);
         StartupRun run(tracer, m.view);
         std::optional<std::string> error_box;
         try {
@@ -366,11 +366,11 @@ void Sweep(const std::function<void(Machine&)>& set_up) {
         }
 
         // The reference folder is never changed.
-        EXPECT_EQ(Snapshot(m.machine, kR), reference_before);
+        EXPECT_EQ(Snapshot(m.windows, kReferenceFolder), reference_before);
 
         // Deletions only on a whole reference listing, a readable switch and
         // a counterpart check that found no regular file.
-        const std::vector<std::string> entries_after = UserEntries(m.machine);
+        const std::vector<std::string> entries_after = UserEntries(m.windows);
         std::vector<std::string> deleted;
         for (const auto& name : entries_before) {
           if (std::find(entries_after.begin(), entries_after.end(), name) == entries_after.end()) {
@@ -387,7 +387,7 @@ void Sweep(const std::function<void(Machine&)>& set_up) {
 
         // A failure that changes the outcome leaves its code in a new line,
         // or the error box, unless it is to be silent.
-        const bool changed = Snapshot(m.machine, kU) != user_after_baseline ||
+        const bool changed = Snapshot(m.windows, kUserFolder) != user_after_baseline ||
                              m.view.timer_enabled() != baseline.view.timer_enabled() ||
                              error_box.has_value();
         const char* silence = PrescribedSilence(calls, *failed, code);
@@ -408,14 +408,14 @@ void Sweep(const std::function<void(Machine&)>& set_up) {
         // a registry read (its key stays open) or the close itself failed.
         const bool close_failed = op == Op::FindEnd || op == Op::RegClose;
         if (!close_failed) {
-          EXPECT_EQ(m.machine.OpenSearches(), 0);
+          EXPECT_EQ(m.windows.OpenSearches(), 0);
         }
         const bool registry_box = error_box && *error_box != text::kCannotCreateDir;
         if (!close_failed && !registry_box) {
-          EXPECT_EQ(m.machine.OpenKeys(), 0);
+          EXPECT_EQ(m.windows.OpenKeys(), 0);
         }
         if (registry_box) {
-          EXPECT_LE(m.machine.OpenKeys(), 1);
+          EXPECT_LE(m.windows.OpenKeys(), 1);
         }
       }
     }
@@ -426,21 +426,21 @@ void Sweep(const std::function<void(Machine&)>& set_up) {
 // Windows writes the application-data folder to both shell-folder keys, the
 // second as an unexpanded reference: read only when the first is not.
 void CommonMachine(Machine& m) {
-  m.machine.SetString(kHkeyCurrentUser, reg::kUserShellFolders, reg::kAppData,
+  m.windows.SetString(kHkeyCurrentUser, reg::kUserShellFolders, reg::kAppData,
                       "%USERPROFILE%\\Application Data", win::kRegExpandSz);
-  m.machine.AddFolder(kAppData);
+  m.windows.AddFolder(kAppData);
 }
 
 TEST(FaultSweepTest, ReturningUserWithProtectedAndLockedEntries) {
   Sweep([](Machine& m) {
     CommonMachine(m);
     m.GiveUserFolder({"Old.lnk", "Zed.lnk"});
-    m.machine.AddFile(InU("Browser.lnk"), "stale", win::kAttrReadOnly);
-    m.machine.AddFile(InU("Mail.lnk"), "stale", win::kAttrHidden);
-    m.machine.AddFile(InU("Stale.lnk"), "extra", win::kAttrReadOnly | win::kAttrSystem);
-    m.machine.AddFile(InU("Locked.lnk"), "in use");
-    m.machine.HoldOpen(InU("Locked.lnk"), true, true);
-    m.machine.AddFolder(InR("Tools"));
+    m.windows.AddFile(InUserFolder("Browser.lnk"), "stale", win::kAttrReadOnly);
+    m.windows.AddFile(InUserFolder("Mail.lnk"), "stale", win::kAttrHidden);
+    m.windows.AddFile(InUserFolder("Stale.lnk"), "extra", win::kAttrReadOnly | win::kAttrSystem);
+    m.windows.AddFile(InUserFolder("Locked.lnk"), "in use");
+    m.windows.HoldOpen(InUserFolder("Locked.lnk"), true, true);
+    m.windows.AddFolder(InReference("Tools"));
   });
 }
 
@@ -451,17 +451,17 @@ TEST(FaultSweepTest, FirstLogon) {
 TEST(FaultSweepTest, BlockingFile) {
   Sweep([](Machine& m) {
     CommonMachine(m);
-    m.machine.AddFile(kU, "in the way");
+    m.windows.AddFile(kUserFolder, "in the way");
   });
 }
 
 TEST(FaultSweepTest, StandardUserWithTheMachineSwitchOff) {
   Sweep([](Machine& m) {
     CommonMachine(m);
-    m.machine.SetStandardUser(true);
-    m.machine.SetString(kHkeyLocalMachine, reg::kMakerKey, reg::kForceValue, "0");
+    m.windows.SetStandardUser(true);
+    m.windows.SetString(kHkeyLocalMachine, reg::kMakerKey, reg::kForceValue, "0");
     m.GiveUserFolder({"Old.lnk"});
-    m.machine.AddFile(InU("Hidden.lnk"), "extra", win::kAttrHidden);
+    m.windows.AddFile(InUserFolder("Hidden.lnk"), "extra", win::kAttrHidden);
   });
 }
 

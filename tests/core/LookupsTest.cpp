@@ -42,9 +42,9 @@ std::string Label4(const std::string& app_data) {
   return "Application Data Folder is: " + app_data;
 }
 
-void Store(WindowsModel& machine, RegKey root, const std::string& key, const std::string& name,
+void Store(WindowsModel& windows, RegKey root, const std::string& key, const std::string& name,
            const std::optional<Stored>& value) {
-  if (value) machine.SetValue(root, key, name, value->type, value->data);
+  if (value) windows.SetValue(root, key, name, value->type, value->data);
 }
 
 using LookupsTest = TypicalMachine;
@@ -55,22 +55,22 @@ TEST_F(LookupsTest, EnvironmentValuesOfAnyLengthAreReadWhole) {
   for (std::size_t length : {1u, 259u, 260u, 261u, 300u, 1000u}) {
     SCOPED_TRACE(length);
     const std::string value = std::string(length - 1, 'w') + "z";
-    machine.SetEnv("windir", value);
+    windows.SetEnv("windir", value);
     std::string target;
 
-    ReadEnvironmentValue(machine, &target, "windir");
+    ReadEnvironmentValue(windows, &target, "windir");
 
     EXPECT_EQ(target, value);
   }
 }
 
 TEST_F(LookupsTest, AbsentOrEmptyVariableLeavesTheTargetAsItWas) {
-  machine.SetEnv("EMPTY", "");
+  windows.SetEnv("EMPTY", "");
   for (const char* name : {"MISSING", "EMPTY"}) {
     SCOPED_TRACE(name);
     std::string target = "kept";
 
-    ReadEnvironmentValue(machine, &target, name);
+    ReadEnvironmentValue(windows, &target, name);
 
     EXPECT_EQ(target, "kept");
   }
@@ -79,8 +79,8 @@ TEST_F(LookupsTest, AbsentOrEmptyVariableLeavesTheTargetAsItWas) {
 TEST_F(LookupsTest, LongEnvironmentValuesReachTheStateAndTheStatusLine) {
   const std::string user(1000, 'u');
   const std::string windir = "C:\\" + std::string(297, 'W');
-  machine.SetEnv("USERNAME", user);
-  machine.SetEnv("windir", windir);
+  windows.SetEnv("USERNAME", user);
+  windows.SetEnv("windir", windir);
 
   RunStartup();
 
@@ -93,16 +93,16 @@ TEST_F(LookupsTest, LongEnvironmentValuesReachTheStateAndTheStatusLine) {
   EXPECT_EQ(run->ReferenceFolder(), r);
   EXPECT_EQ(view.log(), (std::vector<std::string>{
                             "", "Problem while resolving " + r + ". Error: 206"}));
-  EXPECT_FALSE(machine.Exists(kU));
+  EXPECT_FALSE(windows.Exists(kUserFolder));
 }
 
 TEST_F(LookupsTest, MissingEnvironmentGivesEmptyValuesAndPathsFromTheDriveRoot) {
-  machine.UnsetEnv("USERNAME");
-  machine.UnsetEnv("windir");
+  windows.UnsetEnv("USERNAME");
+  windows.UnsetEnv("windir");
   // No profile entry for an empty user name and an empty application-data
   // value: U falls back to "\Application Data" under the root of the current
   // drive, and R is the very same folder, so nothing is done to it.
-  machine.SetValue(kHkeyCurrentUser, reg::kShellFolders, reg::kAppData, win::kRegSz, {});
+  windows.SetValue(kHkeyCurrentUser, reg::kShellFolders, reg::kAppData, win::kRegSz, {});
 
   RunStartup();
 
@@ -113,7 +113,7 @@ TEST_F(LookupsTest, MissingEnvironmentGivesEmptyValuesAndPathsFromTheDriveRoot) 
   const std::string folder = std::string("\\Application Data") + kQuickLaunch;
   EXPECT_EQ(run->UserFolder(), folder);
   EXPECT_EQ(run->ReferenceFolder(), folder);
-  EXPECT_FALSE(machine.Exists(std::string("C:") + folder));
+  EXPECT_FALSE(windows.Exists(std::string("C:") + folder));
   EXPECT_EQ(view.log(), (std::vector<std::string>{
                             "", "Problem with User folder " + folder +
                                     ", same as or inside Reference folder " + folder +
@@ -153,33 +153,34 @@ TEST_F(LookupsTest, SwitchPrecedenceAndItsExactOneRule) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     Machine m;
-    Store(m.machine, kHkeyCurrentUser, reg::kMakerKey, reg::kForceValue, c.user);
-    Store(m.machine, kHkeyLocalMachine, reg::kMakerKey, reg::kForceValue, c.machine);
+    Store(m.windows, kHkeyCurrentUser, reg::kMakerKey, reg::kForceValue, c.user);
+    Store(m.windows, kHkeyLocalMachine, reg::kMakerKey, reg::kForceValue, c.machine);
 
     m.RunStartup();
 
     EXPECT_EQ(m.state().ForceExactSynchro, c.expected);
     EXPECT_EQ(m.view.Status(3), Label3("alice", kWinDir, c.expected));
-    EXPECT_EQ(m.machine.Flushes(kHkeyCurrentUser, reg::kMakerKey), 1);
+    EXPECT_EQ(m.windows.Flushes(kHkeyCurrentUser, reg::kMakerKey), 1);
     // The machine's key is opened, and created when missing, only when the
     // current user holds no value.
-    EXPECT_EQ(m.machine.Flushes(kHkeyLocalMachine, reg::kMakerKey), c.machine_consulted ? 1 : 0);
-    EXPECT_EQ(m.machine.KeyExists(kHkeyLocalMachine, reg::kMakerKey),
+    EXPECT_EQ(m.windows.Flushes(kHkeyLocalMachine, reg::kMakerKey), c.machine_consulted ? 1 : 0);
+    EXPECT_EQ(m.windows.KeyExists(kHkeyLocalMachine, reg::kMakerKey),
               c.machine_consulted || c.machine.has_value());
   }
 }
 
 // Only a missing key or value means "no stored switch". Any other failure to
-// read it leaves the switch unknown: no pruning, no suffix, one line. Calls so
-// far: RegCreate 1 is the profile key, 2 the user's maker key, 3 the machine's;
-// RegQuery 1 to 3 read the profile, 4 sizes the user's switch, 5 the machine's;
-// a standard user's RegOpen 1 reads the profile key, 2 the machine's maker key.
-// The machine holds "0", so a look-up that went on to it after a failure on the
+// read it leaves the switch unknown: no pruning, no suffix, one line. The
+// machine holds "0", so a look-up that went on to it after a failure on the
 // user's key would end silently.
 TEST_F(LookupsTest, UnreadableSwitchNeverPrunes) {
+  const std::string user_key = std::string("HKEY_CURRENT_USER\\") + reg::kMakerKey;
+  const std::string machine_key = std::string("HKEY_LOCAL_MACHINE\\") + reg::kMakerKey;
+  const std::string user_switch = user_key + "\\" + reg::kForceValue;
+  const std::string machine_switch = machine_key + "\\" + reg::kForceValue;
   struct Fault {
     Op op;
-    int nth;
+    std::string aim;
     DWord code;
   };
   const struct {
@@ -189,26 +190,31 @@ TEST_F(LookupsTest, UnreadableSwitchNeverPrunes) {
     std::optional<DWord> logged;  // the code of the line, when one is due
     bool pruned;
   } cases[] = {
-      {"user's key fails to open", false, {{Op::RegCreate, 2, 6}}, 6, false},
+      {"user's key fails to open", false, {{Op::RegCreate, user_key, 6}}, 6, false},
       {"user's key refused, and refused for reading too", false,
-       {{Op::RegCreate, 2, 5}, {Op::RegOpen, 1, 1450}}, 1450, false},
-      {"user's value cannot be sized", false, {{Op::RegQuery, 4, 5}}, 5, false},
-      {"user's value missing: the machine's 0 applies", false, {{Op::RegQuery, 4, 2}}, {}, false},
-      {"machine's key fails to open", false, {{Op::RegCreate, 3, 21}}, 21, false},
-      {"machine's value cannot be sized", false, {{Op::RegQuery, 5, 1450}}, 1450, false},
-      {"standard user, machine's key refused for reading", true, {{Op::RegOpen, 2, 5}}, 5, false},
-      {"standard user, machine's key missing: no switch, prunes", true, {{Op::RegOpen, 2, 2}}, {},
-       true},
+       {{Op::RegCreate, user_key, 5}, {Op::RegOpen, user_key, 1450}}, 1450, false},
+      {"user's value cannot be sized", false, {{Op::RegQuery, user_switch, 5}}, 5, false},
+      {"user's value missing: the machine's 0 applies", false, {{Op::RegQuery, user_switch, 2}},
+       {}, false},
+      {"machine's key fails to open", false, {{Op::RegCreate, machine_key, 21}}, 21, false},
+      {"machine's value cannot be sized", false, {{Op::RegQuery, machine_switch, 1450}}, 1450,
+       false},
+      {"standard user, machine's key refused for reading", true, {{Op::RegOpen, machine_key, 5}},
+       5, false},
+      {"standard user, machine's key missing: no switch, prunes", true,
+       {{Op::RegOpen, machine_key, 2}}, {}, true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     Machine m;
-    m.machine.SetString(kHkeyLocalMachine, reg::kMakerKey, reg::kForceValue, "0");
-    m.machine.SetStandardUser(c.standard_user);
+    m.windows.SetString(kHkeyLocalMachine, reg::kMakerKey, reg::kForceValue, "0");
+    m.windows.SetStandardUser(c.standard_user);
     m.GiveUserFolder({"Old.lnk"});
-    for (const Fault& fault : c.faults) m.machine.FailCall(fault.op, fault.nth, fault.code);
+    for (const Fault& fault : c.faults) m.windows.FailCall(fault.op, fault.aim, fault.code);
 
     m.RunStartup();
+
+    EXPECT_EQ(m.windows.UnusedFaults(), 0);
 
     std::vector<std::string> expected = Header();
     for (const auto& name : kReferenceIcons) expected.push_back(Copying(name));
@@ -216,12 +222,12 @@ TEST_F(LookupsTest, UnreadableSwitchNeverPrunes) {
       expected.push_back("Problem while reading PinwellForce, User folder left unpruned. Error: " +
                          std::to_string(*c.logged));
     }
-    if (c.pruned) expected.push_back("Deleting " + InU("Old.lnk"));
+    if (c.pruned) expected.push_back("Deleting " + InUserFolder("Old.lnk"));
     EXPECT_EQ(m.view.log(), expected);
-    EXPECT_EQ(m.machine.Exists(InU("Old.lnk")), !c.pruned);
+    EXPECT_EQ(m.windows.Exists(InUserFolder("Old.lnk")), !c.pruned);
     EXPECT_EQ(m.state().ForceExactSynchro, c.pruned);
     EXPECT_EQ(m.view.Status(3), Label3("alice", kWinDir, c.pruned));
-    EXPECT_EQ(m.machine.OpenKeys(), 0);
+    EXPECT_EQ(m.windows.OpenKeys(), 0);
     EXPECT_TRUE(m.view.timer_enabled());
   }
 }
@@ -264,10 +270,10 @@ TEST_F(LookupsTest, ApplicationDataFallbacks) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     Machine m;
-    Store(m.machine, kHkeyCurrentUser, sf_key, reg::kAppData, c.shell);
-    Store(m.machine, kHkeyCurrentUser, reg::kUserShellFolders, reg::kAppData, c.user_shell);
-    Store(m.machine, kHkeyLocalMachine, kProfileKey, reg::kProfileImagePath, c.profile);
-    if (c.remove_profile) m.machine.SetEnv("USERNAME", "bob");  // bob has no profile entry
+    Store(m.windows, kHkeyCurrentUser, sf_key, reg::kAppData, c.shell);
+    Store(m.windows, kHkeyCurrentUser, reg::kUserShellFolders, reg::kAppData, c.user_shell);
+    Store(m.windows, kHkeyLocalMachine, kProfileKey, reg::kProfileImagePath, c.profile);
+    if (c.remove_profile) m.windows.SetEnv("USERNAME", "bob");  // bob has no profile entry
 
     m.RunStartup();
 
@@ -275,15 +281,15 @@ TEST_F(LookupsTest, ApplicationDataFallbacks) {
     EXPECT_EQ(m.state().AppDataDir, c.app_data);
     EXPECT_EQ(m.view.Status(4), Label4(c.app_data));
     EXPECT_EQ(m.run->UserFolder(), c.app_data + kQuickLaunch);
-    EXPECT_EQ(m.machine.KeyExists(kHkeyCurrentUser, reg::kUserShellFolders),
+    EXPECT_EQ(m.windows.KeyExists(kHkeyCurrentUser, reg::kUserShellFolders),
               c.user_shell_opened || c.user_shell.has_value());
     if (c.user_shell_opened) {
-      EXPECT_EQ(m.machine.Flushes(kHkeyCurrentUser, reg::kUserShellFolders), 1);
+      EXPECT_EQ(m.windows.Flushes(kHkeyCurrentUser, reg::kUserShellFolders), 1);
     } else {
-      EXPECT_EQ(m.machine.Flushes(kHkeyCurrentUser, reg::kUserShellFolders), 0);
+      EXPECT_EQ(m.windows.Flushes(kHkeyCurrentUser, reg::kUserShellFolders), 0);
     }
-    EXPECT_EQ(m.machine.Flushes(kHkeyCurrentUser, sf_key), 1);
-    EXPECT_EQ(m.machine.OpenKeys(), 0);
+    EXPECT_EQ(m.windows.Flushes(kHkeyCurrentUser, sf_key), 1);
+    EXPECT_EQ(m.windows.OpenKeys(), 0);
   }
 }
 
@@ -313,7 +319,7 @@ TEST_F(LookupsTest, WrongTypeValueStopsTheRunWhereItIsRead) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     Machine m;
-    m.machine.SetValue(c.root, c.key, c.value_name, c.stored.type, c.stored.data);
+    m.windows.SetValue(c.root, c.key, c.value_name, c.stored.type, c.stored.data);
 
     const std::string message = m.RunExpectingError();
 
@@ -327,14 +333,14 @@ TEST_F(LookupsTest, WrongTypeValueStopsTheRunWhereItIsRead) {
     EXPECT_EQ(m.view.Status(4), "Label2");
     EXPECT_EQ(m.view.log(), std::vector<std::string>{""});
     EXPECT_EQ(m.view.times_enabled(), 0);
-    EXPECT_FALSE(m.machine.Exists(kU));
-    EXPECT_EQ(m.machine.OpenKeys(), c.keys_left_open);
+    EXPECT_FALSE(m.windows.Exists(kUserFolder));
+    EXPECT_EQ(m.windows.OpenKeys(), c.keys_left_open);
   }
 }
 
 TEST_F(LookupsTest, WrongTypeValueInUserShellFoldersStopsTheRun) {
-  machine.SetString(kHkeyCurrentUser, reg::kShellFolders, reg::kAppData, "");
-  machine.SetDword(kHkeyCurrentUser, reg::kUserShellFolders, reg::kAppData, 7);
+  windows.SetString(kHkeyCurrentUser, reg::kShellFolders, reg::kAppData, "");
+  windows.SetDword(kHkeyCurrentUser, reg::kUserShellFolders, reg::kAppData, 7);
 
   EXPECT_EQ(RunExpectingError(), "Type de donn\xE9" "es incorrect pour 'AppData'");
 
@@ -342,33 +348,37 @@ TEST_F(LookupsTest, WrongTypeValueInUserShellFoldersStopsTheRun) {
   EXPECT_EQ(view.Status(4), "Label2");
   EXPECT_EQ(view.log(), std::vector<std::string>{""});
   // Opening User Shell Folders closed Shell Folders, with its flush.
-  EXPECT_EQ(machine.Flushes(kHkeyCurrentUser, reg::kShellFolders), 1);
-  EXPECT_EQ(machine.OpenKeys(), 1);
+  EXPECT_EQ(windows.Flushes(kHkeyCurrentUser, reg::kShellFolders), 1);
+  EXPECT_EQ(windows.OpenKeys(), 1);
 }
 
 TEST_F(LookupsTest, FailedReadOfTheDataStopsTheRun) {
-  // The first query of the profile look-up is the value test; every later one
-  // belongs to the string read, which must raise when it fails.
+  // The first query of the profile value is the value test; the later ones
+  // (its size, then its data) belong to the string read, which must raise
+  // when either fails.
+  const std::string value =
+      std::string("HKEY_LOCAL_MACHINE\\") + kProfileKey + "\\" + reg::kProfileImagePath;
   for (int nth : {2, 3}) {
-    SCOPED_TRACE("query " + std::to_string(nth) + " fails");
+    SCOPED_TRACE("query " + std::to_string(nth) + " of the value fails");
     Machine m;
-    m.machine.FailCall(Op::RegQuery, nth, win::kErrorAccessDenied);
+    m.windows.FailCall(Op::RegQuery, value, nth, win::kErrorAccessDenied);
 
     EXPECT_EQ(m.RunExpectingError(),
               "Echec \xE0 l'obtention des donn\xE9" "es pour 'ProfileImagePath'");
 
+    EXPECT_EQ(m.windows.UnusedFaults(), 0);
     EXPECT_EQ(m.view.Status(3), Label3("alice", kWinDir, false));
     EXPECT_EQ(m.view.Status(4), "Label2");
     EXPECT_EQ(m.view.log(), std::vector<std::string>{""});
     EXPECT_EQ(m.view.times_enabled(), 0);
-    EXPECT_EQ(m.machine.OpenKeys(), 1);
+    EXPECT_EQ(m.windows.OpenKeys(), 1);
   }
 }
 
 // --- Registry rights and bookkeeping --------------------------------------------------
 
 TEST_F(LookupsTest, FullRunCreatesMissingKeysFlushesEveryCloseAndLeavesNothingOpen) {
-  machine.SetEnv("USERNAME", "carol");  // no profile entry yet
+  windows.SetEnv("USERNAME", "carol");  // no profile entry yet
 
   RunStartup();
 
@@ -379,20 +389,20 @@ TEST_F(LookupsTest, FullRunCreatesMissingKeysFlushesEveryCloseAndLeavesNothingOp
            {kHkeyLocalMachine, reg::kMakerKey},
            {kHkeyCurrentUser, reg::kShellFolders}}) {
     SCOPED_TRACE(key);
-    EXPECT_TRUE(machine.KeyExists(root, key));
-    EXPECT_EQ(machine.Flushes(root, key), 1);
+    EXPECT_TRUE(windows.KeyExists(root, key));
+    EXPECT_EQ(windows.Flushes(root, key), 1);
   }
-  EXPECT_FALSE(machine.KeyExists(kHkeyCurrentUser, reg::kUserShellFolders));
-  EXPECT_EQ(machine.Calls(Op::RegFlush), machine.Calls(Op::RegClose));
-  EXPECT_EQ(machine.OpenKeys(), 0);
-  EXPECT_EQ(machine.OpenSearches(), 0);
+  EXPECT_FALSE(windows.KeyExists(kHkeyCurrentUser, reg::kUserShellFolders));
+  EXPECT_EQ(windows.Calls(Op::RegFlush), windows.Calls(Op::RegClose));
+  EXPECT_EQ(windows.OpenKeys(), 0);
+  EXPECT_EQ(windows.OpenSearches(), 0);
   EXPECT_EQ(state().StartupRegistry, nullptr);
   EXPECT_EQ(state().ProfilePath, "");
 }
 
 TEST_F(LookupsTest, StandardUserStillReadsTheMachinesValues) {
-  machine.SetStandardUser(true);
-  machine.SetString(kHkeyLocalMachine, reg::kMakerKey, reg::kForceValue, "0");
+  windows.SetStandardUser(true);
+  windows.SetString(kHkeyLocalMachine, reg::kMakerKey, reg::kForceValue, "0");
   GiveUserFolder({"Old.lnk"});
 
   RunStartup();
@@ -400,10 +410,10 @@ TEST_F(LookupsTest, StandardUserStillReadsTheMachinesValues) {
   EXPECT_EQ(state().ProfilePath, kProfile);
   EXPECT_FALSE(state().ForceExactSynchro);
   EXPECT_EQ(view.Status(3), Label3("alice", kWinDir, false));
-  EXPECT_TRUE(machine.Exists(InU("Old.lnk")));
-  EXPECT_EQ(machine.OpenKeys(), 0);
+  EXPECT_TRUE(windows.Exists(InUserFolder("Old.lnk")));
+  EXPECT_EQ(windows.OpenKeys(), 0);
   EXPECT_TRUE(view.timer_enabled());
-  EXPECT_GT(machine.Calls(Op::RegOpen), 0);
+  EXPECT_GT(windows.Calls(Op::RegOpen), 0);
 }
 
 // Only a refusal of full access falls back to reading; any other failure of
@@ -412,31 +422,33 @@ TEST_F(LookupsTest, OtherOpenFailuresDoNotFallBackToReading) {
   for (const DWord error : {win::kErrorFileNotFound, win::kErrorBadPathname}) {
     SCOPED_TRACE(error);
     Machine m;
-    m.machine.FailCall(Op::RegCreate, 1, error);  // the profile key
+    m.windows.FailCall(Op::RegCreate, "HKEY_LOCAL_MACHINE\\" + kProfileKey, error);
 
     m.RunStartup();
 
-    EXPECT_EQ(m.machine.Calls(Op::RegOpen), 0);
+    EXPECT_EQ(m.windows.UnusedFaults(), 0);
+
+    EXPECT_EQ(m.windows.Calls(Op::RegOpen), 0);
     EXPECT_EQ(m.state().ProfilePath, "");
     EXPECT_EQ(m.state().AppDataDir, kAppData);
   }
 }
 
 TEST_F(LookupsTest, StandardUserCreatesNoMachineKey) {
-  machine.SetStandardUser(true);
-  machine.SetEnv("USERNAME", "dave");  // no profile entry
-  machine.SetString(kHkeyCurrentUser, reg::kShellFolders, reg::kAppData, "");
+  windows.SetStandardUser(true);
+  windows.SetEnv("USERNAME", "dave");  // no profile entry
+  windows.SetString(kHkeyCurrentUser, reg::kShellFolders, reg::kAppData, "");
 
   RunStartup();
 
-  EXPECT_FALSE(machine.KeyExists(kHkeyLocalMachine, std::string(reg::kProfileList) + "dave"));
-  EXPECT_FALSE(machine.KeyExists(kHkeyLocalMachine, reg::kMakerKey));
-  EXPECT_TRUE(machine.KeyExists(kHkeyCurrentUser, reg::kMakerKey));
-  EXPECT_TRUE(machine.KeyExists(kHkeyCurrentUser, reg::kUserShellFolders));
+  EXPECT_FALSE(windows.KeyExists(kHkeyLocalMachine, std::string(reg::kProfileList) + "dave"));
+  EXPECT_FALSE(windows.KeyExists(kHkeyLocalMachine, reg::kMakerKey));
+  EXPECT_TRUE(windows.KeyExists(kHkeyCurrentUser, reg::kMakerKey));
+  EXPECT_TRUE(windows.KeyExists(kHkeyCurrentUser, reg::kUserShellFolders));
   EXPECT_EQ(state().ProfilePath, "");
   EXPECT_TRUE(state().ForceExactSynchro);
   EXPECT_EQ(state().AppDataDir, "\\Application Data");
-  EXPECT_EQ(machine.OpenKeys(), 0);
+  EXPECT_EQ(windows.OpenKeys(), 0);
 }
 
 }  // namespace

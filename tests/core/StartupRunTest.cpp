@@ -22,7 +22,7 @@ constexpr char kListingProblemOff[] = "Problem while listing Reference folder. E
 
 // A Windows directory whose reference folder exists and is empty.
 constexpr char kBareWinDir[] = "C:\\WINNT";
-const std::string kBareR = std::string(kBareWinDir) + "\\Application Data" + kQuickLaunch;
+const std::string kBareReference = std::string(kBareWinDir) + "\\Application Data" + kQuickLaunch;
 
 std::vector<std::string> Sorted(std::vector<std::string> names) {
   std::sort(names.begin(), names.end());
@@ -42,7 +42,7 @@ using StartupRunTest = TypicalMachine;
 
 TEST_F(StartupRunTest, TypicalRoadWritesTheWholeLogAndAllStatusLines) {
   GiveUserFolder({"Old.lnk"});
-  machine.AddFile(InU("Browser.lnk"), "stale icon");
+  windows.AddFile(InUserFolder("Browser.lnk"), "stale icon");
 
   RunStartup();
 
@@ -64,12 +64,12 @@ TEST_F(StartupRunTest, TypicalRoadWritesTheWholeLogAndAllStatusLines) {
                             "Data\\Microsoft\\Internet Explorer\\Quick Launch\\Old.lnk",
                         }));
 
-  EXPECT_EQ(Sorted(machine.List(kU)), kReferenceIcons);
+  EXPECT_EQ(Sorted(windows.List(kUserFolder)), kReferenceIcons);
   for (const auto& name : kReferenceIcons) {
     SCOPED_TRACE(name);
-    EXPECT_EQ(machine.Content(InU(name)), IconContent(name));
+    EXPECT_EQ(windows.Content(InUserFolder(name)), IconContent(name));
   }
-  EXPECT_EQ(machine.CurrentDirectory(), kR);
+  EXPECT_EQ(windows.CurrentDirectory(), kReferenceFolder);
   EXPECT_TRUE(view.timer_enabled());
   EXPECT_EQ(view.times_enabled(), 1);
   EXPECT_TRUE(state().UserFolderExisted);
@@ -78,8 +78,8 @@ TEST_F(StartupRunTest, TypicalRoadWritesTheWholeLogAndAllStatusLines) {
   EXPECT_EQ(state().WinDir, kWinDir);
   EXPECT_EQ(state().ProfilePath, kProfile);
   EXPECT_EQ(state().AppDataDir, kAppData);
-  EXPECT_EQ(machine.OpenKeys(), 0);
-  EXPECT_EQ(machine.OpenSearches(), 0);
+  EXPECT_EQ(windows.OpenKeys(), 0);
+  EXPECT_EQ(windows.OpenSearches(), 0);
 }
 
 TEST_F(StartupRunTest, FirstRunCreatesTheUserFolderAndFillsIt) {
@@ -88,79 +88,86 @@ TEST_F(StartupRunTest, FirstRunCreatesTheUserFolderAndFillsIt) {
   // The "Creating folder " line went with the clearing of the log.
   EXPECT_EQ(view.log(), Concat(Header(), CopyingAll()));
   EXPECT_FALSE(state().UserFolderExisted);
-  EXPECT_TRUE(machine.IsFolder(kU));
-  EXPECT_EQ(Sorted(machine.List(kU)), kReferenceIcons);
-  EXPECT_EQ(machine.CurrentDirectory(), kR);
+  EXPECT_TRUE(windows.IsFolder(kUserFolder));
+  EXPECT_EQ(Sorted(windows.List(kUserFolder)), kReferenceIcons);
+  EXPECT_EQ(windows.CurrentDirectory(), kReferenceFolder);
   EXPECT_TRUE(view.timer_enabled());
 }
 
 // --- Reference folder missing -------------------------------------------------------
 
+// What stands where the user folder should be when the run starts.
+enum class UserFolderAtStart { kMissing, kPresent, kFile, kReadOnlyFile };
+
 TEST_F(StartupRunTest, MissingReferenceFolderEndsTheRunAfterTheFolderWork) {
   const std::string r = std::string("C:\\WINNT4\\Application Data") + kQuickLaunch;
+  const std::string u = kUserFolder;
   const struct {
     const char* name;
-    int user_folder;  // 0 missing, 1 present, 2 a file in its place, 3 a read-only file
+    UserFolderAtStart user_folder;
     std::vector<std::string> log;
     bool folder_after;
   } cases[] = {
-      {"user folder present", 1, {"", "No folder " + r}, true},
-      {"user folder missing", 0, {"", "Creating folder " + std::string(kU), "No folder " + r},
-       true},
-      {"blocking file deleted",
-       2,
-       {"", Deleting(kU), "Creating folder " + std::string(kU), "No folder " + r},
-       true},
-      {"blocking file that cannot be deleted",
-       3,
-       {"", Deleting(kU), "Cannot delete " + std::string(kU), "Creating folder " + std::string(kU),
-        "No folder " + r},
-       false},
+      {"user folder present", UserFolderAtStart::kPresent, {"", "No folder " + r}, true},
+      {"user folder missing", UserFolderAtStart::kMissing,
+       {"", "Creating folder " + u, "No folder " + r}, true},
+      {"blocking file deleted", UserFolderAtStart::kFile,
+       {"", Deleting(u), "Creating folder " + u, "No folder " + r}, true},
+      {"blocking file that cannot be deleted", UserFolderAtStart::kReadOnlyFile,
+       {"", Deleting(u), "Cannot delete " + u, "Creating folder " + u, "No folder " + r}, false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     Machine m;
-    m.machine.SetEnv("windir", "C:\\WINNT4");
-    if (c.user_folder == 1) m.GiveUserFolder({"Old.lnk"});
-    if (c.user_folder >= 2) {
-      m.machine.AddFile(kU, "in the way",
-                        c.user_folder == 3 ? win::kAttrReadOnly : win::kAttrArchive);
+    m.windows.SetEnv("windir", "C:\\WINNT4");
+    switch (c.user_folder) {
+      case UserFolderAtStart::kMissing:
+        break;
+      case UserFolderAtStart::kPresent:
+        m.GiveUserFolder({"Old.lnk"});
+        break;
+      case UserFolderAtStart::kFile:
+        m.windows.AddFile(u, "in the way");
+        break;
+      case UserFolderAtStart::kReadOnlyFile:
+        m.windows.AddFile(u, "in the way", win::kAttrReadOnly);
+        break;
     }
 
     m.RunStartup();
 
     EXPECT_EQ(m.view.log(), c.log);
     EXPECT_EQ(m.view.times_enabled(), 0);
-    EXPECT_EQ(m.machine.Calls(Op::CopyOver), 0);
-    EXPECT_EQ(m.machine.IsFolder(kU), c.folder_after);
+    EXPECT_EQ(m.windows.Calls(Op::CopyOver), 0);
+    EXPECT_EQ(m.windows.IsFolder(u), c.folder_after);
     // The run has already moved into the user folder when it finds no reference.
-    EXPECT_EQ(m.machine.CurrentDirectory(), c.folder_after ? std::string(kU) : std::string("C:\\"));
-    EXPECT_EQ(m.state().UserFolderExisted, c.user_folder == 1);
-    if (c.user_folder == 1) {
-      EXPECT_TRUE(m.machine.Exists(InU("Old.lnk")));
+    EXPECT_EQ(m.windows.CurrentDirectory(), c.folder_after ? u : std::string("C:\\"));
+    EXPECT_EQ(m.state().UserFolderExisted, c.user_folder == UserFolderAtStart::kPresent);
+    if (c.user_folder == UserFolderAtStart::kPresent) {
+      EXPECT_TRUE(m.windows.Exists(InUserFolder("Old.lnk")));
     }
-    if (c.user_folder == 3) {
-      EXPECT_EQ(m.machine.Content(kU), "in the way");
+    if (c.user_folder == UserFolderAtStart::kReadOnlyFile) {
+      EXPECT_EQ(m.windows.Content(u), "in the way");
     }
-    EXPECT_EQ(m.machine.OpenSearches(), 0);
+    EXPECT_EQ(m.windows.OpenSearches(), 0);
   }
 }
 
 // --- A file where the user folder should be ------------------------------------------
 
 TEST_F(StartupRunTest, BlockingFileIsReplacedByTheUserFolder) {
-  machine.AddFile(kU, "in the way");
+  windows.AddFile(kUserFolder, "in the way");
 
   RunStartup();
 
   EXPECT_EQ(view.log(), Concat(Header(), CopyingAll()));
   EXPECT_FALSE(state().UserFolderExisted);
-  ASSERT_TRUE(machine.IsFolder(kU));
-  EXPECT_EQ(Sorted(machine.List(kU)), kReferenceIcons);
+  ASSERT_TRUE(windows.IsFolder(kUserFolder));
+  EXPECT_EQ(Sorted(windows.List(kUserFolder)), kReferenceIcons);
 }
 
 TEST_F(StartupRunTest, UndeletableBlockingFileMakesEveryCopyAProblem) {
-  machine.AddFile(kU, "in the way", win::kAttrReadOnly);
+  windows.AddFile(kUserFolder, "in the way", win::kAttrReadOnly);
 
   RunStartup();
 
@@ -171,11 +178,12 @@ TEST_F(StartupRunTest, UndeletableBlockingFileMakesEveryCopyAProblem) {
     SCOPED_TRACE(name);
     EXPECT_EQ(view.log()[4 + 2 * i], Copying(name));
     // A file where a folder of the destination path should be: the path is not found.
-    EXPECT_EQ(view.log()[5 + 2 * i], CopyProblem(InR(name), InU(name), win::kErrorPathNotFound));
+    EXPECT_EQ(view.log()[5 + 2 * i],
+              CopyProblem(InReference(name), InUserFolder(name), win::kErrorPathNotFound));
   }
   // The prune pass cannot list a file as a folder, and says so.
   EXPECT_EQ(view.log().back(), "Problem while listing User folder. Error: 267");
-  EXPECT_EQ(machine.Content(kU), "in the way");
+  EXPECT_EQ(windows.Content(kUserFolder), "in the way");
   EXPECT_TRUE(view.timer_enabled());
 }
 
@@ -185,25 +193,25 @@ TEST_F(StartupRunTest, EmptyReferenceFolderPrunesEverythingOnlyWithTheSwitchOn) 
   for (bool force : {true, false}) {
     SCOPED_TRACE(force ? "switch on" : "switch off");
     Machine m;
-    m.machine.SetEnv("windir", kBareWinDir);
-    m.machine.AddFolder(kBareR);
+    m.windows.SetEnv("windir", kBareWinDir);
+    m.windows.AddFolder(kBareReference);
     m.GiveUserFolder({"Old.lnk"});
-    m.machine.AddFile(InU("Hidden.lnk"), "h", win::kAttrHidden);
-    m.machine.AddFile(InU("ReadOnly.lnk"), "r", win::kAttrReadOnly | win::kAttrSystem);
-    m.machine.AddFolder(InU("Sub"));
+    m.windows.AddFile(InUserFolder("Hidden.lnk"), "h", win::kAttrHidden);
+    m.windows.AddFile(InUserFolder("ReadOnly.lnk"), "r", win::kAttrReadOnly | win::kAttrSystem);
+    m.windows.AddFolder(InUserFolder("Sub"));
     if (!force) m.SetUserSwitch("0");
-    const std::vector<std::string> before = m.machine.List(kU);
+    const std::vector<std::string> before = m.windows.List(kUserFolder);
 
     m.RunStartup();
 
-    std::vector<std::string> expected = Header(kBareR, kU);
+    std::vector<std::string> expected = Header(kBareReference, kUserFolder);
     if (force) {
-      for (const auto& name : before) expected.push_back(Deleting(InU(name)));
+      for (const auto& name : before) expected.push_back(Deleting(InUserFolder(name)));
     }
     EXPECT_EQ(m.view.log(), expected);
     // A folder among the user's entries survives its deletion attempt.
-    EXPECT_EQ(m.machine.List(kU), force ? std::vector<std::string>{"Sub"} : before);
-    EXPECT_EQ(m.machine.Calls(Op::CopyOver), 0);
+    EXPECT_EQ(m.windows.List(kUserFolder), force ? std::vector<std::string>{"Sub"} : before);
+    EXPECT_EQ(m.windows.Calls(Op::CopyOver), 0);
     EXPECT_TRUE(m.view.timer_enabled());
   }
 }
@@ -212,60 +220,60 @@ TEST_F(StartupRunTest, EmptyReferenceFolderPrunesEverythingOnlyWithTheSwitchOn) 
 
 TEST_F(StartupRunTest, ProtectedDestinationsAreReplacedWithoutALogLine) {
   GiveUserFolder();
-  machine.AddFile(InU("Browser.lnk"), "old", win::kAttrReadOnly);
-  machine.AddFile(InU("Mail.lnk"), "old", win::kAttrHidden);
-  machine.AddFile(InU("Show Desktop.scf"), "old", win::kAttrSystem | win::kAttrReadOnly);
+  windows.AddFile(InUserFolder("Browser.lnk"), "old", win::kAttrReadOnly);
+  windows.AddFile(InUserFolder("Mail.lnk"), "old", win::kAttrHidden);
+  windows.AddFile(InUserFolder("Show Desktop.scf"), "old", win::kAttrSystem | win::kAttrReadOnly);
   // A hidden, system reference entry is copied like any other.
-  machine.AddFile(InR("Tray.lnk"), "tray", win::kAttrHidden | win::kAttrSystem);
+  windows.AddFile(InReference("Tray.lnk"), "tray", win::kAttrHidden | win::kAttrSystem);
 
   RunStartup();
 
   EXPECT_EQ(view.log(), Concat(Header(), Concat(CopyingAll(), {Copying("Tray.lnk")})));
   for (const auto& name : kReferenceIcons) {
     SCOPED_TRACE(name);
-    EXPECT_EQ(machine.Content(InU(name)), IconContent(name));
+    EXPECT_EQ(windows.Content(InUserFolder(name)), IconContent(name));
   }
-  EXPECT_EQ(machine.Content(InU("Tray.lnk")), "tray");
+  EXPECT_EQ(windows.Content(InUserFolder("Tray.lnk")), "tray");
 }
 
 TEST_F(StartupRunTest, ReferenceFolderEntryFailsToCopyAndIsNoCounterpart) {
   GiveUserFolder({"Tools"});
-  machine.AddFolder(InR("Tools"));
+  windows.AddFolder(InReference("Tools"));
 
   RunStartup();
 
-  EXPECT_EQ(view.log(),
-            Concat(Header(), Concat(CopyingAll(), {Copying("Tools"),
-                                                   CopyProblem(InR("Tools"), InU("Tools"),
-                                                               win::kErrorAccessDenied),
-                                                   Deleting(InU("Tools"))})));
-  EXPECT_FALSE(machine.Exists(InU("Tools")));
-  EXPECT_EQ(Sorted(machine.List(kU)), kReferenceIcons);
+  EXPECT_EQ(view.log(), Concat(Header(), Concat(CopyingAll(), {Copying("Tools"),
+                                                               CopyProblem(InReference("Tools"),
+                                                                           InUserFolder("Tools"),
+                                                                           win::kErrorAccessDenied),
+                                                               Deleting(InUserFolder("Tools"))})));
+  EXPECT_FALSE(windows.Exists(InUserFolder("Tools")));
+  EXPECT_EQ(Sorted(windows.List(kUserFolder)), kReferenceIcons);
 }
 
 TEST_F(StartupRunTest, UserFolderEntrySurvivesItsDeletionSilently) {
   GiveUserFolder();
-  machine.AddFile(InU("Sub\\inner.lnk"), "inner");
+  windows.AddFile(InUserFolder("Sub\\inner.lnk"), "inner");
 
   RunStartup();
 
-  EXPECT_EQ(view.log(), Concat(Header(), Concat(CopyingAll(), {Deleting(InU("Sub"))})));
-  EXPECT_TRUE(machine.IsFolder(InU("Sub")));
-  EXPECT_EQ(machine.Content(InU("Sub\\inner.lnk")), "inner");
+  EXPECT_EQ(view.log(), Concat(Header(), Concat(CopyingAll(), {Deleting(InUserFolder("Sub"))})));
+  EXPECT_TRUE(windows.IsFolder(InUserFolder("Sub")));
+  EXPECT_EQ(windows.Content(InUserFolder("Sub\\inner.lnk")), "inner");
 }
 
 TEST_F(StartupRunTest, FailedCopyKeepsTheUserEntryWhoseReferenceExists) {
   GiveUserFolder({"Mail.lnk"});
-  machine.HoldOpen(InR("Mail.lnk"), /*share_read=*/false, /*share_write=*/false);
+  windows.HoldOpen(InReference("Mail.lnk"), /*share_read=*/false, /*share_write=*/false);
 
   RunStartup();
 
   EXPECT_EQ(view.log(),
             Concat(Header(), {Copying("Browser.lnk"), Copying("Mail.lnk"),
-                              CopyProblem(InR("Mail.lnk"), InU("Mail.lnk"),
+                              CopyProblem(InReference("Mail.lnk"), InUserFolder("Mail.lnk"),
                                           win::kErrorSharingViolation),
                               Copying("Show Desktop.scf")}));
-  EXPECT_EQ(machine.Content(InU("Mail.lnk")), "user's own Mail.lnk");
+  EXPECT_EQ(windows.Content(InUserFolder("Mail.lnk")), "user's own Mail.lnk");
 }
 
 TEST_F(StartupRunTest, PruneMatchesNamesRegardlessOfCase) {
@@ -274,8 +282,8 @@ TEST_F(StartupRunTest, PruneMatchesNamesRegardlessOfCase) {
   RunStartup();
 
   EXPECT_EQ(view.log(), Concat(Header(), CopyingAll()));
-  EXPECT_EQ(machine.Content(InU("Browser.lnk")), IconContent("Browser.lnk"));
-  EXPECT_EQ(machine.List(kU).size(), kReferenceIcons.size());
+  EXPECT_EQ(windows.Content(InUserFolder("Browser.lnk")), IconContent("Browser.lnk"));
+  EXPECT_EQ(windows.List(kUserFolder).size(), kReferenceIcons.size());
 }
 
 TEST_F(StartupRunTest, SwitchOffLeavesTheUsersExtras) {
@@ -286,7 +294,8 @@ TEST_F(StartupRunTest, SwitchOffLeavesTheUsersExtras) {
 
   EXPECT_EQ(view.Status(3), "UserName=alice       Windows Directory=C:\\WINDOWS");
   EXPECT_EQ(view.log(), Concat(Header(), CopyingAll()));
-  EXPECT_EQ(Sorted(machine.List(kU)), Sorted(Concat(kReferenceIcons, {"Old.lnk", "Zed.lnk"})));
+  EXPECT_EQ(Sorted(windows.List(kUserFolder)),
+            Sorted(Concat(kReferenceIcons, {"Old.lnk", "Zed.lnk"})));
 }
 
 // --- Auto-close decision ----------------------------------------------------------------
@@ -307,8 +316,8 @@ TEST_F(StartupRunTest, TimerIsArmedExactlyWhenTheReferenceIsFoundAndNoArgumentGi
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     Machine m;
-    m.machine.SetCommandLine(c.command_line);
-    if (!c.reference_found) m.machine.SetEnv("windir", "C:\\WINNT4");
+    m.windows.SetCommandLine(c.command_line);
+    if (!c.reference_found) m.windows.SetEnv("windir", "C:\\WINNT4");
 
     m.RunStartup();
 
@@ -321,7 +330,7 @@ TEST_F(StartupRunTest, ArgumentChangesNothingButTheTimer) {
   GiveUserFolder({"Old.lnk"});
   Machine with_argument;
   with_argument.GiveUserFolder({"Old.lnk"});
-  with_argument.machine.SetCommandLine("\"C:\\Program Files\\Pinwell32.exe\" \"\" /keep");
+  with_argument.windows.SetCommandLine("\"C:\\Program Files\\Pinwell32.exe\" \"\" /keep");
 
   RunStartup();
   with_argument.RunStartup();
@@ -330,8 +339,8 @@ TEST_F(StartupRunTest, ArgumentChangesNothingButTheTimer) {
   for (int line = 1; line <= 4; ++line) {
     EXPECT_EQ(with_argument.view.Status(line), view.Status(line)) << "Label" << line;
   }
-  EXPECT_EQ(with_argument.machine.List(kU), machine.List(kU));
-  EXPECT_EQ(with_argument.machine.CurrentDirectory(), kR);
+  EXPECT_EQ(with_argument.windows.List(kUserFolder), windows.List(kUserFolder));
+  EXPECT_EQ(with_argument.windows.CurrentDirectory(), kReferenceFolder);
   EXPECT_FALSE(with_argument.view.timer_enabled());
   EXPECT_TRUE(view.timer_enabled());
 }
@@ -342,7 +351,7 @@ TEST_F(StartupRunTest, NoTimerLeftIsRaisedAtTheLastStep) {
   EXPECT_EQ(RunExpectingError(), "Pas assez de timers disponibles");
 
   EXPECT_EQ(view.log(), Concat(Header(), CopyingAll()));
-  EXPECT_EQ(Sorted(machine.List(kU)), kReferenceIcons);
+  EXPECT_EQ(Sorted(windows.List(kUserFolder)), kReferenceIcons);
   EXPECT_FALSE(view.timer_enabled());
 }
 
@@ -352,7 +361,7 @@ TEST_F(StartupRunTest, RelativeApplicationDataFolderStopsTheRunAtItsCreation) {
   for (const std::string app_data : {"%USERPROFILE%\\Application Data", "Application Data"}) {
     SCOPED_TRACE(app_data);
     Machine m;
-    m.machine.SetString(kHkeyCurrentUser, reg::kShellFolders, reg::kAppData, app_data,
+    m.windows.SetString(kHkeyCurrentUser, reg::kShellFolders, reg::kAppData, app_data,
                         win::kRegExpandSz);
     const std::string u = app_data + kQuickLaunch;
 
@@ -363,8 +372,8 @@ TEST_F(StartupRunTest, RelativeApplicationDataFolderStopsTheRunAtItsCreation) {
     EXPECT_EQ(m.view.Status(4), "Application Data Folder is: " + app_data);
     EXPECT_EQ(m.view.log(), (std::vector<std::string>{"", "Creating folder " + u}));
     EXPECT_EQ(m.view.times_enabled(), 0);
-    EXPECT_EQ(m.machine.Calls(Op::CopyOver), 0);
-    EXPECT_EQ(m.machine.OpenKeys(), 0);
+    EXPECT_EQ(m.windows.Calls(Op::CopyOver), 0);
+    EXPECT_EQ(m.windows.OpenKeys(), 0);
     EXPECT_EQ(m.state().StartupRegistry, nullptr);
   }
 }
@@ -372,122 +381,124 @@ TEST_F(StartupRunTest, RelativeApplicationDataFolderStopsTheRunAtItsCreation) {
 // --- A failed read never prunes --------------------------------------------------------------
 
 TEST_F(StartupRunTest, FailedListingOfTheReferenceNeverPrunes) {
-  // Searches so far: the blocking-file test of U is the first, the reference
-  // listing the second; the first FindNext gives "..", the second Browser.lnk.
+  const std::string listing = std::string(kReferenceFolder) + "\\*.*";
   const struct {
     const char* name;
     Op op;
-    int nth;
+    std::string aim;  // the listing's pattern, or the entry its step would give
     DWord code;
     bool force;
     std::vector<std::string> lines;
     std::vector<std::string> user_after;
   } cases[] = {
-      {"first entry refused, switch on", Op::FindFirst, 2, 5, true,
+      {"first entry refused, switch on", Op::FindFirst, listing, 5, true,
        {kListingProblemOn + std::string("5")}, {"Old.lnk"}},
-      {"folder unreachable, switch off", Op::FindFirst, 2, 3, false,
+      {"folder unreachable, switch off", Op::FindFirst, listing, 3, false,
        {kListingProblemOff + std::string("3")}, {"Old.lnk"}},
-      {"no first entry (2), switch on: prunes", Op::FindFirst, 2, 2, true,
-       {"No Reference Quick Launch Icons", Deleting(InU("Old.lnk"))}, {}},
-      {"no more files (18), switch on: prunes", Op::FindFirst, 2, 18, true,
-       {"No Reference Quick Launch Icons", Deleting(InU("Old.lnk"))}, {}},
-      {"no first entry, switch off", Op::FindFirst, 2, 18, false,
+      {"no first entry (2), switch on: prunes", Op::FindFirst, listing, 2, true,
+       {"No Reference Quick Launch Icons", Deleting(InUserFolder("Old.lnk"))}, {}},
+      {"no more files (18), switch on: prunes", Op::FindFirst, listing, 18, true,
+       {"No Reference Quick Launch Icons", Deleting(InUserFolder("Old.lnk"))}, {}},
+      {"no first entry, switch off", Op::FindFirst, listing, 18, false,
        {"No Reference Quick Launch Icons"}, {"Old.lnk"}},
-      {"listing cut after the first icon, switch on", Op::FindNext, 3, 21, true,
-       {Copying("Browser.lnk"), kListingProblemOn + std::string("21")},
+      {"listing cut after the first icon, switch on", Op::FindNext, InReference("Mail.lnk"), 21,
+       true, {Copying("Browser.lnk"), kListingProblemOn + std::string("21")},
        {"Browser.lnk", "Old.lnk"}},
-      {"listing cut after the first icon, switch off", Op::FindNext, 3, 1117, false,
-       {Copying("Browser.lnk"), kListingProblemOff + std::string("1117")},
+      {"listing cut after the first icon, switch off", Op::FindNext, InReference("Mail.lnk"),
+       1117, false, {Copying("Browser.lnk"), kListingProblemOff + std::string("1117")},
        {"Browser.lnk", "Old.lnk"}},
-      {"listing cut at the first icon", Op::FindNext, 2, 5, true,
+      {"listing cut at the first icon", Op::FindNext, InReference("Browser.lnk"), 5, true,
        {kListingProblemOn + std::string("5")}, {"Old.lnk"}},
-      {"no more files after the first icon: a normal end", Op::FindNext, 3, 18, true,
-       {Copying("Browser.lnk"), Deleting(InU("Old.lnk"))}, {"Browser.lnk"}},
+      {"no more files after the first icon: a normal end", Op::FindNext, InReference("Mail.lnk"),
+       18, true, {Copying("Browser.lnk"), Deleting(InUserFolder("Old.lnk"))}, {"Browser.lnk"}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     Machine m;
     m.GiveUserFolder({"Old.lnk"});
     if (!c.force) m.SetUserSwitch("0");
-    m.machine.FailCall(c.op, c.nth, c.code);
+    m.windows.FailCall(c.op, c.aim, c.code);
 
     m.RunStartup();
 
+    EXPECT_EQ(m.windows.UnusedFaults(), 0);
     EXPECT_EQ(m.view.log(), Concat(Header(), c.lines));
-    EXPECT_EQ(Sorted(m.machine.List(kU)), c.user_after);
-    EXPECT_EQ(m.machine.OpenSearches(), 0);
+    EXPECT_EQ(Sorted(m.windows.List(kUserFolder)), c.user_after);
+    EXPECT_EQ(m.windows.OpenSearches(), 0);
     EXPECT_TRUE(m.view.timer_enabled());
   }
 }
 
 TEST_F(StartupRunTest, FailedCheckOfAReferenceEntryKeepsTheUserEntry) {
-  // Searches: U's blocking-file test, the reference listing, the user listing,
-  // then the check of the one user entry against the empty reference.
-  const std::string old_in_r = kBareR + "\\Old.lnk";
+  // The one user entry is checked against the empty reference.
+  const std::string counterpart = kBareReference + "\\Old.lnk";
+  const std::string kept =
+      "Problem while checking " + counterpart + ", kept " + InUserFolder("Old.lnk") + " Error: ";
   const struct {
     const char* name;
     DWord code;
     std::string line;
     bool kept;
   } cases[] = {
-      {"refused", 5, "Problem while checking " + old_in_r + ", kept " + InU("Old.lnk") +
-                         " Error: 5", true},
-      {"path not found", 3, "Problem while checking " + old_in_r + ", kept " + InU("Old.lnk") +
-                                " Error: 3", true},
-      {"no more files is no answer", 18, "Problem while checking " + old_in_r + ", kept " +
-                                             InU("Old.lnk") + " Error: 18", true},
-      {"not found is an answer", 2, Deleting(InU("Old.lnk")), false},
+      {"refused", 5, kept + "5", true},
+      {"path not found", 3, kept + "3", true},
+      {"no more files is no answer", 18, kept + "18", true},
+      {"not found is an answer", 2, Deleting(InUserFolder("Old.lnk")), false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     Machine m;
-    m.machine.SetEnv("windir", kBareWinDir);
-    m.machine.AddFolder(kBareR);
+    m.windows.SetEnv("windir", kBareWinDir);
+    m.windows.AddFolder(kBareReference);
     m.GiveUserFolder({"Old.lnk"});
-    m.machine.FailCall(Op::FindFirst, 4, c.code);
+    m.windows.FailCall(Op::FindFirst, counterpart, c.code);
 
     m.RunStartup();
 
-    EXPECT_EQ(m.view.log(), Concat(Header(kBareR, kU), {c.line}));
-    EXPECT_EQ(m.machine.Exists(InU("Old.lnk")), c.kept);
-    EXPECT_EQ(m.machine.OpenSearches(), 0);
+    EXPECT_EQ(m.windows.UnusedFaults(), 0);
+    EXPECT_EQ(m.view.log(), Concat(Header(kBareReference, kUserFolder), {c.line}));
+    EXPECT_EQ(m.windows.Exists(InUserFolder("Old.lnk")), c.kept);
+    EXPECT_EQ(m.windows.OpenSearches(), 0);
   }
 }
 
 TEST_F(StartupRunTest, CutShortListingOfTheUserFolderIsReported) {
-  // Searches: U's blocking-file test, the reference listing, the user listing.
-  // FindNext calls: five for the reference ("..", three icons, the end), then
-  // the user listing: "..", Browser.lnk, Mail.lnk, Old.lnk, Show Desktop.scf, Zed.lnk.
   const std::string problem = "Problem while listing User folder. Error: ";
+  const std::string listing = std::string(kUserFolder) + "\\*.*";
   const struct {
     const char* name;
     Op op;
-    int nth;
+    std::string aim;  // the listing's pattern (its first step), or the entry a step would give
     DWord code;
     std::vector<std::string> lines;
     std::vector<std::string> extras_after;
   } cases[] = {
-      {"cut before Old.lnk", Op::FindNext, 9, 21, {problem + "21"}, {"Old.lnk", "Zed.lnk"}},
-      {"cut after Old.lnk", Op::FindNext, 10, 1450, {Deleting(InU("Old.lnk")), problem + "1450"},
-       {"Zed.lnk"}},
-      {"cut at the first entry", Op::FindNext, 6, 5, {problem + "5"}, {"Old.lnk", "Zed.lnk"}},
-      {"no more files early is an end", Op::FindNext, 9, 18, {}, {"Old.lnk", "Zed.lnk"}},
-      {"first entry refused", Op::FindFirst, 3, 5, {problem + "5"}, {"Old.lnk", "Zed.lnk"}},
-      {"first entry not found is silent", Op::FindFirst, 3, 2, {}, {"Old.lnk", "Zed.lnk"}},
-      {"first entry no more files is silent", Op::FindFirst, 3, 18, {}, {"Old.lnk", "Zed.lnk"}},
-      {"folder unreachable", Op::FindFirst, 3, 3, {problem + "3"}, {"Old.lnk", "Zed.lnk"}},
+      {"cut before Old.lnk", Op::FindNext, InUserFolder("Old.lnk"), 21, {problem + "21"},
+       {"Old.lnk", "Zed.lnk"}},
+      {"cut after Old.lnk", Op::FindNext, InUserFolder("Show Desktop.scf"), 1450,
+       {Deleting(InUserFolder("Old.lnk")), problem + "1450"}, {"Zed.lnk"}},
+      {"cut at the first entry", Op::FindNext, listing, 5, {problem + "5"}, {"Old.lnk", "Zed.lnk"}},
+      {"no more files early is an end", Op::FindNext, InUserFolder("Old.lnk"), 18, {},
+       {"Old.lnk", "Zed.lnk"}},
+      {"first entry refused", Op::FindFirst, listing, 5, {problem + "5"}, {"Old.lnk", "Zed.lnk"}},
+      {"first entry not found is silent", Op::FindFirst, listing, 2, {}, {"Old.lnk", "Zed.lnk"}},
+      {"first entry no more files is silent", Op::FindFirst, listing, 18, {},
+       {"Old.lnk", "Zed.lnk"}},
+      {"folder unreachable", Op::FindFirst, listing, 3, {problem + "3"}, {"Old.lnk", "Zed.lnk"}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     Machine m;
     m.GiveUserFolder({"Old.lnk", "Zed.lnk"});
-    m.machine.FailCall(c.op, c.nth, c.code);
+    m.windows.FailCall(c.op, c.aim, c.code);
 
     m.RunStartup();
 
+    EXPECT_EQ(m.windows.UnusedFaults(), 0);
     EXPECT_EQ(m.view.log(), Concat(Header(), Concat(CopyingAll(), c.lines)));
-    EXPECT_EQ(Sorted(m.machine.List(kU)), Sorted(Concat(kReferenceIcons, c.extras_after)));
-    EXPECT_EQ(m.machine.OpenSearches(), 0);
+    EXPECT_EQ(Sorted(m.windows.List(kUserFolder)),
+              Sorted(Concat(kReferenceIcons, c.extras_after)));
+    EXPECT_EQ(m.windows.OpenSearches(), 0);
     EXPECT_TRUE(m.view.timer_enabled());
   }
 }
@@ -496,7 +507,7 @@ TEST_F(StartupRunTest, CutShortListingOfTheUserFolderIsReported) {
 
 TEST_F(StartupRunTest, NestedOrIdenticalFoldersGetNoFileWork) {
   const std::string quick_launch_in_windows = std::string(kWinDir) + "\\Application Data";
-  const std::string r_in_u_windir = std::string(kU) + "\\Windows";
+  const std::string r_in_u_windir = std::string(kUserFolder) + "\\Windows";
   const struct {
     const char* name;
     std::string app_data;
@@ -519,24 +530,24 @@ TEST_F(StartupRunTest, NestedOrIdenticalFoldersGetNoFileWork) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     Machine m;
-    m.machine.SetEnv("windir", c.windir);
-    m.machine.SetString(kHkeyCurrentUser, reg::kShellFolders, reg::kAppData, c.app_data);
+    m.windows.SetEnv("windir", c.windir);
+    m.windows.SetString(kHkeyCurrentUser, reg::kShellFolders, reg::kAppData, c.app_data);
     const std::string r = c.windir + "\\Application Data" + kQuickLaunch;
     const std::string u = c.app_data + kQuickLaunch;
-    m.machine.AddFile(r + "\\Locked.lnk", "reference's own", win::kAttrReadOnly);
-    m.machine.SetCurrentDirectoryForTest(c.current);
+    m.windows.AddFile(r + "\\Locked.lnk", "reference's own", win::kAttrReadOnly);
+    m.windows.SetCurrentDirectoryForTest(c.current);
 
     m.RunStartup();
 
     EXPECT_EQ(m.view.log(), (std::vector<std::string>{
                                 "", "Problem with User folder " + u + c.problem + r +
                                         ", nothing done"}));
-    EXPECT_EQ(m.machine.AttributesOf(r + "\\Locked.lnk"), win::kAttrReadOnly);
+    EXPECT_EQ(m.windows.AttributesOf(r + "\\Locked.lnk"), win::kAttrReadOnly);
     for (const Op op : {Op::FindFirst, Op::GetAttributes, Op::SetAttributes, Op::MakeDirectory,
                         Op::ChangeDirectory, Op::RemoveFile, Op::CopyOver}) {
-      EXPECT_EQ(m.machine.Calls(op), 0) << "file operation " << static_cast<int>(op);
+      EXPECT_EQ(m.windows.Calls(op), 0) << "file operation " << static_cast<int>(op);
     }
-    EXPECT_EQ(m.machine.CurrentDirectory(), c.current);
+    EXPECT_EQ(m.windows.CurrentDirectory(), c.current);
     EXPECT_FALSE(m.view.timer_enabled());
     EXPECT_EQ(m.view.times_enabled(), 0);
   }
@@ -544,39 +555,41 @@ TEST_F(StartupRunTest, NestedOrIdenticalFoldersGetNoFileWork) {
 
 // One folder's name may begin with the other's without lying inside it.
 TEST_F(StartupRunTest, FolderWhoseNameExtendsTheReferencesIsWorkedOn) {
-  const std::string app_data = std::string(kR) + " Old";
+  const std::string app_data = std::string(kReferenceFolder) + " Old";
   const std::string u = app_data + kQuickLaunch;
-  machine.SetString(kHkeyCurrentUser, reg::kShellFolders, reg::kAppData, app_data);
+  windows.SetString(kHkeyCurrentUser, reg::kShellFolders, reg::kAppData, app_data);
 
   RunStartup();
 
-  EXPECT_EQ(view.log(), Concat(Header(kR, u), CopyingAll()));
-  EXPECT_EQ(Sorted(machine.List(u)), kReferenceIcons);
+  EXPECT_EQ(view.log(), Concat(Header(kReferenceFolder, u), CopyingAll()));
+  EXPECT_EQ(Sorted(windows.List(u)), kReferenceIcons);
 }
 
 TEST_F(StartupRunTest, FolderThatCannotBeResolvedGetsNoFileWork) {
   const struct {
     const char* name;
-    int nth;  // 1: the user folder, 2: the reference folder
+    std::string folder;
     DWord code;
-    std::string line;
   } cases[] = {
-      {"user folder", 1, 5, "Problem while resolving " + std::string(kU) + ". Error: 5"},
-      {"reference folder", 2, 87, "Problem while resolving " + std::string(kR) + ". Error: 87"},
+      {"user folder", kUserFolder, 5},
+      {"reference folder", kReferenceFolder, 87},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     Machine m;
     m.GiveUserFolder({"Old.lnk"});
-    m.machine.FailCall(Op::FullPathName, c.nth, c.code);
+    m.windows.FailCall(Op::FullPathName, c.folder, c.code);
 
     m.RunStartup();
 
-    EXPECT_EQ(m.view.log(), (std::vector<std::string>{"", c.line}));
-    EXPECT_EQ(m.machine.Calls(Op::FindFirst), 0);
-    EXPECT_EQ(m.machine.Calls(Op::GetAttributes), 0);
-    EXPECT_EQ(m.machine.Calls(Op::ChangeDirectory), 0);
-    EXPECT_TRUE(m.machine.Exists(InU("Old.lnk")));
+    EXPECT_EQ(m.windows.UnusedFaults(), 0);
+    EXPECT_EQ(m.view.log(),
+              (std::vector<std::string>{"", "Problem while resolving " + c.folder + ". Error: " +
+                                                std::to_string(c.code)}));
+    EXPECT_EQ(m.windows.Calls(Op::FindFirst), 0);
+    EXPECT_EQ(m.windows.Calls(Op::GetAttributes), 0);
+    EXPECT_EQ(m.windows.Calls(Op::ChangeDirectory), 0);
+    EXPECT_TRUE(m.windows.Exists(InUserFolder("Old.lnk")));
     EXPECT_FALSE(m.view.timer_enabled());
   }
 }
@@ -587,22 +600,22 @@ TEST_F(StartupRunTest, RelativeUserFolderIsTheSameFolderForEveryPass) {
   for (const bool existed : {true, false}) {
     SCOPED_TRACE(existed ? "user folder present" : "user folder created");
     Machine m;
-    m.machine.SetString(kHkeyCurrentUser, reg::kShellFolders, reg::kAppData, "Application Data");
-    m.machine.AddFolder(kAppData);
-    m.machine.SetCurrentDirectoryForTest(kProfile);
+    m.windows.SetString(kHkeyCurrentUser, reg::kShellFolders, reg::kAppData, "Application Data");
+    m.windows.AddFolder(kAppData);
+    m.windows.SetCurrentDirectoryForTest(kProfile);
     if (existed) m.GiveUserFolder({"Old.lnk"});
     const std::string u = std::string("Application Data") + kQuickLaunch;
 
     m.RunStartup();
 
-    std::vector<std::string> expected = Concat(Header(kR, u), CopyingAll());
+    std::vector<std::string> expected = Concat(Header(kReferenceFolder, u), CopyingAll());
     if (existed) expected.push_back(Deleting(u + "\\Old.lnk"));
     EXPECT_EQ(m.view.log(), expected);
     EXPECT_EQ(m.view.Status(4), "Application Data Folder is: Application Data");
-    EXPECT_EQ(Sorted(m.machine.List(kU)), kReferenceIcons);
-    EXPECT_EQ(m.machine.List(kR), kReferenceIcons);
+    EXPECT_EQ(Sorted(m.windows.List(kUserFolder)), kReferenceIcons);
+    EXPECT_EQ(m.windows.List(kReferenceFolder), kReferenceIcons);
     EXPECT_EQ(m.state().UserFolderExisted, existed);
-    EXPECT_EQ(m.machine.CurrentDirectory(), kR);
+    EXPECT_EQ(m.windows.CurrentDirectory(), kReferenceFolder);
     EXPECT_TRUE(m.view.timer_enabled());
   }
 }
@@ -616,16 +629,16 @@ TEST_F(StartupRunTest, LongUserFolderIsUsedWholeAndRefusedCopiesAreLogged) {
   const std::string app_data = std::string(kProfile) + "\\" + std::string(182, 'x');
   const std::string u = app_data + kQuickLaunch;
   ASSERT_EQ(u.size(), 255u);
-  machine.SetString(kHkeyCurrentUser, reg::kShellFolders, reg::kAppData, app_data);
-  machine.AddFolder(u);
+  windows.SetString(kHkeyCurrentUser, reg::kShellFolders, reg::kAppData, app_data);
+  windows.AddFolder(u);
 
   RunStartup();
 
   EXPECT_EQ(view.Status(4), "Application Data Folder is: " + app_data);
-  std::vector<std::string> expected = Header(kR, u);
+  std::vector<std::string> expected = Header(kReferenceFolder, u);
   for (const auto& name : kReferenceIcons) {
     expected.push_back(Copying(name));
-    expected.push_back(CopyProblem(InR(name), u + "\\" + name, win::kErrorPathNotFound));
+    expected.push_back(CopyProblem(InReference(name), u + "\\" + name, win::kErrorPathNotFound));
   }
   EXPECT_EQ(view.log(), expected);
 }
@@ -633,7 +646,7 @@ TEST_F(StartupRunTest, LongUserFolderIsUsedWholeAndRefusedCopiesAreLogged) {
 // A copier that gives up part-way (the window's copy can run out of memory)
 // leaves no search of the reference folder open behind it.
 TEST_F(StartupRunTest, SearchEndsWhenTheCopyThrows) {
-  run = std::make_unique<StartupRun>(machine, view);
+  run = std::make_unique<StartupRun>(windows, view);
   int copies = 0;
   EXPECT_THROW(run->Run([&](const std::string&, const std::string&) -> bool {
     if (++copies == 2) throw std::bad_alloc();
@@ -641,7 +654,7 @@ TEST_F(StartupRunTest, SearchEndsWhenTheCopyThrows) {
   }),
                std::bad_alloc);
   EXPECT_EQ(copies, 2);
-  EXPECT_EQ(machine.OpenSearches(), 0);
+  EXPECT_EQ(windows.OpenSearches(), 0);
 }
 
 }  // namespace

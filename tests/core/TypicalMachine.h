@@ -23,10 +23,11 @@ inline constexpr char kWinDir[] = "C:\\WINDOWS";
 inline constexpr char kProfile[] = "C:\\Documents and Settings\\alice";
 inline constexpr char kAppData[] = "C:\\Documents and Settings\\alice\\Application Data";
 inline constexpr char kQuickLaunch[] = "\\Microsoft\\Internet Explorer\\Quick Launch";
-inline constexpr char kR[] =
+inline constexpr char kReferenceFolder[] =
     "C:\\WINDOWS\\Application Data\\Microsoft\\Internet Explorer\\Quick Launch";
-inline constexpr char kU[] =
-    "C:\\Documents and Settings\\alice\\Application Data\\Microsoft\\Internet Explorer\\Quick Launch";
+inline constexpr char kUserFolder[] =
+    "C:\\Documents and Settings\\alice\\Application Data\\Microsoft\\Internet Explorer\\Quick "
+    "Launch";
 inline const std::string kProfileKey = std::string(reg::kProfileList) + "alice";
 
 // The reference icons, named so that creation order and the file system's
@@ -34,8 +35,12 @@ inline const std::string kProfileKey = std::string(reg::kProfileList) + "alice";
 inline const std::vector<std::string> kReferenceIcons = {"Browser.lnk", "Mail.lnk",
                                                           "Show Desktop.scf"};
 
-inline std::string InR(const std::string& name) { return std::string(kR) + "\\" + name; }
-inline std::string InU(const std::string& name) { return std::string(kU) + "\\" + name; }
+inline std::string InReference(const std::string& name) {
+  return std::string(kReferenceFolder) + "\\" + name;
+}
+inline std::string InUserFolder(const std::string& name) {
+  return std::string(kUserFolder) + "\\" + name;
+}
 inline std::string Copying(const std::string& name) {
   return "Copying " + name + " from Reference folder to User folder";
 }
@@ -44,7 +49,8 @@ inline std::string CopyProblem(const std::string& source, const std::string& des
   return "Problem while copying " + source + " to " + destination + " Error: " +
          std::to_string(code);
 }
-inline std::vector<std::string> Header(const std::string& r = kR, const std::string& u = kU) {
+inline std::vector<std::string> Header(const std::string& r = kReferenceFolder,
+                                       const std::string& u = kUserFolder) {
   return {"Reference Quick Launch Folder:", " " + r, "User Quick Launch Folder:", " " + u};
 }
 inline std::vector<std::string> Concat(std::vector<std::string> a,
@@ -58,32 +64,32 @@ inline std::string IconContent(const std::string& name) { return "reference icon
 // per case; TypicalMachine makes one per test.
 struct Machine {
   Machine() {
-    machine.SetEnv("USERNAME", "alice");
-    machine.SetEnv("windir", kWinDir);
-    machine.SetString(kHkeyLocalMachine, kProfileKey, reg::kProfileImagePath, kProfile);
-    machine.SetString(kHkeyCurrentUser, reg::kShellFolders, reg::kAppData, kAppData);
-    machine.AddFolder(kR);
-    for (const auto& name : kReferenceIcons) machine.AddFile(InR(name), IconContent(name));
-    machine.SetCommandLine("C:\\Pinwell32.exe");
+    windows.SetEnv("USERNAME", "alice");
+    windows.SetEnv("windir", kWinDir);
+    windows.SetString(kHkeyLocalMachine, kProfileKey, reg::kProfileImagePath, kProfile);
+    windows.SetString(kHkeyCurrentUser, reg::kShellFolders, reg::kAppData, kAppData);
+    windows.AddFolder(kReferenceFolder);
+    for (const auto& name : kReferenceIcons) windows.AddFile(InReference(name), IconContent(name));
+    windows.SetCommandLine("C:\\Pinwell32.exe");
   }
 
   // The user folder as a previous run left it, plus whatever the user added.
   void GiveUserFolder(const std::vector<std::string>& extras = {}) {
-    machine.AddFolder(kU);
-    for (const auto& name : extras) machine.AddFile(InU(name), "user's own " + name);
+    windows.AddFolder(kUserFolder);
+    for (const auto& name : extras) windows.AddFile(InUserFolder(name), "user's own " + name);
   }
   void SetUserSwitch(const std::string& value) {
-    machine.SetString(kHkeyCurrentUser, reg::kMakerKey, reg::kForceValue, value);
+    windows.SetString(kHkeyCurrentUser, reg::kMakerKey, reg::kForceValue, value);
   }
 
   // Runs once; the run stays alive so that its state can be inspected.
   void RunStartup() {
-    run = std::make_unique<StartupRun>(machine, view);
+    run = std::make_unique<StartupRun>(windows, view);
     run->Run();
   }
   // Runs once and returns the error's message, failing when none was raised.
   std::string RunExpectingError() {
-    run = std::make_unique<StartupRun>(machine, view);
+    run = std::make_unique<StartupRun>(windows, view);
     try {
       run->Run();
     } catch (const RunError& error) {
@@ -94,7 +100,7 @@ struct Machine {
   }
   const StartupState& state() const { return run->state(); }
 
-  WindowsModel machine;
+  WindowsModel windows;
   RecordingView view;
   std::unique_ptr<StartupRun> run;
 };

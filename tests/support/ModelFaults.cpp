@@ -81,7 +81,8 @@ bool WindowsModel::Impl::PathFaultsFor(Op op) const {
 
 // The call takes the first pending fault that aims at it. Faults set for its
 // call number are all used up by it (two act as one); another fault aimed at
-// the same path waits for the next call that touches it.
+// the same path waits for the next call that touches it. A fault still
+// letting calls on its path through counts this one, whoever takes it.
 std::optional<DWord> WindowsModel::Impl::TakeFault(Op op, int call, const detail::Aims& aims) {
   std::optional<DWord> error;
   for (auto it = faults.begin(); it != faults.end();) {
@@ -90,11 +91,13 @@ std::optional<DWord> WindowsModel::Impl::TakeFault(Op op, int call, const detail
     if (fault.op == op && fault.aim.empty()) {
       used_up = fault.call == call;
       if (used_up && !error) error = fault.error;
-    } else if (fault.op == op && !error) {
+    } else if (fault.op == op && (!error || fault.pass > 0)) {
       const bool hit = std::any_of(aims.begin(), aims.end(), [&](const auto& touched) {
         return detail::Hits(fault.aim, touched);
       });
-      if (hit) {
+      if (hit && fault.pass > 0) {
+        --fault.pass;  // counted, whichever fault takes the call
+      } else if (hit) {
         error = fault.error;
         fault.met = true;
         used_up = !fault.every_call;
@@ -112,6 +115,12 @@ void WindowsModel::FailCall(Op op, int nth, DWord error) {
   fault.call = impl_->calls[static_cast<std::size_t>(op)] + nth;
   fault.error = error;
   impl_->faults.push_back(std::move(fault));
+}
+
+void WindowsModel::FailCall(Op op, const std::string& path, int nth, DWord error) {
+  if (nth < 1) throw std::invalid_argument("model: FailCall counts from 1");
+  FailCall(op, path, error);
+  impl_->faults.back().pass = nth - 1;
 }
 
 void WindowsModel::FailCall(Op op, const std::string& path, DWord error, Repeat repeat) {

@@ -195,6 +195,27 @@ TEST(ModelFaults, AnEveryCallFaultTakesEachCallOnThePath) {
   EXPECT_TRUE(m.CopyOver("C:\\R\\f", "C:\\U\\g", false));
 }
 
+// The nth call on a path: calls elsewhere do not count, calls on it do,
+// whichever fault takes them.
+TEST(ModelFaults, ANumberedPathFaultTakesTheNthCallOnThatPath) {
+  WindowsModel m;
+  m.AddFile("C:\\U\\a", "");
+  m.AddFile("C:\\U\\b", "");
+  m.FailCall(Op::GetAttributes, "C:\\U\\b", 3, 21);
+  m.FailCall(Op::GetAttributes, "C:\\U\\b", 6);
+  EXPECT_EQ(m.GetAttributes("C:\\U\\a"), kAttrArchive);
+  EXPECT_EQ(m.GetAttributes("C:\\U\\b"), kInvalidFileAttributes);  // the second fault's
+  EXPECT_EQ(m.LastError(), 6u);
+  EXPECT_EQ(m.GetAttributes("c:\\u\\B"), kAttrArchive);
+  EXPECT_EQ(m.UnusedFaults(), 1);
+  EXPECT_EQ(m.GetAttributes("C:\\U\\a"), kAttrArchive);
+  EXPECT_EQ(m.GetAttributes("C:\\U\\b"), kInvalidFileAttributes);
+  EXPECT_EQ(m.LastError(), 21u);
+  EXPECT_EQ(m.GetAttributes("C:\\U\\b"), kAttrArchive);  // once only
+  EXPECT_EQ(m.UnusedFaults(), 0);
+  EXPECT_THROW(m.FailCall(Op::GetAttributes, "C:\\U\\b", 0, 5), std::invalid_argument);
+}
+
 // A fault's path and a call's path meet when the file system would take them
 // for one path.
 TEST(ModelFaults, PathsMeetAsTheFileSystemComparesThem) {

@@ -197,6 +197,7 @@ struct WindowsModel::Impl {
     int call = 0;                  // index form: the call number (as counted in calls) that fails
     std::vector<std::string> aim;  // path form: the path aimed at, as components
     bool every_call = false;       // path form: every matching call, not the first one alone
+    int pass = 0;                  // path form: matching calls still to let through first
     bool met = false;              // some call has taken it
     DWord error = 0;
   };

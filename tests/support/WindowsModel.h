@@ -145,6 +145,11 @@ class WindowsModel : public Platform {
   // LastError touch none (throws std::invalid_argument, as does an aim that
   // cannot be resolved).
   void FailCall(Op op, const std::string& path, DWord error, Repeat repeat = Repeat::Once);
+  // The nth call of op from now that touches path (1 = the next one) fails,
+  // for a situation met only at a later call on one path (the read that
+  // follows a test of the same value). Calls on the path count whichever
+  // fault takes them.
+  void FailCall(Op op, const std::string& path, int nth, DWord error);
   // Faults set that no call has taken yet: 0 shows every fault was aimed
   // where the calls went.
   int UnusedFaults() const;
