@@ -101,7 +101,7 @@ enum class UserFolderAtStart { kMissing, kPresent, kFile, kReadOnlyFile };
 
 TEST_F(StartupRunTest, MissingReferenceFolderEndsTheRunAfterTheFolderWork) {
   const std::string r = std::string("C:\\WINNT4\\Application Data") + kQuickLaunch;
-  const std::string u = kUserFolder;
+  const std::string user = kUserFolder;
   const struct {
     const char* name;
     UserFolderAtStart user_folder;
@@ -110,11 +110,12 @@ TEST_F(StartupRunTest, MissingReferenceFolderEndsTheRunAfterTheFolderWork) {
   } cases[] = {
       {"user folder present", UserFolderAtStart::kPresent, {"", "No folder " + r}, true},
       {"user folder missing", UserFolderAtStart::kMissing,
-       {"", "Creating folder " + u, "No folder " + r}, true},
+       {"", "Creating folder " + user, "No folder " + r}, true},
       {"blocking file deleted", UserFolderAtStart::kFile,
-       {"", Deleting(u), "Creating folder " + u, "No folder " + r}, true},
+       {"", Deleting(user), "Creating folder " + user, "No folder " + r}, true},
       {"blocking file that cannot be deleted", UserFolderAtStart::kReadOnlyFile,
-       {"", Deleting(u), "Cannot delete " + u, "Creating folder " + u, "No folder " + r}, false},
+       {"", Deleting(user), "Cannot delete " + user, "Creating folder " + user, "No folder " + r},
+       false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -127,10 +128,10 @@ TEST_F(StartupRunTest, MissingReferenceFolderEndsTheRunAfterTheFolderWork) {
         m.GiveUserFolder({"Old.lnk"});
         break;
       case UserFolderAtStart::kFile:
-        m.windows.AddFile(u, "in the way");
+        m.windows.AddFile(user, "in the way");
         break;
       case UserFolderAtStart::kReadOnlyFile:
-        m.windows.AddFile(u, "in the way", win::kAttrReadOnly);
+        m.windows.AddFile(user, "in the way", win::kAttrReadOnly);
         break;
     }
 
@@ -139,15 +140,15 @@ TEST_F(StartupRunTest, MissingReferenceFolderEndsTheRunAfterTheFolderWork) {
     EXPECT_EQ(m.view.log(), c.log);
     EXPECT_EQ(m.view.times_enabled(), 0);
     EXPECT_EQ(m.windows.Calls(Op::CopyOver), 0);
-    EXPECT_EQ(m.windows.IsFolder(u), c.folder_after);
+    EXPECT_EQ(m.windows.IsFolder(user), c.folder_after);
     // The run has already moved into the user folder when it finds no reference.
-    EXPECT_EQ(m.windows.CurrentDirectory(), c.folder_after ? u : std::string("C:\\"));
+    EXPECT_EQ(m.windows.CurrentDirectory(), c.folder_after ? user : std::string("C:\\"));
     EXPECT_EQ(m.state().UserFolderExisted, c.user_folder == UserFolderAtStart::kPresent);
     if (c.user_folder == UserFolderAtStart::kPresent) {
       EXPECT_TRUE(m.windows.Exists(InUserFolder("Old.lnk")));
     }
     if (c.user_folder == UserFolderAtStart::kReadOnlyFile) {
-      EXPECT_EQ(m.windows.Content(u), "in the way");
+      EXPECT_EQ(m.windows.Content(user), "in the way");
     }
     EXPECT_EQ(m.windows.OpenSearches(), 0);
   }

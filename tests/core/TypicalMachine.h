@@ -26,8 +26,8 @@ inline constexpr char kQuickLaunch[] = "\\Microsoft\\Internet Explorer\\Quick La
 inline constexpr char kReferenceFolder[] =
     "C:\\WINDOWS\\Application Data\\Microsoft\\Internet Explorer\\Quick Launch";
 inline constexpr char kUserFolder[] =
-    "C:\\Documents and Settings\\alice\\Application Data\\Microsoft\\Internet Explorer\\Quick "
-    "Launch";
+    "C:\\Documents and Settings\\alice\\Application Data"
+    "\\Microsoft\\Internet Explorer\\Quick Launch";
 inline const std::string kProfileKey = std::string(reg::kProfileList) + "alice";
 
 // The reference icons, named so that creation order and the file system's
@@ -49,9 +49,10 @@ inline std::string CopyProblem(const std::string& source, const std::string& des
   return "Problem while copying " + source + " to " + destination + " Error: " +
          std::to_string(code);
 }
-inline std::vector<std::string> Header(const std::string& r = kReferenceFolder,
-                                       const std::string& u = kUserFolder) {
-  return {"Reference Quick Launch Folder:", " " + r, "User Quick Launch Folder:", " " + u};
+inline std::vector<std::string> Header(const std::string& reference = kReferenceFolder,
+                                       const std::string& user = kUserFolder) {
+  return {"Reference Quick Launch Folder:", " " + reference, "User Quick Launch Folder:",
+          " " + user};
 }
 inline std::vector<std::string> Concat(std::vector<std::string> a,
                                        const std::vector<std::string>& b) {
