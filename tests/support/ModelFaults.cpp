@@ -44,8 +44,10 @@ bool SameName(std::string_view a, std::string_view b) { return Fold(a) == Fold(b
 
 // Whether a fault's aim takes a path a call touches: the same components
 // without regard to case, where the aim's last one may be a wildcard mask for
-// the call's (a search's own pattern is matched as it is written).
-bool Hits(const std::vector<std::string>& aim, const std::vector<std::string>& touched) {
+// the call's. A search's own pattern is matched as it is written: a mask
+// aimed at a listing takes no look-up of one name in that folder.
+bool Hits(const std::vector<std::string>& aim, const std::vector<std::string>& touched,
+          bool as_written) {
   if (aim.empty() || aim.size() != touched.size()) return false;
   for (std::size_t i = 0; i + 1 < aim.size(); ++i) {
     if (!SameName(aim[i], touched[i])) return false;
@@ -53,7 +55,7 @@ bool Hits(const std::vector<std::string>& aim, const std::vector<std::string>& t
   const std::string& mask = aim.back();
   const std::string& name = touched.back();
   if (SameName(mask, name)) return true;
-  return HasWildcard(mask) && !HasWildcard(name) && Pattern(mask).Matches(name);
+  return !as_written && HasWildcard(mask) && !HasWildcard(name) && Pattern(mask).Matches(name);
 }
 
 // A registry aim: a root's full name, then the levels; a value's name last.
@@ -92,8 +94,10 @@ std::optional<DWord> WindowsModel::Impl::TakeFault(Op op, int call, const detail
       used_up = fault.call == call;
       if (used_up && !error) error = fault.error;
     } else if (fault.op == op && (!error || fault.pass > 0)) {
+      // FindFirst and FindEnd touch a search's pattern alone.
+      const bool as_written = op == Op::FindFirst || op == Op::FindEnd;
       const bool hit = std::any_of(aims.begin(), aims.end(), [&](const auto& touched) {
-        return detail::Hits(fault.aim, touched);
+        return detail::Hits(fault.aim, touched, as_written);
       });
       if (hit && fault.pass > 0) {
         --fault.pass;  // counted, whichever fault takes the call

@@ -264,6 +264,9 @@ TEST(ModelFaults, SearchesAreAimedAtByPatternAndEntry) {
   const SearchHandle other = m.FindFirst("C:\\R\\*", &entry);  // another pattern
   ASSERT_NE(other, kNoSearch);
   EXPECT_TRUE(m.FindEnd(other));
+  const SearchHandle one = m.FindFirst("C:\\R\\a", &entry);  // a look-up of one name
+  ASSERT_NE(one, kNoSearch);
+  EXPECT_TRUE(m.FindEnd(one));
   EXPECT_EQ(m.FindFirst("c:\\r\\*.*", &entry), kNoSearch);
   EXPECT_EQ(m.LastError(), kErrorAccessDenied);
 

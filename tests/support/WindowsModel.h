@@ -18,7 +18,8 @@
 // - Process: environment variables (names without regard to case) and the
 //   command line.
 // - Faults and accounting: calls counted per operation, faults aimed at a
-//   call's number or at the path it touches, open searches and keys counted.
+//   call's number or at the path it touches (the first, the nth or every call
+//   there), open searches and keys counted.
 //
 // What it leaves out, since the program never meets it: short 8.3 names,
 // network paths (refused with 53), "\\?\" paths, device names, links,
@@ -137,8 +138,10 @@ class WindowsModel : public Platform {
   // current folder now), without regard to case; a last component with
   // wildcards takes every name it matches in that folder, and a search
   // pattern written the same way. What a call touches: its path (both of
-  // CopyOver's); FindFirst its pattern; FindNext its search's pattern and
-  // the path of the entry it would give; FindEnd its search's pattern;
+  // CopyOver's); FindFirst its pattern, as written (so "...\*.*" takes that
+  // listing and no look-up of one name in the folder); FindNext its search's
+  // pattern and the path of the entry it would give; FindEnd its search's
+  // pattern, as written;
   // RegCreate and RegOpen the key opened, as "HKEY_CURRENT_USER\Software\..."
   // (RegFlush and RegClose likewise); RegQuery the key's path followed by the
   // value's name; EnvironmentValue the variable's name. CommandLine and
