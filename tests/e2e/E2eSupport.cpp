@@ -11,7 +11,6 @@ namespace pinwell::e2e {
 
 namespace {
 
-using win32::UniqueFind;
 using win32::UniqueRegKey;
 
 constexpr milliseconds kPollStep(20);
@@ -21,10 +20,6 @@ std::string Lower(std::string text) {
   std::transform(text.begin(), text.end(), text.begin(),
                  [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; });
   return text;
-}
-
-[[noreturn]] void Fail(const std::string& what) {
-  throw std::runtime_error(what + " (error " + std::to_string(::GetLastError()) + ")");
 }
 
 }  // namespace
@@ -38,65 +33,6 @@ std::string ToWindowsPath(std::string path) {
 std::string ExecutableUnderTest() {
   const char* value = std::getenv("PINWELL32_EXE");
   return value == nullptr ? std::string() : ToWindowsPath(value);
-}
-
-void RemoveTree(const std::string& path) {
-  DWORD attributes = ::GetFileAttributesA(path.c_str());
-  if (attributes == INVALID_FILE_ATTRIBUTES) return;
-  ::SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_NORMAL);
-  if ((attributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
-    if (!::DeleteFileA(path.c_str())) Fail("cannot delete " + path);
-    return;
-  }
-  for (const std::string& name : ListFolder(path)) RemoveTree(path + "\\" + name);
-  if (!::RemoveDirectoryA(path.c_str())) Fail("cannot remove " + path);
-}
-
-void MakeFolders(const std::string& path) {
-  if (IsFolder(path)) return;
-  size_t cut = path.find_last_of('\\');
-  if (cut != std::string::npos && cut > 2) MakeFolders(path.substr(0, cut));
-  if (!::CreateDirectoryA(path.c_str(), nullptr)) Fail("cannot create " + path);
-}
-
-void WriteFile(const std::string& path, const std::string& content, DWORD attributes) {
-  win32::UniqueFile file(::CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
-                                       FILE_ATTRIBUTE_NORMAL, nullptr));
-  if (!file) Fail("cannot write " + path);
-  DWORD written = 0;
-  if (!::WriteFile(file.get(), content.data(), static_cast<DWORD>(content.size()), &written, nullptr) ||
-      written != content.size())
-    Fail("short write to " + path);
-  file.reset();
-  if (attributes != 0 && !::SetFileAttributesA(path.c_str(), attributes)) Fail("cannot mark " + path);
-}
-
-std::optional<std::string> ReadFile(const std::string& path) {
-  win32::UniqueFile file(::CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
-                                       OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
-  if (!file) return std::nullopt;
-  std::string content;
-  char buffer[4096];
-  DWORD got = 0;
-  while (::ReadFile(file.get(), buffer, sizeof buffer, &got, nullptr) && got > 0) content.append(buffer, got);
-  return content;
-}
-
-bool IsFolder(const std::string& path) {
-  DWORD attributes = ::GetFileAttributesA(path.c_str());
-  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
-}
-
-std::vector<std::string> ListFolder(const std::string& folder) {
-  std::vector<std::string> names;
-  WIN32_FIND_DATAA entry;
-  UniqueFind search(::FindFirstFileA((folder + "\\*.*").c_str(), &entry));
-  if (!search) return names;
-  do {
-    std::string name = entry.cFileName;
-    if (name != "." && name != "..") names.push_back(name);
-  } while (::FindNextFileA(search.get(), &entry));
-  return names;
 }
 
 SavedRegistryValue::SavedRegistryValue(HKEY root, std::string key, std::string name)
@@ -137,16 +73,7 @@ void SavedRegistryValue::Remove() {
 }
 
 void SavedRegistryValue::Write(DWORD type, const void* data, DWORD size) {
-  UniqueRegKey opened;
-  if (::RegCreateKeyExA(root_, key_.c_str(), 0, nullptr, 0, KEY_SET_VALUE, nullptr, opened.put(), nullptr) !=
-          ERROR_SUCCESS ||
-      ::RegSetValueExA(opened.get(), name_.c_str(), 0, type, static_cast<const BYTE*>(data), size) != ERROR_SUCCESS)
-    throw std::runtime_error("cannot write registry value " + key_ + "\\" + name_);
-}
-
-bool KeyExists(HKEY root, const std::string& path) {
-  UniqueRegKey opened;
-  return ::RegOpenKeyExA(root, path.c_str(), 0, KEY_READ, opened.put()) == ERROR_SUCCESS;
+  WriteValue(root_, key_, name_, type, data, size);
 }
 
 KeyCleanup::KeyCleanup(HKEY root, const std::string& path) : root_(root) {
@@ -187,7 +114,7 @@ Process Process::Start(const std::string& exe, const std::vector<std::string>& a
   PROCESS_INFORMATION info{};
   if (!::CreateProcessA(exe.c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0, block.data(), nullptr,
                         &startup, &info))
-    Fail("cannot start " + commandLine);
+    Fail("CreateProcessA", commandLine);
   ::CloseHandle(info.hThread);
   return Process(info.hProcess, info.dwProcessId);
 }
@@ -338,7 +265,7 @@ void PressKey(HWND target, WORD virtualKey) {
 
 HeldShift::HeldShift(HWND window)
     : ours_(::GetCurrentThreadId()), theirs_(::GetWindowThreadProcessId(window, nullptr)) {
-  if (!::AttachThreadInput(ours_, theirs_, TRUE)) Fail("cannot share the keyboard state of the window's thread");
+  if (!::AttachThreadInput(ours_, theirs_, TRUE)) Fail("AttachThreadInput", "the keyboard state of the window's thread");
   Set(true);
 }
 

@@ -11,6 +11,7 @@
 
 #include "win32/Handles.h"
 #include "win32/WindowsApi.h"
+#include "win32support/Win32Support.h"
 
 namespace pinwell::e2e {
 
@@ -22,15 +23,16 @@ std::string ExecutableUnderTest();
 // "/abs/dir/a.exe" -> "Z:\abs\dir\a.exe"; "C:/x/a.exe" -> "C:\x\a.exe".
 std::string ToWindowsPath(std::string path);
 
-// Files and folders.
-void RemoveTree(const std::string& path);  // also read-only and hidden entries
-void MakeFolders(const std::string& path);
-void WriteFile(const std::string& path, const std::string& content, DWORD attributes = 0);
-std::optional<std::string> ReadFile(const std::string& path);
-bool IsFolder(const std::string& path);
-// Names in `folder` in the order FindFirstFileA/FindNextFileA give them,
-// without "." and "..".
-std::vector<std::string> ListFolder(const std::string& folder);
+// Files, folders and registry keys: the helpers shared with the contract suite.
+using win32test::Fail;
+using win32test::IsFolder;
+using win32test::KeyExists;
+using win32test::ListFolder;
+using win32test::MakeFolders;
+using win32test::ReadFile;
+using win32test::RemoveTree;
+using win32test::WriteFile;
+using win32test::WriteValue;
 
 // A registry value set for one test and put back as it was when the guard goes:
 // deleted when it did not exist, otherwise restored with its type and data.
@@ -67,8 +69,6 @@ class KeyCleanup {
   HKEY root_;
   std::vector<std::string> missing_;  // shallowest first
 };
-
-bool KeyExists(HKEY root, const std::string& path);
 
 // A started process; terminated when the owner goes if it still runs, so a
 // failed test leaves nothing behind.
