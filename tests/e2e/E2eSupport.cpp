@@ -17,8 +17,9 @@ constexpr milliseconds kPollStep(20);
 constexpr UINT kMessageTimeoutMs = 5000;
 
 std::string Lower(std::string text) {
-  std::transform(text.begin(), text.end(), text.begin(),
-                 [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; });
+  std::transform(text.begin(), text.end(), text.begin(), [](char c) {
+    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+  });
   return text;
 }
 
@@ -40,9 +41,13 @@ SavedRegistryValue::SavedRegistryValue(HKEY root, std::string key, std::string n
   UniqueRegKey opened;
   if (::RegOpenKeyExA(root_, key_.c_str(), 0, KEY_READ, opened.put()) != ERROR_SUCCESS) return;
   DWORD size = 0;
-  if (::RegQueryValueExA(opened.get(), name_.c_str(), nullptr, &type_, nullptr, &size) != ERROR_SUCCESS) return;
+  if (::RegQueryValueExA(opened.get(), name_.c_str(), nullptr, &type_, nullptr, &size) !=
+      ERROR_SUCCESS) {
+    return;
+  }
   data_.resize(size);
-  if (::RegQueryValueExA(opened.get(), name_.c_str(), nullptr, &type_, data_.data(), &size) == ERROR_SUCCESS) {
+  if (::RegQueryValueExA(opened.get(), name_.c_str(), nullptr, &type_, data_.data(), &size) ==
+      ERROR_SUCCESS) {
     data_.resize(size);
     existed_ = true;
   }
@@ -51,10 +56,11 @@ SavedRegistryValue::SavedRegistryValue(HKEY root, std::string key, std::string n
 SavedRegistryValue::~SavedRegistryValue() {
   // A throw here would end the whole test program; the failure is reported instead.
   try {
-    if (existed_)
+    if (existed_) {
       Write(type_, data_.data(), static_cast<DWORD>(data_.size()));
-    else
+    } else {
       Remove();
+    }
   } catch (const std::exception& error) {
     ADD_FAILURE() << "cannot put back " << key_ << "\\" << name_ << ": " << error.what();
   }
@@ -68,8 +74,9 @@ void SavedRegistryValue::SetDword(DWORD value) { Write(REG_DWORD, &value, sizeof
 
 void SavedRegistryValue::Remove() {
   UniqueRegKey opened;
-  if (::RegOpenKeyExA(root_, key_.c_str(), 0, KEY_SET_VALUE, opened.put()) == ERROR_SUCCESS)
+  if (::RegOpenKeyExA(root_, key_.c_str(), 0, KEY_SET_VALUE, opened.put()) == ERROR_SUCCESS) {
     ::RegDeleteValueA(opened.get(), name_.c_str());
+  }
 }
 
 void SavedRegistryValue::Write(DWORD type, const void* data, DWORD size) {
@@ -85,7 +92,9 @@ KeyCleanup::KeyCleanup(HKEY root, const std::string& path) : root_(root) {
 }
 
 KeyCleanup::~KeyCleanup() {
-  for (auto level = missing_.rbegin(); level != missing_.rend(); ++level) ::RegDeleteKeyA(root_, level->c_str());
+  for (auto level = missing_.rbegin(); level != missing_.rend(); ++level) {
+    ::RegDeleteKeyA(root_, level->c_str());
+  }
 }
 
 Process Process::Start(const std::string& exe, const std::vector<std::string>& arguments,
@@ -106,15 +115,16 @@ Process Process::Start(const std::string& exe, const std::vector<std::string>& a
   for (const auto& [name, value] : overrides) block += name + "=" + value + '\0';
   block += '\0';
 
-  std::string commandLine = "\"" + exe + "\"";
-  for (const std::string& argument : arguments) commandLine += " " + argument;
+  std::string command_line = "\"" + exe + "\"";
+  for (const std::string& argument : arguments) command_line += " " + argument;
 
   STARTUPINFOA startup{};
   startup.cb = sizeof startup;
   PROCESS_INFORMATION info{};
-  if (!::CreateProcessA(exe.c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0, block.data(), nullptr,
-                        &startup, &info))
-    Fail("CreateProcessA", commandLine);
+  if (!::CreateProcessA(exe.c_str(), command_line.data(), nullptr, nullptr, FALSE, 0, block.data(),
+                        nullptr, &startup, &info)) {
+    Fail("CreateProcessA", command_line);
+  }
   ::CloseHandle(info.hThread);
   return Process(info.hProcess, info.dwProcessId);
 }
@@ -141,30 +151,33 @@ DWORD Process::ExitCode() const {
   return code;
 }
 
-std::vector<HWND> WindowsOf(DWORD processId, const std::string& className) {
+std::vector<HWND> WindowsOf(DWORD process_id, const std::string& class_name) {
   struct Query {
-    DWORD processId;
-    const std::string* className;
+    DWORD process_id;
+    const std::string* class_name;
     std::vector<HWND> found;
-  } query{processId, &className, {}};
+  } query{process_id, &class_name, {}};
   ::EnumWindows(
       [](HWND window, LPARAM param) WINAPI -> BOOL {
         auto* q = reinterpret_cast<Query*>(param);
         DWORD owner = 0;
         ::GetWindowThreadProcessId(window, &owner);
-        if (owner == q->processId && (q->className->empty() || ClassOf(window) == *q->className))
+        if (owner == q->process_id &&
+            (q->class_name->empty() || ClassOf(window) == *q->class_name)) {
           q->found.push_back(window);
+        }
         return TRUE;
       },
       reinterpret_cast<LPARAM>(&query));
   return query.found;
 }
 
-HWND WaitForWindow(const Process& process, const std::string& className, milliseconds timeout) {
+HWND WaitForWindow(const Process& process, const std::string& class_name, milliseconds timeout) {
   auto deadline = std::chrono::steady_clock::now() + timeout;
   while (std::chrono::steady_clock::now() < deadline) {
-    for (HWND window : WindowsOf(process.id(), className))
+    for (HWND window : WindowsOf(process.id(), class_name)) {
       if (::IsWindowVisible(window)) return window;
+    }
     if (!process.Running()) return nullptr;
     std::this_thread::sleep_for(kPollStep);
   }
@@ -188,8 +201,11 @@ bool HasVisibleIcon(HWND window) {
     if (Lower(ClassOf(child)) != "static" || (StyleOf(child) & SS_TYPEMASK) != SS_ICON) continue;
     DWORD_PTR icon = 0;
     if (::IsWindowVisible(child) &&
-        ::SendMessageTimeoutA(child, STM_GETICON, 0, 0, SMTO_ABORTIFHUNG, kMessageTimeoutMs, &icon) && icon != 0)
+        ::SendMessageTimeoutA(child, STM_GETICON, 0, 0, SMTO_ABORTIFHUNG, kMessageTimeoutMs,
+                              &icon) &&
+        icon != 0) {
       return true;
+    }
   }
   return false;
 }
@@ -202,13 +218,16 @@ std::string ClassOf(HWND window) {
 
 std::string TextOf(HWND window) {
   DWORD_PTR length = 0;
-  if (!::SendMessageTimeoutA(window, WM_GETTEXTLENGTH, 0, 0, SMTO_ABORTIFHUNG, kMessageTimeoutMs, &length))
+  if (!::SendMessageTimeoutA(window, WM_GETTEXTLENGTH, 0, 0, SMTO_ABORTIFHUNG, kMessageTimeoutMs,
+                             &length)) {
     return "<no answer to WM_GETTEXTLENGTH>";
+  }
   std::string text(length + 1, '\0');
   DWORD_PTR copied = 0;
   if (!::SendMessageTimeoutA(window, WM_GETTEXT, text.size(), reinterpret_cast<LPARAM>(text.data()),
-                             SMTO_ABORTIFHUNG, kMessageTimeoutMs, &copied))
+                             SMTO_ABORTIFHUNG, kMessageTimeoutMs, &copied)) {
     return "<no answer to WM_GETTEXT>";
+  }
   text.resize(copied);
   return text;
 }
@@ -234,8 +253,10 @@ void PostSystemClose(HWND window) { ::PostMessageA(window, WM_SYSCOMMAND, SC_CLO
 
 LRESULT QueryEndSession(HWND window) {
   DWORD_PTR answer = 0;
-  if (!::SendMessageTimeoutA(window, WM_QUERYENDSESSION, 0, 0, SMTO_ABORTIFHUNG, kMessageTimeoutMs, &answer))
+  if (!::SendMessageTimeoutA(window, WM_QUERYENDSESSION, 0, 0, SMTO_ABORTIFHUNG, kMessageTimeoutMs,
+                             &answer)) {
     return 0;
+  }
   return static_cast<LRESULT>(answer);
 }
 
@@ -256,16 +277,18 @@ HWND WaitForFocus(HWND window, HWND wanted, milliseconds timeout) {
   return focus;
 }
 
-void PressKey(HWND target, WORD virtualKey) {
+void PressKey(HWND target, WORD virtual_key) {
   // Repeat count 1 and the key's scan code; a release also has bits 30 and 31.
-  LPARAM scan = static_cast<LPARAM>(::MapVirtualKeyA(virtualKey, MAPVK_VK_TO_VSC)) << 16;
-  ::PostMessageA(target, WM_KEYDOWN, virtualKey, scan | 1);
-  ::PostMessageA(target, WM_KEYUP, virtualKey, scan | 1 | (LPARAM(3) << 30));
+  LPARAM scan = static_cast<LPARAM>(::MapVirtualKeyA(virtual_key, MAPVK_VK_TO_VSC)) << 16;
+  ::PostMessageA(target, WM_KEYDOWN, virtual_key, scan | 1);
+  ::PostMessageA(target, WM_KEYUP, virtual_key, scan | 1 | (LPARAM(3) << 30));
 }
 
 HeldShift::HeldShift(HWND window)
     : ours_(::GetCurrentThreadId()), theirs_(::GetWindowThreadProcessId(window, nullptr)) {
-  if (!::AttachThreadInput(ours_, theirs_, TRUE)) Fail("AttachThreadInput", "the keyboard state of the window's thread");
+  if (!::AttachThreadInput(ours_, theirs_, TRUE)) {
+    Fail("AttachThreadInput", "the keyboard state of the window's thread");
+  }
   Set(true);
 }
 

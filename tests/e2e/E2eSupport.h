@@ -93,10 +93,10 @@ class Process {
 };
 
 // Top-level windows of a process with the given class name ("" for any).
-std::vector<HWND> WindowsOf(DWORD processId, const std::string& className);
+std::vector<HWND> WindowsOf(DWORD process_id, const std::string& class_name);
 // Polls until a visible top-level window of the class belongs to the process;
 // nullptr when the timeout passes or the process ends first.
-HWND WaitForWindow(const Process& process, const std::string& className, milliseconds timeout);
+HWND WaitForWindow(const Process& process, const std::string& class_name, milliseconds timeout);
 
 std::string ClassOf(HWND window);
 // The child windows of `window`, at every depth.
@@ -127,7 +127,7 @@ HWND WaitForFocus(HWND window, HWND wanted, milliseconds timeout);
 // A key pressed and released, as the keyboard queues it for the focused
 // `target` of another process (posted, so it goes through that process's
 // message loop).
-void PressKey(HWND target, WORD virtualKey);
+void PressKey(HWND target, WORD virtual_key);
 
 // While it lives, Shift is down in the keyboard state of the thread of
 // `window`, which this thread shares for the time.
