@@ -56,6 +56,13 @@ chmod -R o+rX "$root/build/win32"
 
 rm -rf "$PINWELL_WINEPREFIX" "$PINWELL_WINEPREFIX.home" "$PINWELL_WINEPREFIX.lock"
 bash scripts/wine-run.sh --prepare
+# A copy whose screen has 120 dpi, for the window's scaling test (tests/e2e);
+# every other test needs 96.
+prefix_120dpi="$root/build/wine-prefix-120dpi"
+rm -rf "$prefix_120dpi" "$prefix_120dpi.home" "$prefix_120dpi.lock"
+cp -a "$PINWELL_WINEPREFIX" "$prefix_120dpi"
+PINWELL_WINEPREFIX="$prefix_120dpi" bash scripts/wine-run.sh reg add \
+  'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d 120 /f >/dev/null
 
 display=99
 while [ -e "/tmp/.X$display-lock" ] || [ -e "/tmp/.X11-unix/X$display" ]; do
@@ -67,6 +74,7 @@ wine_env=(runuser -u "$user" -- env WINEPREFIX="$PINWELL_WINEPREFIX"
           HOME="$PINWELL_WINEPREFIX.home")
 stop() {
   "${wine_env[@]}" wineserver -k >/dev/null 2>&1 || true
+  "${wine_env[@]}" WINEPREFIX="$prefix_120dpi" wineserver -k >/dev/null 2>&1 || true
   kill "$xvfb_pid" 2>/dev/null || true
   wait "$xvfb_pid" 2>/dev/null || true
 }

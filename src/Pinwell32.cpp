@@ -6,11 +6,12 @@
 #include "win32/WindowsApi.h"
 #include "win32/ui/Application.h"
 
-int WINAPI WinMain(HINSTANCE /*instance*/, HINSTANCE /*previous*/, LPSTR /*command_line*/, int /*show*/) {
+int WINAPI WinMain(HINSTANCE /*instance*/, HINSTANCE /*previous*/, LPSTR /*command_line*/,
+                   int /*show*/) {
   try {
     pinwell::ui::TApplication application;
-    application.Initialize();
-    application.CreateForm(Form1);
+    TForm1 form;
+    application.CreateForm(form);
     application.Run();
   } catch (const std::exception&) {
     // Only a window the system refused to create gets here; the process

@@ -1,103 +1,82 @@
 #include "PinwellGUI.h"
 
-#include <memory>
+#include <iterator>
 #include <stdexcept>
 
 #include "sync/RunError.h"
-#include "sync/StartupRun.h"
-#include "win32/Win32Platform.h"
-#include "win32/ui/Application.h"
 
-using pinwell::ui::FontDescription;
-using pinwell::ui::FormDescription;
-using pinwell::ui::PartDescription;
+using pinwell::ui::Part;
 using pinwell::ui::PartKind;
-
-TForm1* Form1 = nullptr;
 
 namespace {
 
-// The form's stored description; positions in pixels at 96 dpi.
-constexpr FontDescription kMemoFont{"MS Sans Serif", -8};
+// The form's table, in pixels at 96 dpi.
+constexpr DWORD kLabelStyle = SS_LEFT | SS_NOPREFIX;  // "&" drawn as it is
+constexpr DWORD kMemoStyle =
+    ES_MULTILINE | ES_READONLY | ES_AUTOVSCROLL | ES_AUTOHSCROLL | WS_VSCROLL | WS_HSCROLL;
 
-constexpr PartDescription kParts[] = {
-    {.kind = PartKind::Label, .name = "Label1", .id = 1001, .left = 40, .top = 16, .text = "Label1"},
-    {.kind = PartKind::Label, .name = "Label2", .id = 1002, .left = 40, .top = 32, .text = "Label2"},
-    {.kind = PartKind::Label, .name = "Label3", .id = 1003, .left = 40, .top = 48, .text = "Label2"},
-    {.kind = PartKind::Label, .name = "Label4", .id = 1004, .left = 40, .top = 64, .text = "Label2"},
-    {.kind = PartKind::Memo, .name = "Memo1", .id = 1005, .left = 40, .top = 88, .width = 489, .height = 185,
-     .text = "\r\n", .tab_order = 0, .font = &kMemoFont},
-    {.kind = PartKind::Button, .name = "Close", .id = 1006, .left = 456, .top = 288, .width = 75, .height = 25,
-     .text = "Close", .tab_order = 1, .event = "CloseClick"},
-    {.kind = PartKind::Timer, .name = "Timer1", .id = 1, .event = "Timer1Timer", .interval = 1000,
-     .enabled = false},
+constexpr Part kParts[] = {
+    {.kind = PartKind::Label, .left = 40, .top = 16, .text = "Label1", .style = kLabelStyle},
+    {.kind = PartKind::Label, .left = 40, .top = 32, .text = "Label2", .style = kLabelStyle},
+    {.kind = PartKind::Label, .left = 40, .top = 48, .text = "Label2", .style = kLabelStyle},
+    {.kind = PartKind::Label, .left = 40, .top = 64, .text = "Label2", .style = kLabelStyle},
+    {.kind = PartKind::Memo, .left = 40, .top = 88, .width = 489, .height = 185, .text = "",
+     .style = kMemoStyle, .ex_style = WS_EX_CLIENTEDGE, .tab_order = 0, .font_height = -8},
+    {.kind = PartKind::Button, .left = 456, .top = 288, .width = 75, .height = 25, .text = "Close",
+     .style = BS_PUSHBUTTON, .tab_order = 1},
+    {.kind = PartKind::Timer, .interval = 1000},
 };
+static_assert(std::size(kParts) == TForm1::Timer1 + 1, "one row for every part");
 
-constexpr FormDescription kForm1{
+constexpr pinwell::ui::FormTable kForm1{
     .class_name = "TForm1",
     .caption = "Pinwell32",
-    .left = 225,
-    .top = 192,
     .client_width = 565,
     .client_height = 320,
-    .font = {"MS Sans Serif", -11},
-    .on_create = "FormCreate",
+    .font_face = "MS Sans Serif",
+    .font_height = -11,
     .parts = kParts,
 };
 
-// The start-up state and the platform it ran on, kept for the whole process.
-std::unique_ptr<pinwell::Win32Platform> Platform;
-std::unique_ptr<pinwell::StartupRun> Startup;
+std::size_t StatusLabel(int line) {
+  if (line < 1 || line > 4) throw std::out_of_range("status lines are numbered 1 to 4");
+  return TForm1::Label1 + static_cast<std::size_t>(line - 1);
+}
 
 }  // namespace
 
-TForm1::TForm1() : TForm(kForm1) {}
+TForm1::TForm1() : Form(kForm1) {}
 
-pinwell::ui::TNotifyEvent TForm1::MethodAddress(std::string_view name) {
-  return FindMethod<TForm1>(this, name,
-                            {{"FormCreate", &TForm1::FormCreate},
-                             {"Timer1Timer", &TForm1::Timer1Timer},
-                             {"CloseClick", &TForm1::CloseClick}});
-}
-
-void TForm1::FormCreate(pinwell::ui::TObject* /*sender*/) {
-  Platform = std::make_unique<pinwell::Win32Platform>();
-  Startup = std::make_unique<pinwell::StartupRun>(*Platform, *this);
-  Startup->Run([this](const std::string& source, const std::string& destination) {
+void TForm1::FormCreate(HWND /*sender*/) {
+  run_.Run([this](const std::string& source, const std::string& destination) {
     return VVCopyFile(source, destination);
   });
 }
 
 bool TForm1::VVCopyFile(const std::string& source, const std::string& destination) {
-  return pinwell::CopyWithRetry(*Platform, *this, source, destination);
+  return pinwell::CopyWithRetry(platform_, *this, source, destination);
 }
 
-void TForm1::Timer1Timer(pinwell::ui::TObject* /*sender*/) { pinwell::ui::Application->Terminate(); }
+void TForm1::Timer1Timer(HWND /*sender*/) { pinwell::ui::Terminate(); }
 
-void TForm1::CloseClick(pinwell::ui::TObject* /*sender*/) { pinwell::ui::Application->Terminate(); }
+void TForm1::CloseClick(HWND /*sender*/) { pinwell::ui::Terminate(); }
 
-pinwell::ui::TLabel& TForm1::StatusLabel(int line) {
-  return const_cast<pinwell::ui::TLabel&>(static_cast<const TForm1*>(this)->StatusLabel(line));
+void TForm1::OnClick(std::size_t part) {
+  if (part == Close) CloseClick(PartWindow(Close));
 }
 
-const pinwell::ui::TLabel& TForm1::StatusLabel(int line) const {
-  switch (line) {
-    case 1: return Label1;
-    case 2: return Label2;
-    case 3: return Label3;
-    case 4: return Label4;
-    default: throw std::out_of_range("status lines are numbered 1 to 4");
-  }
+void TForm1::OnTimer(std::size_t part) {
+  if (part == Timer1) Timer1Timer(handle());
 }
 
-void TForm1::SetStatus(int line, const std::string& text) { StatusLabel(line).SetCaption(text); }
+void TForm1::SetStatus(int line, const std::string& text) { SetText(StatusLabel(line), text); }
 
-std::string TForm1::Status(int line) const { return StatusLabel(line).Caption(); }
+std::string TForm1::Status(int line) const { return Text(StatusLabel(line)); }
 
-void TForm1::AppendLog(const std::string& line) { Memo1.Add(line); }
+void TForm1::AppendLog(const std::string& line) { AddLine(Memo1, line); }
 
-void TForm1::ClearLog() { Memo1.Clear(); }
+void TForm1::ClearLog() { ClearLines(Memo1); }
 
 void TForm1::SetAutoClose(bool enabled) {
-  if (!Timer1.SetEnabled(enabled)) throw pinwell::RunError(pinwell::text::kNoTimers);
+  if (!SetEnabled(Timer1, enabled)) throw pinwell::RunError(pinwell::text::kNoTimers);
 }

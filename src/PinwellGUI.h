@@ -1,28 +1,27 @@
-// The main window: built from its stored description, it runs the start-up
+// The main window: built from the table of its parts, it runs the start-up
 // run while it is created and shows what the run wrote.
 #pragma once
 
+#include <cstddef>
 #include <string>
 
+#include "sync/StartupRun.h"
 #include "sync/View.h"
+#include "win32/Win32Platform.h"
 #include "win32/ui/Form.h"
 
-class TForm1 : public pinwell::ui::TForm, public pinwell::View {
+class TForm1 : public pinwell::ui::Form, public pinwell::View {
  public:
+  // The parts, in creation order: the rows of the form's table.
+  enum : std::size_t { Label1, Label2, Label3, Label4, Memo1, Close, Timer1 };
+
   TForm1();
 
-  pinwell::ui::TLabel Label1{*this, "Label1"};
-  pinwell::ui::TLabel Label2{*this, "Label2"};
-  pinwell::ui::TLabel Label3{*this, "Label3"};
-  pinwell::ui::TLabel Label4{*this, "Label4"};
-  pinwell::ui::TMemo Memo1{*this, "Memo1"};
-  pinwell::ui::TButton Close{*this, "Close"};
-  pinwell::ui::TTimer Timer1{*this, "Timer1"};
-
-  void FormCreate(pinwell::ui::TObject* sender);
+  // The event handlers; each takes the window that raised the event.
+  void FormCreate(HWND sender);
   bool VVCopyFile(const std::string& source, const std::string& destination);
-  void Timer1Timer(pinwell::ui::TObject* sender);
-  void CloseClick(pinwell::ui::TObject* sender);
+  void Timer1Timer(HWND sender);
+  void CloseClick(HWND sender);
 
   // pinwell::View: the status lines, the run log and the auto-close timer.
   void SetStatus(int line, const std::string& text) override;
@@ -31,12 +30,12 @@ class TForm1 : public pinwell::ui::TForm, public pinwell::View {
   void ClearLog() override;
   void SetAutoClose(bool enabled) override;
 
- protected:
-  pinwell::ui::TNotifyEvent MethodAddress(std::string_view name) override;
-
  private:
-  pinwell::ui::TLabel& StatusLabel(int line);
-  const pinwell::ui::TLabel& StatusLabel(int line) const;
-};
+  void OnCreate() override { FormCreate(handle()); }
+  void OnClick(std::size_t part) override;
+  void OnTimer(std::size_t part) override;
 
-extern TForm1* Form1;
+  // The platform the run works on, and the run, which keeps the start-up state.
+  pinwell::Win32Platform platform_;
+  pinwell::StartupRun run_{platform_, *this};
+};

@@ -19,17 +19,22 @@ set(PINWELL_RC ${PINWELL_RES_DIR}/Pinwell32.rc)
 set_source_files_properties(${PINWELL_RC} PROPERTIES
   OBJECT_DEPENDS "${PINWELL_ICON};${PINWELL_RES_DIR}/Pinwell32.manifest;${PINWELL_PRODUCT_INFO}")
 
-add_executable(Pinwell32 WIN32
+# The entry module, the main window and the resources, as objects: Pinwell32.exe
+# is made of them, and so is the test that reads the window from inside.
+add_library(pinwell_app OBJECT
   ${CMAKE_CURRENT_SOURCE_DIR}/Pinwell32.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/PinwellGUI.cpp
   ${PINWELL_RC}
 )
 # windres finds the generated icon and the manifest through its include path.
-target_include_directories(Pinwell32 PRIVATE
+target_include_directories(pinwell_app PRIVATE
   $<$<COMPILE_LANGUAGE:RC>:${CMAKE_CURRENT_BINARY_DIR}/res>
   $<$<COMPILE_LANGUAGE:RC>:${PINWELL_RES_DIR}>)
-target_include_directories(Pinwell32 PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
-target_link_libraries(Pinwell32 PRIVATE pinwell_ui pinwell_win32 pinwell_sync)
+target_include_directories(pinwell_app PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
+target_link_libraries(pinwell_app PUBLIC pinwell_ui pinwell_win32 pinwell_sync)
+
+add_executable(Pinwell32 WIN32)
+target_link_libraries(Pinwell32 PRIVATE pinwell_app)
 set_target_properties(Pinwell32 PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})
 set_property(TARGET Pinwell32 PROPERTY PINWELL_ICON_FILE ${PINWELL_ICON})
 

@@ -35,19 +35,28 @@ class Backend {
   // gets a last-write time of its own, distinct from any other's.
   virtual void MakeFile(const std::string& path, const std::string& content,
                         DWord attributes) = 0;
+  // The content of a file that nobody holds without share-read.
   virtual std::string ReadFile(const std::string& path) = 0;
   virtual DWord Attributes(const std::string& path) = 0;
   virtual std::uint64_t WriteTime(const std::string& path) = 0;
   // Somebody else keeps path open for reading and writing with this sharing
-  // until the case ends.
+  // until Release or the end of the case.
   virtual void HoldOpen(const std::string& path, bool share_read, bool share_write) = 0;
+  virtual void Release(const std::string& path) = 0;
   virtual std::string CurrentDirectory() = 0;
+  // Another drive than the scratch folder's, as "D:", whose root holds at
+  // least one entry and which keeps no current folder of its own during the
+  // case; empty where there is none.
+  virtual std::string OtherDrive() = 0;
+  // A drive letter that names no drive, as "Q:".
+  virtual std::string MissingDrive() = 0;
 
   // --- Registry ----------------------------------------------------------
   // A sub-key path under HKEY_CURRENT_USER that is this case's alone; it
   // does not exist at the start.
   virtual std::string ScratchKey() = 0;
-  // Stores a value with exactly these bytes, creating the key.
+  // Stores a value with exactly these bytes, creating the key. A value set
+  // outside the scratch key is deleted at the end of the case.
   virtual void SetValue(RegKey root, const std::string& sub_key, const std::string& name,
                         DWord type, const std::vector<std::uint8_t>& data) = 0;
   virtual bool KeyExists(RegKey root, const std::string& sub_key) = 0;
@@ -61,11 +70,74 @@ class Backend {
   // holds it (without quotes).
   virtual std::string ProgramPath() = 0;
 
+  // --- The last error -----------------------------------------------------
+  // Sets the thread's last error, as SetLastError does.
+  virtual void SetLastErrorCode(DWord code) = 0;
+
   // --- Where the backend is not Windows ------------------------------------
   // Running on Wine, whose answers differ from Windows' in a few places.
   virtual bool UnderWine() = 0;
   // Wine runs as root, which lets it write and delete read-only files.
   virtual bool WineAsRoot() = 0;
+};
+
+// What the last error holds before each call of the suite: a code no call
+// gives, so that a call that leaves the last error alone shows it, and no case
+// passes on the code a call before it left.
+inline constexpr DWord kJunkError = 0xDEADBEEFu;
+
+// The Platform under test as the suite calls it: each call forwards to the
+// backend's Platform once the last error is set to kJunkError. LastError()
+// itself forwards untouched.
+class JunkingPlatform final : public Platform {
+ public:
+  explicit JunkingPlatform(Backend& backend) : backend_(backend), real_(backend.platform()) {}
+
+  SearchHandle FindFirst(const std::string& pattern, FindEntry* entry) override {
+    return Junked().FindFirst(pattern, entry);
+  }
+  bool FindNext(SearchHandle search, FindEntry* entry) override {
+    return Junked().FindNext(search, entry);
+  }
+  bool FindEnd(SearchHandle search) override { return Junked().FindEnd(search); }
+  DWord GetAttributes(const std::string& path) override { return Junked().GetAttributes(path); }
+  bool SetAttributes(const std::string& path, DWord attributes) override {
+    return Junked().SetAttributes(path, attributes);
+  }
+  bool MakeDirectory(const std::string& path) override { return Junked().MakeDirectory(path); }
+  bool ChangeDirectory(const std::string& path) override { return Junked().ChangeDirectory(path); }
+  bool RemoveFile(const std::string& path) override { return Junked().RemoveFile(path); }
+  bool CopyOver(const std::string& source, const std::string& destination,
+                bool fail_if_exists) override {
+    return Junked().CopyOver(source, destination, fail_if_exists);
+  }
+  DWord LastError() override { return real_.LastError(); }
+  Status RegCreate(RegKey root, const std::string& sub_key, DWord access, RegKey* key,
+                   DWord* disposition) override {
+    return Junked().RegCreate(root, sub_key, access, key, disposition);
+  }
+  Status RegOpen(RegKey root, const std::string& sub_key, DWord access, RegKey* key) override {
+    return Junked().RegOpen(root, sub_key, access, key);
+  }
+  Status RegQuery(RegKey key, const std::string& name, DWord* type, std::uint8_t* data,
+                  DWord* size) override {
+    return Junked().RegQuery(key, name, type, data, size);
+  }
+  Status RegFlush(RegKey key) override { return Junked().RegFlush(key); }
+  Status RegClose(RegKey key) override { return Junked().RegClose(key); }
+  DWord EnvironmentValue(const std::string& name, char* buffer, DWord size) override {
+    return Junked().EnvironmentValue(name, buffer, size);
+  }
+  std::string CommandLine() override { return Junked().CommandLine(); }
+
+ private:
+  Platform& Junked() {
+    backend_.SetLastErrorCode(kJunkError);
+    return real_;
+  }
+
+  Backend& backend_;
+  Platform& real_;
 };
 
 struct BackendFactory {

@@ -1,11 +1,20 @@
-// The contract suite's fixture: each case gets a fresh backend, so a fresh
-// scratch folder and scratch key. The backends instantiate it.
+// The contract suite's fixture and the helpers its files share: each case gets
+// a fresh backend, so a fresh scratch folder and scratch key, and calls the
+// Platform through JunkingPlatform. The backends instantiate it.
+//
+// The suite is laid out by API family: ContractPathsTest.cpp (how every file
+// call resolves and refuses paths), ContractSearchTest.cpp (FindFirstFileA,
+// FindNextFileA, FindClose), ContractFilesTest.cpp (the other file calls),
+// ContractRegistryTest.cpp, ContractProcessTest.cpp (environment, command
+// line). A case that Wine cannot show as Windows does is skipped there with
+// the reason; the model and real Windows still run it.
 #pragma once
 
 #include <gtest/gtest.h>
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "contract/Backend.h"
 
@@ -13,17 +22,74 @@ namespace pinwell::contract {
 
 class Contract : public ::testing::TestWithParam<BackendFactory> {
  protected:
-  void SetUp() override { backend_ = GetParam().make(); }
-  void TearDown() override { backend_.reset(); }
+  void SetUp() override {
+    backend_ = GetParam().make();
+    platform_ = std::make_unique<JunkingPlatform>(*backend_);
+  }
+  void TearDown() override {
+    platform_.reset();
+    backend_.reset();
+  }
 
   Backend& B() { return *backend_; }
-  Platform& P() { return backend_->platform(); }
+  Platform& P() { return *platform_; }
   // A path in this case's scratch folder.
   std::string At(const std::string& name) { return backend_->Scratch() + "\\" + name; }
 
  private:
   std::unique_ptr<Backend> backend_;
+  std::unique_ptr<JunkingPlatform> platform_;
 };
+
+// Codes the suite checks that the program has no name for.
+inline constexpr DWord kErrorInvalidHandle = 6;
+inline constexpr DWord kErrorBadNetPath = 53;
+inline constexpr DWord kErrorInvalidName = 123;
+
+// A plain file's attributes as the backends make it.
+inline constexpr DWord kPlain = win::kAttrArchive;
+
+// A call on one path and the code it must fail with.
+struct PathFailure {
+  const char* name;
+  std::string path;
+  DWord error;
+};
+
+inline std::vector<std::uint8_t> Bytes(const std::string& text) {
+  return std::vector<std::uint8_t>(text.begin(), text.end());
+}
+
+// A whole search: the entries in the order given and the code that ended it.
+struct Listing {
+  bool started = false;
+  DWord first_error = 0;  // when FindFirst failed
+  DWord end_error = 0;    // left by the FindNext that ended the search
+  std::vector<FindEntry> entries;
+
+  std::vector<std::string> Names() const {
+    std::vector<std::string> names;
+    for (const FindEntry& entry : entries) names.push_back(entry.name);
+    return names;
+  }
+};
+
+inline Listing List(Platform& platform, const std::string& pattern) {
+  Listing listing;
+  FindEntry entry;
+  const SearchHandle search = platform.FindFirst(pattern, &entry);
+  if (search == kNoSearch) {
+    listing.first_error = platform.LastError();
+    return listing;
+  }
+  listing.started = true;
+  do {
+    listing.entries.push_back(entry);
+  } while (platform.FindNext(search, &entry));
+  listing.end_error = platform.LastError();
+  EXPECT_TRUE(platform.FindEnd(search)) << pattern;
+  return listing;
+}
 
 }  // namespace pinwell::contract
 
@@ -31,3 +97,7 @@ class Contract : public ::testing::TestWithParam<BackendFactory> {
 // real Windows still run it.
 #define PINWELL_SKIP_ON_WINE(why) \
   if (B().UnderWine()) GTEST_SKIP() << "the model's alone, Wine differs from Windows: " << why
+// Skips the case when Wine runs as root, which writes over and deletes
+// read-only files.
+#define PINWELL_SKIP_AS_ROOT() \
+  if (B().WineAsRoot()) GTEST_SKIP() << "Wine run as root writes over and deletes read-only files"

@@ -29,7 +29,14 @@ class ModelBackend final : public Backend {
   void HoldOpen(const std::string& path, bool share_read, bool share_write) override {
     model_.HoldOpen(path, share_read, share_write);
   }
+  void Release(const std::string& path) override { model_.Release(path); }
   std::string CurrentDirectory() override { return model_.CurrentDirectory(); }
+  std::string OtherDrive() override {
+    model_.AddDrive('D');
+    model_.AddFile("D:\\entry", "");
+    return "D:";
+  }
+  std::string MissingDrive() override { return "Q:"; }
   std::string ScratchKey() override { return "Software\\PinwellContractTest\\Model"; }
   void SetValue(RegKey root, const std::string& sub_key, const std::string& name, DWord type,
                 const std::vector<std::uint8_t>& data) override {
@@ -46,6 +53,7 @@ class ModelBackend final : public Backend {
     model_.SetEnv(name, value);
   }
   std::string ProgramPath() override { return kProgram; }
+  void SetLastErrorCode(DWord code) override { model_.SetLastErrorForTest(code); }
   bool UnderWine() override { return false; }
   bool WineAsRoot() override { return false; }
 

@@ -3,8 +3,11 @@
 // refused to the Platform exactly as one held by another process.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cstdlib>
+#include <cstring>
 #include <stdexcept>
+#include <utility>
 
 #include "contract/Contract.h"
 #include "win32/Handles.h"
@@ -91,6 +94,16 @@ class Win32Backend final : public Backend {
     RemoveKeyTree(HKEY_CURRENT_USER, scratch_key_);
     ::RegDeleteKeyA(HKEY_CURRENT_USER, kKeyBase);  // only when no other run uses it
     for (const std::string& name : variables_) ::SetEnvironmentVariableA(name.c_str(), nullptr);
+    for (const auto& [variable, value] : drive_folders_) {
+      ::SetEnvironmentVariableA(variable.c_str(), value.c_str());
+    }
+    for (const ValueSet& value : values_outside_) {
+      UniqueRegKey key;
+      if (::RegOpenKeyExA(reinterpret_cast<HKEY>(value.root), value.sub_key.c_str(), 0,
+                          KEY_SET_VALUE, key.put()) == ERROR_SUCCESS) {
+        ::RegDeleteValueA(key.get(), value.name.c_str());
+      }
+    }
   }
 
   Platform& platform() override { return platform_; }
@@ -153,13 +166,54 @@ class Win32Backend final : public Backend {
     UniqueFile file(::CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, share, nullptr,
                                   OPEN_EXISTING, 0, nullptr));
     if (!file) Fail("CreateFileA", path);
-    held_.push_back(std::move(file));
+    held_.emplace_back(path, std::move(file));
+  }
+
+  void Release(const std::string& path) override {
+    for (auto& [held_path, file] : held_) {
+      if (held_path == path) file.reset();
+    }
   }
 
   std::string CurrentDirectory() override {
     char buffer[MAX_PATH + 1] = {};
     ::GetCurrentDirectoryA(sizeof buffer, buffer);
     return buffer;
+  }
+
+  std::string OtherDrive() override {
+    char drives[128] = {};
+    const DWORD length = ::GetLogicalDriveStringsA(sizeof drives, drives);
+    if (length == 0 || length >= sizeof drives) return {};
+    for (const char* root = drives; *root != '\0'; root += std::strlen(root) + 1) {
+      if (std::toupper(static_cast<unsigned char>(root[0])) ==
+              std::toupper(static_cast<unsigned char>(scratch_[0])) ||
+          ::GetDriveTypeA(root) != DRIVE_FIXED) {
+        continue;
+      }
+      WIN32_FIND_DATAA data{};
+      UniqueFind search(::FindFirstFileA((std::string(root) + "*").c_str(), &data));
+      if (!search) continue;
+      // The drive's own current folder, kept in the variable "=D:", is
+      // dropped for the case so that "D:name" starts at the root.
+      const std::string drive(root, 2);
+      const std::string variable = "=" + drive;
+      char current[MAX_PATH + 1] = {};
+      if (::GetEnvironmentVariableA(variable.c_str(), current, sizeof current) > 0) {
+        drive_folders_.emplace_back(variable, current);
+        ::SetEnvironmentVariableA(variable.c_str(), nullptr);
+      }
+      return drive;
+    }
+    return {};
+  }
+
+  std::string MissingDrive() override {
+    const DWORD present = ::GetLogicalDrives();
+    for (char letter = 'Q'; letter <= 'Y'; ++letter) {
+      if ((present & (1u << (letter - 'A'))) == 0) return std::string{letter, ':'};
+    }
+    throw std::runtime_error("no free drive letter from Q: to Y:");
   }
 
   std::string ScratchKey() override { return scratch_key_; }
@@ -181,6 +235,9 @@ class Win32Backend final : public Backend {
                          static_cast<DWORD>(data.size())) != ERROR_SUCCESS) {
       Fail("RegSetValueExA", name);
     }
+    if (root != kHkeyCurrentUser || sub_key.rfind(scratch_key_, 0) != 0) {
+      values_outside_.push_back({root, sub_key, name});
+    }
   }
 
   bool KeyExists(RegKey root, const std::string& sub_key) override {
@@ -189,14 +246,16 @@ class Win32Backend final : public Backend {
                            key.put()) == ERROR_SUCCESS;
   }
 
-  // Wine keeps no access rights on its registry: every process may write
-  // under HKEY_LOCAL_MACHINE, so a standard user cannot be shown.
+  // The Wine prefix's machine hive belongs to the user who runs the tests,
+  // who may write all of it, so a standard user cannot be shown.
   bool DropUserRights() override { return false; }
 
   void SetEnv(const std::string& name, const std::string& value) override {
     if (!::SetEnvironmentVariableA(name.c_str(), value.c_str())) Fail("SetEnvironmentVariableA", name);
     variables_.push_back(name);
   }
+
+  void SetLastErrorCode(DWord code) override { ::SetLastError(code); }
 
   std::string ProgramPath() override {
     char buffer[MAX_PATH + 1] = {};
@@ -219,8 +278,16 @@ class Win32Backend final : public Backend {
   std::string start_directory_;
   std::string scratch_;
   std::string scratch_key_;
-  std::vector<UniqueFile> held_;
+  struct ValueSet {
+    RegKey root;
+    std::string sub_key;
+    std::string name;
+  };
+
+  std::vector<std::pair<std::string, UniqueFile>> held_;  // path, handle
   std::vector<std::string> variables_;
+  std::vector<ValueSet> values_outside_;
+  std::vector<std::pair<std::string, std::string>> drive_folders_;  // "=D:", its value
 };
 
 INSTANTIATE_TEST_SUITE_P(Win32, Contract,

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <set>
 #include <thread>
 
@@ -293,6 +294,53 @@ TEST_F(StartupWindowTest, WithoutArgumentsItClosesItselfSoonAfterItIsShown) {
   ExpectUserFolderMirrorsReference(layout);
 }
 
+// The control program: the same shape of windows, ended by a 1000 ms timer.
+std::string ControlExecutable() {
+  const char* value = std::getenv("PINWELL_CONTROL_EXE");
+  return value == nullptr ? std::string() : ToWindowsPath(value);
+}
+
+// How long a process lives after its window of the class is first seen visible;
+// nullopt when the window never shows or the process does not end.
+std::optional<milliseconds> LifeAfterShown(const Process& process, const std::string& class_name) {
+  if (WaitForWindow(process, class_name, kStartTimeout) == nullptr) return std::nullopt;
+  const auto shown = std::chrono::steady_clock::now();
+  if (!process.WaitForExit(kExitTimeout)) return std::nullopt;
+  return std::chrono::duration_cast<milliseconds>(std::chrono::steady_clock::now() - shown);
+}
+
+// The window closes itself one interval after it is shown: its life from then
+// on is that of the control program, timed the same way in turn with it, to
+// within the margin. Each is timed in several rounds and its shortest
+// life taken, so that a slow teardown once does not count.
+TEST_F(StartupWindowTest, ItClosesItselfAsSoonAsAControlWithAOneSecondTimer) {
+  constexpr int kRounds = 2;
+  constexpr milliseconds kMargin(700);
+  const std::string control = ControlExecutable();
+  ASSERT_FALSE(control.empty()) << "PINWELL_CONTROL_EXE must name the control program";
+  Layout layout = Prepare("interval", "e2einterval");
+
+  milliseconds program_life = milliseconds::max(), control_life = milliseconds::max();
+  for (int round = 0; round < kRounds; ++round) {
+    Process control_process = Process::Start(control, {}, {});
+    const auto control_time = LifeAfterShown(control_process, "AutoCloseControl");
+    ASSERT_TRUE(control_time.has_value()) << "the control program did not show and end";
+    ASSERT_EQ(control_process.ExitCode(), 0u);
+    control_life = std::min(control_life, *control_time);
+
+    Process process = Start(layout, {});
+    const auto program_time = LifeAfterShown(process, "TForm1");
+    ASSERT_TRUE(program_time.has_value()) << "the window did not show and close by itself";
+    ASSERT_EQ(process.ExitCode(), 0u);
+    program_life = std::min(program_life, *program_time);
+  }
+  const std::string lives = "Pinwell32 lived " + std::to_string(program_life.count()) +
+                            " ms after its window showed, the control " +
+                            std::to_string(control_life.count()) + " ms";
+  EXPECT_LE(program_life, control_life + kMargin) << lives;
+  EXPECT_GE(program_life, control_life - kMargin) << lives;
+}
+
 TEST_F(StartupWindowTest, WithoutTheReferenceFolderItStaysOpenEvenWithoutArguments) {
   Layout layout = Prepare("noreference", "e2enoreference", /*withReference=*/false);
 
@@ -445,6 +493,33 @@ INSTANTIATE_TEST_SUITE_P(Executables, SwitchOfWrongTypeTest,
                          testing::Values(ErrorCase{"built", nullptr, "Pinwell32"},
                                          ErrorCase{"sync", "SYNC.EXE", "Sync"}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// A relative application-data folder whose first part does not exist stops the
+// run where it would make the user folder, with the platform's message; it ends
+// in a letter, so the error box shows it with a period added.
+TEST_F(StartupWindowTest, ErrorEndingInALetterIsShownWithAPeriod) {
+  constexpr char kRelativeAppData[] = "NoSuchFolder\\AppData";
+  Layout layout = Prepare("relative", "e2erelative");
+  ASSERT_FALSE(IsFolder("NoSuchFolder")) << "the test's working folder holds NoSuchFolder";
+  shellAppData_.SetString(kRelativeAppData);
+  const std::string user = std::string(kRelativeAppData) + kQuickLaunch;
+
+  Process process = Start(layout, {});
+  HWND box = WaitForWindow(process, "#32770", kStartTimeout);
+  ASSERT_NE(box, nullptr) << "no error box";
+  EXPECT_EQ(TextOf(::GetDlgItem(box, 0xFFFF)), "Impossible de cr\xE9" "er le r\xE9pertoire.");
+  EXPECT_EQ(TextOf(box), "Pinwell32") << "error box caption";
+  Click(::GetDlgItem(box, IDOK));
+
+  HWND form = WaitForWindow(process, "TForm1", kStartTimeout);
+  ASSERT_NE(form, nullptr) << "no window after the error box";
+  EXPECT_EQ(TextOf(Child(form, 1004)), std::string("Application Data Folder is: ") + kRelativeAppData);
+  EXPECT_EQ(TextOf(Child(form, kMemoId)), Log({"", "Creating folder " + user}));
+  ExpectStaysOpen(process, form, kStaysOpenFor);
+
+  PostClose(form);
+  ExpectEndsWithCodeZero(process);
+}
 
 // The application window's caption comes from the executable's file name,
 // never from the form, whose caption stays "Pinwell32".

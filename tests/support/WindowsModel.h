@@ -1,11 +1,36 @@
-// An in-memory Windows: files and folders on drive-letter paths, a registry
-// with typed values, the environment and the command line, answering every
-// Platform call as Windows does. Whole-run tests and the native half of the
-// contract suite run on it. Every setter below is for test set-up and bypasses
-// the rules (attributes, sharing, access rights) that the Platform calls obey;
-// set-up paths resolve like the calls' paths (relative ones against the
-// current folder) but have no length limit, and a set-up that cannot be done
-// (a path through a file, a missing drive) throws std::invalid_argument.
+// An in-memory Windows that answers every Platform call as Windows does.
+// Whole-run tests and the native half of the contract suite run on it; the
+// contract suite holds its answers to the real calls' (under Wine here).
+//
+// What it models:
+// - Files: drive-letter volumes (C: at the start) holding folders and files
+//   with attributes, contents and a last-write counter. Names keep the case
+//   they were created in and are found without regard to case (code page 1252
+//   upper-cased as NTFS does); a folder lists in NTFS's order. Paths resolve
+//   as Win32 resolves them: relative to the one current folder, "." and "..",
+//   "/" and doubled separators, trailing dots and spaces, the 260-character
+//   limit, refused characters. Searches use FindFirstFileA's wildcard
+//   language. Another process's open handle on a file, with its sharing.
+// - Registry: HKEY_CURRENT_USER and HKEY_LOCAL_MACHINE, keys with
+//   case-insensitive names, values as typed raw bytes, handles that carry the
+//   rights they were granted, and a standard user who may only read the
+//   machine hive.
+// - Process: environment variables (names without regard to case) and the
+//   command line.
+// - Faults and accounting: calls counted per operation, faults aimed at a
+//   call's number or at the path it touches, open searches and keys counted.
+//
+// What it leaves out, since the program never meets it: short 8.3 names,
+// network paths (refused with 53), "\\?\" paths, device names, links,
+// streams, file sizes and free space, file access rights beyond read-only,
+// one current folder per drive, real clock times, key enumeration, registry
+// views and ACLs beyond the standard user's, and environment expansion.
+//
+// Every setter below is for test set-up and bypasses the rules (attributes,
+// sharing, access rights) that the Platform calls obey; set-up paths resolve
+// like the calls' paths (relative ones against the current folder) but have
+// no length limit, and a set-up that cannot be done (a path through a file, a
+// missing drive) throws std::invalid_argument. Set-up is not counted as calls.
 #pragma once
 
 #include <cstdint>
@@ -34,6 +59,10 @@ enum class Op {
   // fault's error instead of the stored code.
   LastError,
 };
+
+// How often a fault aimed at a path acts: on the first call that touches the
+// path, or on every one.
+enum class Repeat { Once, EveryCall };
 
 class WindowsModel : public Platform {
  public:
@@ -96,16 +125,40 @@ class WindowsModel : public Platform {
   void SetCommandLine(const std::string& line);
 
   // --- Faults and accounting ---------------------------------------------
-  // The nth call of op from now (1 = the next one) fails with error, doing
-  // nothing else: a Reg* call returns error, any other call returns its
-  // failure value (CommandLine: "") and leaves error for LastError(). Several
-  // faults may be pending at once; two on the same call act as one.
+  // A fault makes a call fail with error, doing nothing else: a Reg* call
+  // returns error, any other call returns its failure value (CommandLine: "")
+  // and leaves error for LastError(). Several faults may be pending at once;
+  // where two meet one call, the one set first takes it (one set for that
+  // call's number is used up with it, one aimed at its path waits for the
+  // next call on the path).
+  //
+  // The nth call of op from now (1 = the next one) fails. For sweeps over
+  // every call of a run.
   void FailCall(Op op, int nth, DWord error);
+  // The first call of op (or, with Repeat::EveryCall, every call) that
+  // touches path fails. Paths compare as the file system compares them: a
+  // file path resolved as the calls resolve it (relative ones against the
+  // current folder now), without regard to case; a last component with
+  // wildcards takes every name it matches in that folder, and a search
+  // pattern written the same way. What a call touches: its path (both of
+  // CopyOver's); FindFirst its pattern; FindNext its search's pattern and
+  // the path of the entry it would give; FindEnd its search's pattern;
+  // RegCreate and RegOpen the key opened, as "HKEY_CURRENT_USER\Software\..."
+  // (RegFlush and RegClose likewise); RegQuery the key's path followed by the
+  // value's name; EnvironmentValue the variable's name. CommandLine and
+  // LastError touch none (throws std::invalid_argument, as does an aim that
+  // cannot be resolved).
+  void FailCall(Op op, const std::string& path, DWord error, Repeat repeat = Repeat::Once);
+  // Faults set that no call has taken yet: 0 shows every fault was aimed
+  // where the calls went.
+  int UnusedFaults() const;
   // Calls of op so far.
   int Calls(Op op) const;
   // Searches and registry keys handed out and not yet closed.
   int OpenSearches() const;
   int OpenKeys() const;
+  // The code LastError() reports until a call fails (as SetLastError sets it).
+  void SetLastErrorForTest(DWord code);
 
   // --- Platform ------------------------------------------------------------
   SearchHandle FindFirst(const std::string& pattern, FindEntry* entry) override;

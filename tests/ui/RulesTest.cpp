@@ -149,14 +149,7 @@ TEST(MemoTextTest, EveryLineFollowedByCrLf) {
       {"empty line last", {"a", ""}, "a\r\n\r\n"},
       {"lone CR and LF stay inside a line", {"a\rb\nc"}, "a\rb\nc\r\n"},
   };
-  for (const auto& c : cases) {
-    EXPECT_EQ(JoinLines(c.lines), c.text) << c.name;
-    EXPECT_EQ(SplitLines(c.text), c.lines) << c.name;
-  }
-}
-
-TEST(MemoTextTest, TextWithoutFinalBreakEndsInALine) {
-  EXPECT_EQ(SplitLines("a\r\nb"), (std::vector<std::string>{"a", "b"}));
+  for (const auto& c : cases) EXPECT_EQ(JoinLines(c.lines), c.text) << c.name;
 }
 
 }  // namespace

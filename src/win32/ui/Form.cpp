@@ -1,20 +1,21 @@
 #include "win32/ui/Form.h"
 
 #include <algorithm>
-#include <exception>
-#include <stdexcept>
-#include <string>
-
-#include "win32/ui/Application.h"
-#include "win32/ui/WindowObject.h"
 
 namespace pinwell::ui {
 namespace {
 
-constexpr DWORD kFormStyle = WS_CAPTION | WS_SYSMENU | WS_CLIPSIBLINGS;  // thin fixed border
-constexpr DWORD kFormExStyle = WS_EX_TOOLWINDOW;
+constexpr DWORD kStyle = WS_CAPTION | WS_SYSMENU | WS_CLIPSIBLINGS;  // thin fixed border
+constexpr DWORD kExStyle = WS_EX_TOOLWINDOW;
+constexpr const char* kControlClass[] = {"STATIC", "EDIT", "BUTTON"};  // by PartKind
 
-// The screen's pixel density and the text height of a font on it.
+// A font of the face and LOGFONT height: regular, default character set.
+UniqueFont MakeFont(const char* face, int height) {
+  return UniqueFont(::CreateFontA(height, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET,
+                                  OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY,
+                                  DEFAULT_PITCH, face));
+}
+
 int ScreenDpi() {
   HDC dc = ::GetDC(nullptr);
   const int dpi = ::GetDeviceCaps(dc, LOGPIXELSY);
@@ -22,190 +23,190 @@ int ScreenDpi() {
   return dpi;
 }
 
-int TextHeight(HFONT font) {
+// The extent of text drawn in font: its width and its height.
+SIZE TextExtent(HFONT font, const std::string& text, UINT format) {
   HDC dc = ::GetDC(nullptr);
   HGDIOBJ previous = ::SelectObject(dc, font);
-  SIZE size{0, 0};
-  ::GetTextExtentPoint32A(dc, "0", 1, &size);
+  RECT bounds{0, 0, 0, 0};
+  ::DrawTextA(dc, text.c_str(), static_cast<int>(text.size()), &bounds, DT_CALCRECT | format);
   ::SelectObject(dc, previous);
   ::ReleaseDC(nullptr, dc);
-  return size.cy;
+  return {bounds.right - bounds.left, bounds.bottom - bounds.top};
 }
 
 }  // namespace
 
-TForm::TForm(const FormDescription& description) : description_(description) {}
-
-TForm::~TForm() { DestroyHandle(); }
-
-void TForm::DestroyHandle() {
-  DestroyObjectWindow(handle_);
-  handle_ = nullptr;
-}
-
-void TForm::RegisterWindowClass(HINSTANCE instance) const {
-  WNDCLASSEXA window_class{};
-  window_class.cbSize = sizeof(window_class);
-  window_class.style = CS_DBLCLKS;
-  window_class.lpfnWndProc = &TForm::WindowProc;
-  window_class.hInstance = instance;
-  window_class.hCursor = ::LoadCursorA(nullptr, reinterpret_cast<LPCSTR>(IDC_ARROW));
-  window_class.hbrBackground = reinterpret_cast<HBRUSH>(static_cast<INT_PTR>(COLOR_BTNFACE + 1));
-  window_class.lpszClassName = description_.class_name;
-  ::RegisterClassExA(&window_class);  // a second form of the class finds it registered
-}
-
-void TForm::Create(TApplication& application) {
-  application_ = &application;
-  HINSTANCE instance = application.Instance();
-  RegisterWindowClass(instance);
-
+void Form::Create(HWND owner) {
   // The font brought to the screen's density; when its text then measures
   // other than at 96 dpi, the whole layout follows in proportion.
   const int dpi = ScreenDpi();
-  font_ = MakeFont(description_.font.face, FontHeightAt(description_.font.height, dpi));
-  const Scaling scaling = FormScaling(dpi, TextHeight(font_.get()));
+  font_ = MakeFont(table_.font_face, FontHeightAt(table_.font_height, dpi));
+  const Scaling scaling = FormScaling(dpi, TextExtent(font_.get(), "0", DT_SINGLELINE).cy);
 
-  RECT outer{0, 0, scaling(description_.client_width), scaling(description_.client_height)};
-  ::AdjustWindowRectEx(&outer, kFormStyle, FALSE, kFormExStyle);
-  handle_ = ::CreateWindowExA(kFormExStyle, description_.class_name, description_.caption, kFormStyle,
-                              description_.left, description_.top, outer.right - outer.left,
-                              outer.bottom - outer.top, application.Handle(), nullptr, instance, this);
-  if (handle_ == nullptr) throw std::runtime_error("CreateWindowEx failed for the form");
+  RECT outer{0, 0, scaling(table_.client_width), scaling(table_.client_height)};
+  ::AdjustWindowRectEx(&outer, kStyle, FALSE, kExStyle);
+  WNDCLASSEXA window_class{};
+  window_class.style = CS_DBLCLKS;
+  window_class.hbrBackground = reinterpret_cast<HBRUSH>(static_cast<INT_PTR>(COLOR_BTNFACE + 1));
+  window_class.lpszClassName = table_.class_name;
+  Window::Create(window_class, kExStyle, kStyle, table_.caption,
+                 Box{0, 0, outer.right - outer.left, outer.bottom - outer.top}, owner);
 
-  BuildParts(BuildContext{instance, handle_, font_.get(), scaling});
-
-  if (description_.on_create != nullptr) Raise(MethodAddress(description_.on_create), this);
-}
-
-void TForm::BuildParts(const BuildContext& context) {
-  for (const PartDescription& part : description_.parts) {
-    TComponent* component = Find(part.name, part.kind);
-    component->Load(part, context);
-    if (part.event == nullptr) continue;
-    TNotifyEvent handler = MethodAddress(part.event);
-    if (!handler) throw std::logic_error(std::string("no handler ") + part.event);
-    if (auto* button = dynamic_cast<TButton*>(component)) button->OnClick = std::move(handler);
-    if (auto* timer = dynamic_cast<TTimer*>(component)) timer->OnTimer = std::move(handler);
+  for (std::size_t part = 0; part < parts_.size(); ++part) {
+    const Part& row = table_.parts[part];
+    Built& built = parts_[part];
+    if (row.kind == PartKind::Timer) continue;  // no window; SetEnabled starts it
+    if (row.font_height != 0) built.font = MakeFont(table_.font_face, scaling(row.font_height));
+    const Box box = scaling(Box{row.left, row.top, row.width, row.height});
+    const DWORD style = WS_CHILD | WS_VISIBLE | row.style | (row.tab_order >= 0 ? WS_TABSTOP : 0);
+    built.handle = ::CreateWindowExA(
+        row.ex_style, kControlClass[static_cast<std::size_t>(row.kind)],
+        row.kind == PartKind::Memo ? "" : row.text, style, box.left, box.top, box.width,
+        box.height, handle(), reinterpret_cast<HMENU>(kFirstPartId + part),
+        ::GetModuleHandleA(nullptr), nullptr);
+    ::SendMessageA(built.handle, WM_SETFONT, reinterpret_cast<WPARAM>(FontOf(part)), FALSE);
+    if (row.kind == PartKind::Label) SetText(part, row.text);
+    if (row.kind == PartKind::Memo) {
+      ::SendMessageA(built.handle, EM_SETLIMITTEXT, 0, 0);  // the largest the control allows
+      built.lines = {row.text};
+    }
   }
 }
 
-TComponent* TForm::Find(std::string_view name, PartKind kind) const {
-  for (TComponent* component : components_) {
-    if (component->Name() == name && component->Kind() == kind) return component;
-  }
-  throw std::logic_error("the form has no part " + std::string(name) + " of the described kind");
+HFONT Form::FontOf(std::size_t part) const {
+  const Built& built = parts_[part];
+  return built.font ? built.font.get() : font_.get();
 }
 
-TWinControl* TForm::ControlById(int id) const {
-  for (TComponent* component : components_) {
-    auto* control = dynamic_cast<TWinControl*>(component);
-    if (control != nullptr && control->Id() == id) return control;
-  }
-  return nullptr;
+void Form::SetText(std::size_t part, const std::string& text) {
+  HWND label = PartWindow(part);
+  ::SetWindowTextA(label, text.c_str());
+  // An empty label keeps the height of one line.
+  const SIZE size = TextExtent(FontOf(part), text.empty() ? std::string(" ") : text,
+                               DT_LEFT | DT_EXPANDTABS | DT_NOPREFIX);
+  ::SetWindowPos(label, nullptr, 0, 0, size.cx, size.cy,
+                 SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
-void TForm::Raise(const TNotifyEvent& event, TObject* sender) {
-  if (!event) return;
-  try {
-    event(sender);
-  } catch (const std::exception& error) {
-    application_->ShowException(error.what());
-  }
+std::string Form::Text(std::size_t part) const {
+  HWND window = PartWindow(part);
+  std::string text(static_cast<std::size_t>(::GetWindowTextLengthA(window)) + 1, '\0');
+  text.resize(static_cast<std::size_t>(
+      ::GetWindowTextA(window, text.data(), static_cast<int>(text.size()))));
+  return text;
 }
 
-void TForm::Show() {
+void Form::AddLine(std::size_t part, const std::string& line) {
+  Built& memo = parts_[part];
   if (!shown_) {
-    shown_ = true;
-    for (TComponent* component : components_) component->BeforeFirstShow();
-    RECT outer{};
-    ::GetWindowRect(handle_, &outer);
-    const int left = CentredOrigin(::GetSystemMetrics(SM_CXVIRTUALSCREEN), outer.right - outer.left);
-    const int top = CentredOrigin(::GetSystemMetrics(SM_CYVIRTUALSCREEN), outer.bottom - outer.top);
-    ::SetWindowPos(handle_, nullptr, left, top, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    memo.lines.push_back(line);
+    return;
   }
-  ::ShowWindow(handle_, SW_SHOWNORMAL);
-  ::SetForegroundWindow(handle_);
+  const std::string text = line + "\r\n";
+  const auto end = static_cast<WPARAM>(::GetWindowTextLengthA(memo.handle));
+  ::SendMessageA(memo.handle, EM_SETSEL, end, static_cast<LPARAM>(end));
+  ::SendMessageA(memo.handle, EM_REPLACESEL, FALSE, reinterpret_cast<LPARAM>(text.c_str()));
+}
+
+void Form::ClearLines(std::size_t part) {
+  Built& memo = parts_[part];
+  if (!shown_) {
+    memo.lines.clear();
+    return;
+  }
+  ::SetWindowTextA(memo.handle, "");
+}
+
+bool Form::SetEnabled(std::size_t part, bool enabled) {
+  Built& timer = parts_[part];
+  if (enabled == timer.enabled) return true;
+  const UINT_PTR id = kFirstPartId + part;
+  if (enabled && ::SetTimer(handle(), id, table_.parts[part].interval, nullptr) == 0) {
+    return false;
+  }
+  if (!enabled) ::KillTimer(handle(), id);
+  timer.enabled = enabled;
+  return true;
+}
+
+void Form::Show() {
+  shown_ = true;
+  for (Built& built : parts_) {
+    if (built.lines.empty()) continue;
+    ::SetWindowTextA(built.handle, JoinLines(built.lines).c_str());
+    built.lines = {};
+  }
+  RECT outer{};
+  ::GetWindowRect(handle(), &outer);
+  const int left = CentredOrigin(::GetSystemMetrics(SM_CXVIRTUALSCREEN), outer.right - outer.left);
+  const int top = CentredOrigin(::GetSystemMetrics(SM_CYVIRTUALSCREEN), outer.bottom - outer.top);
+  ::SetWindowPos(handle(), nullptr, left, top, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+  ::ShowWindow(handle(), SW_SHOWNORMAL);
+  ::SetForegroundWindow(handle());
   FocusFirst();
 }
 
-void TForm::CloseForm() {
-  if (application_ != nullptr && application_->MainForm() == this) application_->Terminate();
+std::size_t Form::PartAt(HWND window) const {
+  std::size_t part = 0;
+  while (part < parts_.size() && (window == nullptr || parts_[part].handle != window)) ++part;
+  return part;
 }
 
-std::vector<TWinControl*> TForm::TabStops() const {
-  std::vector<TWinControl*> stops;
-  for (TComponent* component : components_) {
-    auto* control = dynamic_cast<TWinControl*>(component);
-    if (control != nullptr && control->IsTabStop() && control->Handle() != nullptr) stops.push_back(control);
+std::vector<HWND> Form::TabStops() const {
+  std::vector<HWND> stops;
+  for (int order = 0;; ++order) {
+    const auto row = std::find_if(table_.parts.begin(), table_.parts.end(),
+                                  [order](const Part& part) { return part.tab_order == order; });
+    if (row == table_.parts.end()) return stops;
+    stops.push_back(parts_[static_cast<std::size_t>(row - table_.parts.begin())].handle);
   }
-  std::stable_sort(stops.begin(), stops.end(),
-                   [](const TWinControl* a, const TWinControl* b) { return a->TabOrder() < b->TabOrder(); });
-  return stops;
 }
 
-void TForm::FocusFirst() {
-  const auto stops = TabStops();
-  ::SetFocus(stops.empty() ? handle_ : stops.front()->Handle());
+void Form::FocusFirst() {
+  const std::vector<HWND> stops = TabStops();
+  ::SetFocus(stops.empty() ? handle() : stops.front());
 }
 
-void TForm::SelectNext(bool backwards) {
-  const auto stops = TabStops();
+void Form::MoveFocus(bool backwards) {
+  const std::vector<HWND> stops = TabStops();
   if (stops.empty()) return;
-  HWND focus = ::GetFocus();
-  const auto current = std::find_if(stops.begin(), stops.end(),
-                                    [focus](const TWinControl* control) { return control->Handle() == focus; });
   const auto count = static_cast<std::ptrdiff_t>(stops.size());
-  std::ptrdiff_t next = 0;
-  if (current != stops.end()) {
-    const std::ptrdiff_t index = current - stops.begin();
-    next = (index + (backwards ? count - 1 : 1)) % count;
-  } else if (backwards) {
-    next = count - 1;
-  }
-  ::SetFocus(stops[static_cast<std::size_t>(next)]->Handle());
+  const std::ptrdiff_t at = std::find(stops.begin(), stops.end(), ::GetFocus()) - stops.begin();
+  const std::ptrdiff_t next = at == count ? (backwards ? count - 1 : 0)
+                                          : (at + (backwards ? count - 1 : 1)) % count;
+  ::SetFocus(stops[static_cast<std::size_t>(next)]);
 }
 
-bool TForm::HandleDialogKey(const MSG& message) {
+bool Form::HandleDialogKey(const MSG& message) {
   if (message.message != WM_KEYDOWN) return false;
-  if (message.hwnd != handle_ && !::IsChild(handle_, message.hwnd)) return false;
+  if (message.hwnd != handle() && !::IsChild(handle(), message.hwnd)) return false;
   if (message.wParam == VK_TAB && ::GetKeyState(VK_CONTROL) >= 0) {
-    SelectNext(::GetKeyState(VK_SHIFT) < 0);
+    MoveFocus(::GetKeyState(VK_SHIFT) < 0);
     return true;
   }
-  if (message.wParam == VK_RETURN) {
-    // A focused button takes Enter; the form has no default button.
-    for (TComponent* component : components_) {
-      auto* button = dynamic_cast<TButton*>(component);
-      if (button != nullptr && button->Handle() == message.hwnd) {
-        Raise(button->OnClick, button);
-        return true;
-      }
-    }
+  // The form has no default button: Enter clicks only a button that has the focus.
+  const std::size_t part = PartAt(message.hwnd);
+  if (message.wParam == VK_RETURN && part < parts_.size() &&
+      table_.parts[part].kind == PartKind::Button) {
+    OnClick(part);
+    return true;
   }
   return false;
 }
 
-LRESULT CALLBACK TForm::WindowProc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
-  auto* form = WindowObject(window, message, lparam, &TForm::handle_);
-  if (form == nullptr) return ::DefWindowProcA(window, message, wparam, lparam);
-  return form->Dispatch(message, wparam, lparam);
-}
-
-LRESULT TForm::Dispatch(UINT message, WPARAM wparam, LPARAM lparam) {
+LRESULT Form::HandleMessage(UINT message, WPARAM wparam, LPARAM lparam) {
   switch (message) {
-    case WM_COMMAND:
-      if (HIWORD(wparam) == BN_CLICKED) {
-        if (auto* button = dynamic_cast<TButton*>(ControlById(LOWORD(wparam)))) Raise(button->OnClick, button);
-        return 0;
-      }
-      break;
-    case WM_TIMER:
-      for (TComponent* component : components_) {
-        auto* timer = dynamic_cast<TTimer*>(component);
-        if (timer != nullptr && static_cast<WPARAM>(timer->Id()) == wparam) Raise(timer->OnTimer, timer);
-      }
+    case WM_COMMAND: {
+      const std::size_t part = PartAt(reinterpret_cast<HWND>(lparam));
+      if (HIWORD(wparam) != BN_CLICKED || part == parts_.size()) break;
+      OnClick(part);
       return 0;
+    }
+    case WM_TIMER: {
+      const std::size_t part = wparam - kFirstPartId;  // an ID below the first wraps round
+      if (part < parts_.size()) OnTimer(part);
+      return 0;
+    }
     case WM_CTLCOLORSTATIC: {
       // Labels and the read-only memo: opaque, on the button face.
       HDC dc = reinterpret_cast<HDC>(wparam);
@@ -217,22 +218,20 @@ LRESULT TForm::Dispatch(UINT message, WPARAM wparam, LPARAM lparam) {
       // Keep the focused part across deactivation, as a dialog does.
       if (LOWORD(wparam) == WA_INACTIVE) {
         HWND focus = ::GetFocus();
-        if (focus != nullptr && ::IsChild(handle_, focus)) saved_focus_ = focus;
+        if (focus != nullptr && ::IsChild(handle(), focus)) saved_focus_ = focus;
       } else if (saved_focus_ != nullptr && ::IsWindow(saved_focus_)) {
         ::SetFocus(saved_focus_);
       } else {
         FocusFirst();
       }
       return 0;
-    case WM_CLOSE:
-      CloseForm();
+    case WM_CLOSE:  // the close box, Alt+F4, the system menu: the form is the application's one
+      if (shown_) Terminate();
       return 0;
-    case WM_QUERYENDSESSION:
-      return TRUE;
     default:
       break;
   }
-  return ::DefWindowProcA(handle_, message, wparam, lparam);
+  return Default(message, wparam, lparam);
 }
 
 }  // namespace pinwell::ui

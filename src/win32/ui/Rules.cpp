@@ -3,7 +3,9 @@
 #include <cstdint>
 
 namespace pinwell::ui {
+namespace {
 
+// Code page 1252 lower case of one character; other characters unchanged.
 char LowerCp1252(char c) {
   const auto code = static_cast<unsigned char>(c);
   if (code >= 'A' && code <= 'Z') return static_cast<char>(code + 0x20);
@@ -18,9 +20,12 @@ char LowerCp1252(char c) {
   }
 }
 
+}  // namespace
+
 std::string ApplicationTitle(std::string_view module_path) {
   const auto slash = module_path.find_last_of("\\/");
-  std::string_view name = slash == std::string_view::npos ? module_path : module_path.substr(slash + 1);
+  std::string_view name =
+      slash == std::string_view::npos ? module_path : module_path.substr(slash + 1);
   name = name.substr(0, name.find('.'));
   std::string title(name);
   for (std::size_t i = 1; i < title.size(); ++i) title[i] = LowerCp1252(title[i]);
@@ -44,7 +49,8 @@ int MulDiv(int number, int numerator, int denominator) {
   const bool negative = (product < 0) != (denominator < 0);
   const auto magnitude = static_cast<std::uint64_t>(product < 0 ? -product : product);
   const std::int64_t wide_denominator = denominator;
-  const auto divisor = static_cast<std::uint64_t>(wide_denominator < 0 ? -wide_denominator : wide_denominator);
+  const auto divisor =
+      static_cast<std::uint64_t>(wide_denominator < 0 ? -wide_denominator : wide_denominator);
   const std::uint64_t rounded = (magnitude + divisor / 2) / divisor;
   if (rounded > 0x7FFFFFFFu) return -1;  // out of range either way, as Win32 answers
   const auto value = static_cast<std::int64_t>(rounded);
@@ -62,7 +68,9 @@ Scaling FormScaling(int dpi, int text_height) {
   return {text_height, kReferenceTextHeight};
 }
 
-int FontHeightAt(int height_at_reference, int dpi) { return MulDiv(height_at_reference, dpi, kReferenceDpi); }
+int FontHeightAt(int height_at_reference, int dpi) {
+  return MulDiv(height_at_reference, dpi, kReferenceDpi);
+}
 
 std::string JoinLines(const std::vector<std::string>& lines) {
   std::size_t size = 0;
@@ -74,20 +82,6 @@ std::string JoinLines(const std::vector<std::string>& lines) {
     text += "\r\n";
   }
   return text;
-}
-
-std::vector<std::string> SplitLines(std::string_view text) {
-  std::vector<std::string> lines;
-  while (!text.empty()) {
-    const auto end = text.find("\r\n");
-    if (end == std::string_view::npos) {
-      lines.emplace_back(text);
-      break;
-    }
-    lines.emplace_back(text.substr(0, end));
-    text.remove_prefix(end + 2);
-  }
-  return lines;
 }
 
 }  // namespace pinwell::ui

@@ -14,9 +14,6 @@ namespace pinwell::ui {
 // (code page 1252), the first unchanged. "C:\\X\\SYNC.EXE" gives "Sync".
 std::string ApplicationTitle(std::string_view module_path);
 
-// Code page 1252 lower case of one character; other characters unchanged.
-char LowerCp1252(char c);
-
 // The error box text: the message, with a "." appended when it is not empty and
 // its last character's code is above that of ".".
 std::string ErrorBoxText(std::string_view message);
@@ -63,9 +60,5 @@ int FontHeightAt(int height_at_reference, int dpi);
 
 // A multi-line edit control's text: every line followed by CR LF.
 std::string JoinLines(const std::vector<std::string>& lines);
-
-// The lines of such a text: cut at every CR LF; a CR LF at the very end starts
-// no further line. SplitLines("\r\n") is one empty line.
-std::vector<std::string> SplitLines(std::string_view text);
 
 }  // namespace pinwell::ui

@@ -1,0 +1,60 @@
+// GetEnvironmentVariableA and GetCommandLineA.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "contract/Contract.h"
+
+namespace pinwell::contract {
+namespace {
+
+using namespace pinwell::win;
+
+// What the call returns, what it writes at the start of a 300-byte buffer
+// first filled with "#", and the last error it leaves (kJunkError: the one it
+// found).
+TEST_P(Contract, EnvironmentValueAnswersAsTheAnsiCall) {
+  B().SetEnv("PINWELL_CONTRACT_NAME", "Alice");
+  B().SetEnv("PINWELL_CONTRACT_EMPTY", "");
+  B().SetEnv("PINWELL_CONTRACT_LONG", std::string(259, 'w'));
+  const std::string zero(1, '\0');
+  struct Case {
+    const char* name;
+    std::string variable;
+    DWord size;
+    DWord result;
+    std::string written;
+    DWord last_error;
+  };
+  const Case cases[] = {
+      {"fits", "PINWELL_CONTRACT_NAME", 260, 5, "Alice" + zero, kJunkError},
+      {"fits exactly", "PINWELL_CONTRACT_NAME", 6, 5, "Alice" + zero, kJunkError},
+      {"name in another case", "pinwell_contract_Name", 260, 5, "Alice" + zero, kJunkError},
+      {"no room for the terminator: size needed", "PINWELL_CONTRACT_NAME", 5, 6, "", kJunkError},
+      {"no room at all", "PINWELL_CONTRACT_NAME", 0, 6, "", kJunkError},
+      {"missing", "PINWELL_CONTRACT_MISSING", 260, 0, "", kErrorEnvVarNotFound},
+      {"set to \"\": 0, buffer emptied, no error", "PINWELL_CONTRACT_EMPTY", 260, 0, zero,
+       kJunkError},
+      {"set to \"\", no room", "PINWELL_CONTRACT_EMPTY", 0, 1, "", kJunkError},
+      {"259 characters", "PINWELL_CONTRACT_LONG", 260, 259, std::string(259, 'w') + zero,
+       kJunkError},
+      {"259 characters, one short", "PINWELL_CONTRACT_LONG", 259, 260, "", kJunkError},
+  };
+  for (const Case& c : cases) {
+    std::string buffer(300, '#');
+    EXPECT_EQ(P().EnvironmentValue(c.variable, buffer.data(), c.size), c.result) << c.name;
+    EXPECT_EQ(buffer, c.written + std::string(300 - c.written.size(), '#')) << c.name;
+    EXPECT_EQ(P().LastError(), c.last_error) << c.name;
+  }
+}
+
+TEST_P(Contract, CommandLineStartsWithTheProgramPath) {
+  const std::string line = P().CommandLine();
+  const std::string path = B().ProgramPath();
+  const bool plain = line.rfind(path, 0) == 0;
+  const bool quoted = line.rfind("\"" + path + "\"", 0) == 0;
+  EXPECT_TRUE(plain || quoted) << "line: " << line << "\npath: " << path;
+}
+
+}  // namespace
+}  // namespace pinwell::contract

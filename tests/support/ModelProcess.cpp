@@ -1,0 +1,38 @@
+// The model's process: environment variables with case-insensitive names, as
+// GetEnvironmentVariableA answers for them, and the command line.
+#include <cstring>
+
+#include "support/ModelState.h"
+
+namespace pinwell::model {
+
+using detail::Fold;
+
+void WindowsModel::SetEnv(const std::string& name, const std::string& value) {
+  impl_->environment[Fold(name)] = {name, value};
+}
+
+void WindowsModel::UnsetEnv(const std::string& name) { impl_->environment.erase(Fold(name)); }
+
+void WindowsModel::SetCommandLine(const std::string& line) { impl_->command_line = line; }
+
+DWord WindowsModel::EnvironmentValue(const std::string& name, char* buffer, DWord size) {
+  const auto aims = [&] { return detail::Aims{{name}}; };
+  if (const auto fault = impl_->Enter(Op::EnvironmentValue, aims)) {
+    return impl_->Fail(*fault, DWord{0});
+  }
+  const auto found = impl_->environment.find(Fold(name));
+  if (found == impl_->environment.end()) return impl_->Fail(win::kErrorEnvVarNotFound, DWord{0});
+  const std::string& value = found->second.second;
+  const auto length = static_cast<DWord>(value.size());
+  if (length >= size) return length + 1;
+  std::memcpy(buffer, value.c_str(), value.size() + 1);
+  return length;
+}
+
+std::string WindowsModel::CommandLine() {
+  if (const auto fault = impl_->Enter(Op::CommandLine)) return impl_->Fail(*fault, std::string());
+  return impl_->command_line;
+}
+
+}  // namespace pinwell::model

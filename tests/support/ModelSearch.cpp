@@ -1,0 +1,161 @@
+// The model's directory searches: FindFirstFileA's pattern language and the
+// search handles that FindNextFileA walks and FindClose ends. A search takes
+// its entries when it starts, so changes to the folder afterwards do not show.
+#include <algorithm>
+
+#include "support/ModelState.h"
+
+namespace pinwell::model {
+namespace detail {
+
+// "*.*" means every name; otherwise "?" is DOS_QM (one character, or none
+// before a dot or at the end), "*" before a dot is DOS_STAR (any run that
+// stays before the name's last dot), and a dot before "*" or "?" is DOS_DOT
+// (a dot, or nothing at the end of the name). Short 8.3 names do not exist in
+// the model, so nothing matches by one.
+Pattern::Pattern(std::string_view mask) {
+  if (mask == "*.*") mask = "*";
+  for (std::size_t i = 0; i < mask.size(); ++i) {
+    const char c = mask[i];
+    const char next = i + 1 < mask.size() ? mask[i + 1] : '\0';
+    if (c == '*') {
+      chars_.push_back({next == '.' ? Token::DosStar : Token::Star, 0});
+    } else if (c == '?') {
+      chars_.push_back({Token::DosQm, 0});
+    } else if (c == '.' && IsWildcard(next)) {
+      chars_.push_back({Token::DosDot, 0});
+    } else {
+      chars_.push_back({Token::Literal, UpcaseCp1252(c)});
+    }
+  }
+}
+
+bool Pattern::Matches(std::string_view name) const {
+  const std::u16string folded = Fold(name);
+  return MatchFrom(0, folded, 0, folded.rfind(u'.'));
+}
+
+bool Pattern::MatchFrom(std::size_t p, const std::u16string& name, std::size_t n,
+                        std::size_t last_dot) const {
+  if (p == chars_.size()) return n == name.size();
+  const Char& pc = chars_[p];
+  switch (pc.token) {
+    case Token::Star:
+      for (std::size_t k = n; k <= name.size(); ++k) {
+        if (MatchFrom(p + 1, name, k, last_dot)) return true;
+      }
+      return false;
+    case Token::DosStar: {
+      const std::size_t limit = last_dot == std::u16string::npos ? name.size() : last_dot;
+      for (std::size_t k = n; k <= std::max(n, limit); ++k) {
+        if (MatchFrom(p + 1, name, k, last_dot)) return true;
+      }
+      return false;
+    }
+    case Token::DosQm:
+      if (n == name.size() || name[n] == u'.') return MatchFrom(p + 1, name, n, last_dot);
+      return MatchFrom(p + 1, name, n + 1, last_dot);
+    case Token::DosDot:
+      if (n == name.size()) return MatchFrom(p + 1, name, n, last_dot);
+      return name[n] == u'.' && MatchFrom(p + 1, name, n + 1, last_dot);
+    case Token::Literal:
+      return n < name.size() && name[n] == pc.folded && MatchFrom(p + 1, name, n + 1, last_dot);
+  }
+  return false;
+}
+
+}  // namespace detail
+
+using detail::HasRefusedCharacter;
+using detail::Located;
+using detail::ParsedPath;
+
+SearchHandle WindowsModel::FindFirst(const std::string& pattern, FindEntry* entry) {
+  if (const auto fault = impl_->Enter(Op::FindFirst, [&] { return impl_->AimsOf({pattern}); })) {
+    return impl_->Fail(*fault, kNoSearch);
+  }
+  if (pattern.size() > detail::kMaxPath) return impl_->Fail(win::kErrorFilenameExcedRange, kNoSearch);
+  ParsedPath parsed;
+  if (const DWord error = impl_->Parse(pattern, &parsed)) return impl_->Fail(error, kNoSearch);
+  // Nothing after the last separator (a drive root, or "folder\") names nothing to find.
+  if (parsed.parts.empty() || parsed.trailing_separator) {
+    return impl_->Fail(win::kErrorFileNotFound, kNoSearch);
+  }
+  Impl::Search search;
+  search.pattern = parsed.Aim();
+  const std::string mask = parsed.parts.back();
+  parsed.parts.pop_back();
+  search.folder = parsed.Aim();
+  for (const std::string& part : parsed.parts) {
+    if (HasRefusedCharacter(part, false)) return impl_->Fail(kErrorInvalidName, kNoSearch);
+  }
+  if (HasRefusedCharacter(mask, true)) return impl_->Fail(kErrorInvalidName, kNoSearch);
+
+  // The folder searched: missing (or below a file) gives 3, a file in its place 267.
+  Located folder;
+  if (impl_->Walk(std::move(parsed), &folder) != 0 || folder.node == nullptr) {
+    return impl_->Fail(win::kErrorPathNotFound, kNoSearch);
+  }
+  if (!folder.node->folder) return impl_->Fail(win::kErrorDirectory, kNoSearch);
+
+  if (!detail::HasWildcard(mask)) {
+    if (const detail::FileNode* found = folder.node->Child(mask)) {
+      search.entries.push_back({found->name, found->attributes});
+    }
+  } else {
+    const detail::Pattern compiled(mask);
+    if (!folder.IsRoot()) {
+      for (const char* dots : {".", ".."}) {
+        if (compiled.Matches(dots)) search.entries.push_back({dots, folder.node->attributes});
+      }
+    }
+    for (const auto& [key, child] : folder.node->children) {
+      if (compiled.Matches(child->name)) search.entries.push_back({child->name, child->attributes});
+    }
+  }
+  if (search.entries.empty()) return impl_->Fail(win::kErrorFileNotFound, kNoSearch);
+  if (entry != nullptr) *entry = search.entries.front();
+  const SearchHandle handle = impl_->NewHandle();
+  impl_->searches[handle] = std::move(search);
+  return handle;
+}
+
+bool WindowsModel::FindNext(SearchHandle search, FindEntry* entry) {
+  const auto it = impl_->searches.find(search);
+  // A step is aimed at by its search's pattern, or by the path of the entry
+  // it would give ("." and ".." have none).
+  const auto aims = [&] {
+    detail::Aims aims;
+    if (it == impl_->searches.end()) return aims;
+    const Impl::Search& open = it->second;
+    aims.push_back(open.pattern);
+    if (open.next < open.entries.size()) {
+      const std::string& name = open.entries[open.next].name;
+      if (name != "." && name != "..") {
+        aims.push_back(open.folder);
+        aims.back().push_back(name);
+      }
+    }
+    return aims;
+  };
+  if (const auto fault = impl_->Enter(Op::FindNext, aims)) return impl_->Fail(*fault, false);
+  if (it == impl_->searches.end()) return impl_->Fail(kErrorInvalidHandle, false);
+  Impl::Search& open = it->second;
+  if (open.next >= open.entries.size()) return impl_->Fail(win::kErrorNoMoreFiles, false);
+  if (entry != nullptr) *entry = open.entries[open.next];
+  ++open.next;
+  return true;
+}
+
+bool WindowsModel::FindEnd(SearchHandle search) {
+  const auto it = impl_->searches.find(search);
+  const auto aims = [&] {
+    return it == impl_->searches.end() ? detail::Aims{} : detail::Aims{it->second.pattern};
+  };
+  if (const auto fault = impl_->Enter(Op::FindEnd, aims)) return impl_->Fail(*fault, false);
+  if (it == impl_->searches.end()) return impl_->Fail(kErrorInvalidHandle, false);
+  impl_->searches.erase(it);
+  return true;
+}
+
+}  // namespace pinwell::model

@@ -1,0 +1,274 @@
+// The in-memory Windows' state and the helpers its parts share; only the
+// model's own files include it. Where each part lives:
+//   ModelPaths.cpp     names (case folding, refused characters), the path
+//                      grammar, the walk through the tree, the current folder
+//   ModelSearch.cpp    the wildcard language and FindFirst/FindNext/FindClose
+//   ModelFiles.cpp     the file tree's set-up and the other file calls
+//   ModelRegistry.cpp  keys, values, access rights and the Reg* calls
+//   ModelProcess.cpp   the environment and the command line
+//   ModelFaults.cpp    call counts, faults, open handles, the last error
+//   WindowsModel.cpp   construction
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "support/WindowsModel.h"
+
+namespace pinwell::model {
+namespace detail {
+
+// --- Names (ModelPaths.cpp) ------------------------------------------------
+
+// A name's key for case-insensitive lookup: each code page 1252 byte as the
+// upper-case UTF-16 unit NTFS's upcase table gives it. Ordering by it is the
+// NTFS order.
+char16_t UpcaseCp1252(char c);
+std::u16string Fold(std::string_view name);
+
+inline bool IsSeparator(char c) { return c == '\\' || c == '/'; }
+inline bool IsWildcard(char c) { return c == '*' || c == '?'; }
+bool HasWildcard(std::string_view name);
+// A character no file name may hold (wildcards apart unless not allowed).
+bool HasRefusedCharacter(std::string_view name, bool wildcards_allowed);
+
+// --- Wildcards (ModelSearch.cpp) -----------------------------------------
+
+// One FindFirstFileA mask, compiled once and matched against names.
+class Pattern {
+ public:
+  explicit Pattern(std::string_view mask);
+  bool Matches(std::string_view name) const;
+
+ private:
+  enum class Token : char { Star, DosStar, DosQm, DosDot, Literal };
+  struct Char {
+    Token token;
+    char16_t folded;
+  };
+  bool MatchFrom(std::size_t p, const std::u16string& name, std::size_t n,
+                 std::size_t last_dot) const;
+  std::vector<Char> chars_;
+};
+
+// --- The file tree (ModelFiles.cpp) --------------------------------------
+
+struct FileNode {
+  std::string name;  // as created
+  bool folder = false;
+  DWord attributes = 0;
+  std::string content;
+  std::uint64_t write_time = 0;
+  std::map<std::u16string, std::unique_ptr<FileNode>> children;  // in NTFS order
+  // Another process's open of the file, with the sharing it granted.
+  struct Hold {
+    bool share_read;
+    bool share_write;
+  };
+  std::optional<Hold> hold;
+
+  FileNode* Child(std::string_view child_name) const {
+    const auto it = children.find(Fold(child_name));
+    return it == children.end() ? nullptr : it->second.get();
+  }
+};
+
+// The attributes SetFileAttributesA leaves on a file or a folder.
+DWord FileAttributes(DWord requested);
+DWord FolderAttributes(DWord requested);
+
+// --- Paths (ModelPaths.cpp) ------------------------------------------------
+
+// The "A" calls convert a path into the thread's fixed Unicode buffer of
+// MAX_PATH + 1 characters, so a path of up to 260 characters passes and a
+// longer one is refused with ERROR_FILENAME_EXCED_RANGE (206). CopyFileA
+// converts its destination into a buffer of its own size instead; the long
+// name then fails where the destination is opened, whose failed path
+// conversion Windows reports as ERROR_PATH_NOT_FOUND (3). Wine gives the same
+// codes (its 3 for a long destination whose folders are missing).
+inline constexpr std::size_t kMaxPath = 260;
+
+// A path after textual resolution: drive, components as typed, and whether it
+// ended in a separator.
+struct ParsedPath {
+  char drive = 'C';
+  std::vector<std::string> parts;
+  bool trailing_separator = false;
+
+  // The path as a fault aims at it: the drive ("C:"), then each component.
+  std::vector<std::string> Aim() const;
+};
+
+// A parsed path walked through the tree. parent is the folder that holds or
+// would hold the leaf (null for a drive root); node is the leaf when present.
+struct Located {
+  ParsedPath path;
+  FileNode* parent = nullptr;
+  FileNode* node = nullptr;
+  bool IsRoot() const { return path.parts.empty(); }
+};
+
+// --- The registry (ModelRegistry.cpp) --------------------------------------
+
+struct KeyNode {
+  std::string name;
+  std::map<std::u16string, std::unique_ptr<KeyNode>> children;
+  struct Value {
+    std::string name;
+    DWord type = 0;
+    std::vector<std::uint8_t> data;
+  };
+  std::map<std::u16string, Value> values;
+  int flushes = 0;
+
+  KeyNode* Child(std::string_view child_name) const {
+    const auto it = children.find(Fold(child_name));
+    return it == children.end() ? nullptr : it->second.get();
+  }
+  KeyNode* AddChild(const std::string& child_name);
+};
+
+// The components of a sub-key path. Runs of backslashes count as one and
+// trailing ones are dropped (Windows accepts "a\b\"); a leading backslash is
+// refused (false), which the calls answer with ERROR_BAD_PATHNAME.
+bool SplitKeyPath(std::string_view sub_key, std::vector<std::string>* parts);
+
+// --- Faults (ModelFaults.cpp) ----------------------------------------------
+
+// What a call touches, as faults aim at it: one path per argument that names
+// something, each as its components (a file path's drive "C:" first, a key's
+// root name first). Empty when the call names nothing it could resolve.
+using Aims = std::vector<std::vector<std::string>>;
+
+inline constexpr std::size_t kOpCount = static_cast<std::size_t>(Op::LastError) + 1;
+
+}  // namespace detail
+
+struct WindowsModel::Impl {
+  using FileNode = detail::FileNode;
+  using KeyNode = detail::KeyNode;
+  using ParsedPath = detail::ParsedPath;
+  using Located = detail::Located;
+
+  // --- Files -------------------------------------------------------------
+  std::map<char, std::unique_ptr<FileNode>> drives;
+  char current_drive = 'C';
+  std::vector<std::string> current_parts;
+  std::uint64_t clock = 0;  // advanced by every write
+
+  struct Search {
+    std::vector<FindEntry> entries;
+    std::size_t next = 1;
+    std::vector<std::string> pattern;  // the pattern searched, as faults aim at it
+    std::vector<std::string> folder;   // the folder searched, likewise
+  };
+  std::map<SearchHandle, Search> searches;
+
+  // --- Registry ----------------------------------------------------------
+  struct OpenKey {
+    KeyNode* key;
+    RegKey hive;                    // the predefined root the key lies under
+    DWord access;                   // specific rights granted
+    std::vector<std::string> path;  // root name, then each level, as faults aim at it
+  };
+  std::map<RegKey, OpenKey> keys;
+  KeyNode current_user;
+  KeyNode local_machine;
+  bool standard_user = false;
+
+  // --- Process -----------------------------------------------------------
+  std::map<std::u16string, std::pair<std::string, std::string>> environment;  // name, value
+  std::string command_line = "C:\\Pinwell32.exe";
+
+  // --- Faults and accounting ---------------------------------------------
+  DWord last_error = win::kErrorSuccess;
+  std::array<int, detail::kOpCount> calls{};
+  struct Fault {
+    Op op = Op::LastError;
+    int call = 0;                  // index form: the call number (as counted in calls) that fails
+    std::vector<std::string> aim;  // path form: the path aimed at, as components
+    bool every_call = false;       // path form: every matching call, not the first one alone
+    bool met = false;              // some call has taken it
+    DWord error = 0;
+  };
+  std::vector<Fault> faults;
+  std::uintptr_t next_handle = 0x100;
+
+  std::uintptr_t NewHandle() {
+    const std::uintptr_t handle = next_handle;
+    next_handle += 4;
+    return handle;
+  }
+  std::uint64_t Tick() { return ++clock; }
+
+  // Counts a call of op and tells whether a pending fault takes it. aims()
+  // gives what the call touches; it is asked only when a fault aims at paths.
+  template <typename AimsFn>
+  std::optional<DWord> Enter(Op op, AimsFn aims) {
+    const int call = ++calls[static_cast<std::size_t>(op)];
+    if (!HasFaultsFor(op)) return std::nullopt;
+    return TakeFault(op, call, PathFaultsFor(op) ? aims() : detail::Aims{});
+  }
+  std::optional<DWord> Enter(Op op) {
+    return Enter(op, [] { return detail::Aims{}; });
+  }
+  bool HasFaultsFor(Op op) const;
+  bool PathFaultsFor(Op op) const;
+  std::optional<DWord> TakeFault(Op op, int call, const detail::Aims& aims);
+
+  // Fails a file or process call: keeps the code for LastError().
+  template <typename T>
+  T Fail(DWord error, T result) {
+    last_error = error;
+    return result;
+  }
+
+  // --- Paths (ModelPaths.cpp) ----------------------------------------------
+  // Resolves path textually. Returns 0 or the code the calls give for a path
+  // they cannot even form.
+  DWord Parse(std::string_view text, ParsedPath* out) const;
+  // Walks a parsed path: every component but the last must be a folder.
+  DWord Walk(ParsedPath parsed, Located* out) const;
+  // What every file call does with its path before its own checks: the
+  // length limit, textual resolution, refused characters and the walk.
+  DWord Locate(const std::string& path, Located* out) const;
+  // What a call on these paths touches, for faults; a path that does not
+  // resolve touches nothing.
+  detail::Aims AimsOf(std::initializer_list<std::string_view> paths) const;
+  // Set-up: resolution without the length limit, throwing when it fails.
+  ParsedPath ParseForTest(const std::string& path) const;
+  Located LocateForTest(const std::string& path) const;
+  // Set-up: the node at path, or null when it or its folder is missing.
+  FileNode* Peek(const std::string& path) const;
+  std::string FullPath(const ParsedPath& path) const;
+
+  // --- The tree (ModelFiles.cpp) --------------------------------------------
+  // Set-up: the folder of the first `count` components of parsed, created
+  // with every missing parent.
+  FileNode* MakeFolders(const ParsedPath& parsed, std::size_t count, const std::string& path);
+  FileNode* AddChild(FileNode* folder, const std::string& name, bool is_folder);
+
+  // --- Registry (ModelRegistry.cpp) -----------------------------------------
+  KeyNode* Hive(RegKey root);
+  // An open key: a predefined root (all rights, its own hive) or a handle.
+  std::optional<OpenKey> Resolve(RegKey key);
+  KeyNode* FindKey(RegKey root, const std::string& sub_key);
+  KeyNode* MakeKeys(RegKey root, const std::string& sub_key);
+  // What a call on key (and sub_key, or value name) touches, for faults.
+  detail::Aims KeyAims(RegKey key, std::string_view sub_key);
+  detail::Aims ValueAims(RegKey key, const std::string& name);
+  // Shared by RegCreate and RegOpen: opens base\sub_key, creating the
+  // missing levels when create is set.
+  Status OpenOrCreate(RegKey root, const std::string& sub_key, DWord access, RegKey* key,
+                      DWord* disposition, bool create);
+};
+
+}  // namespace pinwell::model
