@@ -1,8 +1,38 @@
 #include "FileRules.h"
 
 #include "RunError.h"
+#include "WholeValue.h"
 
 namespace pinwell {
+namespace {
+
+// The upper case of one code page 1252 character, as the file system's name
+// comparison folds it; characters whose upper case lies outside the code page
+// compare only with themselves.
+char Upcase(char c) {
+  const auto byte = static_cast<unsigned char>(c);
+  if ((byte >= 'a' && byte <= 'z') || (byte >= 0xE0 && byte <= 0xFE && byte != 0xF7)) {
+    return static_cast<char>(byte - 0x20);
+  }
+  switch (byte) {
+    case 0x9A: return '\x8A';  // s caron
+    case 0x9C: return '\x8C';  // oe
+    case 0x9E: return '\x8E';  // z caron
+    case 0xFF: return '\x9F';  // y diaeresis
+    default: return c;
+  }
+}
+
+// A full path folded for comparison, without a trailing backslash.
+std::string Folded(const std::string& path) {
+  std::string folded;
+  folded.reserve(path.size());
+  for (char c : path) folded.push_back(Upcase(c));
+  if (!folded.empty() && folded.back() == '\\') folded.pop_back();
+  return folded;
+}
+
+}  // namespace
 
 EntryKind LookUpEntry(Platform& platform, const std::string& path, DWord* error) {
   FindEntry entry;
@@ -27,6 +57,44 @@ bool IsFolder(Platform& platform, const std::string& path) {
 std::string ExtractFilePath(const std::string& path) {
   const auto last = path.find_last_of("\\:");
   return last == std::string::npos ? std::string() : path.substr(0, last + 1);
+}
+
+void CheckFolderCreation(Platform& platform, const std::string& path) {
+  std::string part = path;
+  for (;;) {
+    if (part.empty()) throw RunError(text::kCannotCreateDir);
+    if (part.back() == '\\') part.pop_back();
+    const std::string parent = ExtractFilePath(part);
+    if (part.size() < 3 || IsFolder(platform, part) || parent == part) return;
+    part = parent;
+  }
+}
+
+bool IsRelativePath(const std::string& path) {
+  const bool drive = path.size() >= 3 && path[1] == ':' && path[2] == '\\' &&
+                     ((path[0] >= 'A' && path[0] <= 'Z') || (path[0] >= 'a' && path[0] <= 'z'));
+  const bool network = path.size() >= 2 && path[0] == '\\' && path[1] == '\\';
+  return !drive && !network;
+}
+
+bool ResolveFullPath(Platform& platform, const std::string& path, std::string* full,
+                     DWord* error) {
+  const auto resolved = ReadWholeValue([&](char* buffer, DWord size) {
+    return platform.FullPathName(path, buffer, size);
+  });
+  if (!resolved) {
+    *error = platform.LastError();
+    return false;
+  }
+  *full = *resolved;
+  return true;
+}
+
+bool IsSameOrInside(const std::string& inner, const std::string& outer) {
+  const std::string in = Folded(inner);
+  const std::string out = Folded(outer);
+  return in == out || (in.size() > out.size() && in.compare(0, out.size(), out) == 0 &&
+                       in[out.size()] == '\\');
 }
 
 bool ForceDirectories(Platform& platform, const std::string& path) {

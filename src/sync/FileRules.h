@@ -48,7 +48,24 @@ bool IsFolder(Platform& platform, const std::string& path);
 // whose first part is missing. A refused creation gives false, nothing else.
 bool ForceDirectories(Platform& platform, const std::string& path);
 
+// Throws RunError where ForceDirectories would for path (an empty path, or a
+// relative one whose first part is not an existing folder), creating nothing.
+void CheckFolderCreation(Platform& platform, const std::string& path);
+
 // The text up to and including the last "\" or ":" of path ("" when none).
 std::string ExtractFilePath(const std::string& path);
+
+// True unless path starts with a drive and a backslash, or with two
+// backslashes: a relative path depends on the current folder.
+bool IsRelativePath(const std::string& path);
+
+// The full path of path (GetFullPathNameA), whatever its length. false when
+// the platform cannot resolve it, with its code in *error.
+bool ResolveFullPath(Platform& platform, const std::string& path, std::string* full,
+                     DWord* error);
+
+// True when the full path inner names the folder outer or lies inside it,
+// names compared as the file system compares them (without case).
+bool IsSameOrInside(const std::string& inner, const std::string& outer);
 
 }  // namespace pinwell

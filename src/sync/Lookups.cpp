@@ -1,11 +1,9 @@
 #include "Lookups.h"
 
-#include <vector>
+#include "WholeValue.h"
 
 namespace pinwell {
 namespace {
-
-constexpr DWord kFirstTry = 260;
 
 // The value of the open key's name, or "" when it holds none.
 std::string ReadStringOrEmpty(RegistryAccessor& registry, const char* name) {
@@ -15,16 +13,10 @@ std::string ReadStringOrEmpty(RegistryAccessor& registry, const char* name) {
 }  // namespace
 
 void ReadEnvironmentValue(Platform& platform, std::string* target, const std::string& name) {
-  std::vector<char> buffer(kFirstTry, '\0');
-  DWord length = platform.EnvironmentValue(name, buffer.data(), static_cast<DWord>(buffer.size()));
-  // A value that does not fit reports the size it needs; the variable may
-  // change in between, so ask again until it fits.
-  while (length > buffer.size()) {
-    buffer.assign(length, '\0');
-    length = platform.EnvironmentValue(name, buffer.data(), static_cast<DWord>(buffer.size()));
-  }
-  if (length == 0 || length >= buffer.size()) return;
-  target->assign(buffer.data(), length);
+  const auto value = ReadWholeValue([&](char* buffer, DWord size) {
+    return platform.EnvironmentValue(name, buffer, size);
+  });
+  if (value) *target = *value;
 }
 
 std::string LookUpProfilePath(RegistryAccessor& registry, const std::string& user_name) {
@@ -36,23 +28,30 @@ std::string LookUpProfilePath(RegistryAccessor& registry, const std::string& use
   return path;
 }
 
-std::optional<bool> LookUpForceSwitch(RegistryAccessor& registry) {
+ForceSwitch LookUpForceSwitch(RegistryAccessor& registry) {
+  constexpr auto kMissing = static_cast<Status>(win::kErrorFileNotFound);
   for (const RegKey root : {kHkeyCurrentUser, kHkeyLocalMachine}) {
     registry.SetRoot(root);
-    registry.OpenKey(reg::kMakerKey);
-    if (registry.ValueExists(reg::kForceValue)) {
-      std::string value;
-      try {
-        value = registry.ReadString(reg::kForceValue);
-      } catch (...) {
-        registry.CloseKey();
-        throw;
-      }
+    Status status = registry.OpenKey(reg::kMakerKey);
+    if (status == 0) status = registry.QueryValue(reg::kForceValue);
+    // Only a missing key or value means there is no switch here; any other
+    // failure leaves it unknown, and the look-up ends with that code.
+    if (status == kMissing) continue;
+    if (status != 0) {
       registry.CloseKey();
-      return value == "1";
+      return {std::nullopt, status};
     }
+    std::string value;
+    try {
+      value = registry.ReadString(reg::kForceValue);
+    } catch (...) {
+      registry.CloseKey();
+      throw;
+    }
+    registry.CloseKey();
+    return {value == "1", 0};
   }
-  return std::nullopt;
+  return {};
 }
 
 std::string LookUpAppDataDir(RegistryAccessor& registry) {

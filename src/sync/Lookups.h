@@ -17,9 +17,19 @@ void ReadEnvironmentValue(Platform& platform, std::string* target, const std::st
 // Selects HKEY_LOCAL_MACHINE and switches lazy writing off first.
 std::string LookUpProfilePath(RegistryAccessor& registry, const std::string& user_name);
 
+// What the look-up of the Force Exact Synchro switch found.
+struct ForceSwitch {
+  // The stored switch, on only for exactly "1"; nullopt when none was read.
+  std::optional<bool> stored;
+  // Not 0 when the switch could not be read: the code of the open or the size
+  // query that failed for another reason than a missing key or value.
+  Status error = 0;
+};
+
 // The stored Force Exact Synchro switch: the current user's value first, then
-// the machine's; nullopt when neither holds one. On only for exactly "1".
-std::optional<bool> LookUpForceSwitch(RegistryAccessor& registry);
+// the machine's, consulted only when the current user's key or value is
+// missing. A failure to read the current user's ends the look-up there.
+ForceSwitch LookUpForceSwitch(RegistryAccessor& registry);
 
 // The user's application-data folder from Shell Folders, then User Shell
 // Folders, used as stored; "" when neither holds it. Leaves no key open.

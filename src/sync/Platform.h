@@ -37,6 +37,7 @@ inline constexpr DWord kErrorSuccess = 0;
 inline constexpr DWord kErrorFileNotFound = 2;
 inline constexpr DWord kErrorPathNotFound = 3;
 inline constexpr DWord kErrorAccessDenied = 5;
+inline constexpr DWord kErrorInvalidHandle = 6;
 inline constexpr DWord kErrorInvalidData = 13;
 inline constexpr DWord kErrorNoMoreFiles = 18;
 inline constexpr DWord kErrorSharingViolation = 32;
@@ -159,6 +160,14 @@ class Platform {
   virtual DWord EnvironmentValue(const std::string& name, char* buffer, DWord size) = 0;
   // GetCommandLineA: the whole command line, the program's own path included.
   virtual std::string CommandLine() = 0;
+
+  // GetFullPathNameA: path made absolute against the current folder, "." and
+  // ".." resolved and separators collapsed, without touching the file system.
+  // Copies it into buffer (size characters) and returns its length without
+  // the terminator; when it does not fit, returns the size needed including
+  // the terminator and leaves the buffer's content unspecified. 0 when the
+  // path cannot be resolved (LastError() tells why: 206 when it is too long).
+  virtual DWord FullPathName(const std::string& path, char* buffer, DWord size) = 0;
 };
 
 }  // namespace pinwell

@@ -27,7 +27,7 @@ void RegistryAccessor::SetRoot(RegKey root) {
   root_ = root;
 }
 
-bool RegistryAccessor::OpenKey(const std::string& path) {
+Status RegistryAccessor::OpenKey(const std::string& path) {
   RegKey opened = kNoKey;
   DWord disposition = 0;
   Status status = platform_.RegCreate(root_, path, win::kKeyAllAccess, &opened, &disposition);
@@ -36,18 +36,17 @@ bool RegistryAccessor::OpenKey(const std::string& path) {
     // read, so an existing key opened for reading serves them as well.
     status = platform_.RegOpen(root_, path, win::kKeyRead, &opened);
   }
-  if (status != static_cast<Status>(win::kErrorSuccess)) return false;
+  if (status != static_cast<Status>(win::kErrorSuccess)) return status;
   CloseKey();
   key_ = opened;
-  return true;
+  return status;
 }
 
-bool RegistryAccessor::ValueExists(const std::string& name) {
-  if (key_ == kNoKey) return false;
+Status RegistryAccessor::QueryValue(const std::string& name) {
+  if (key_ == kNoKey) return static_cast<Status>(win::kErrorInvalidHandle);
   DWord type = 0;
   DWord size = 0;
-  return platform_.RegQuery(key_, name, &type, nullptr, &size) ==
-         static_cast<Status>(win::kErrorSuccess);
+  return platform_.RegQuery(key_, name, &type, nullptr, &size);
 }
 
 std::string RegistryAccessor::ReadString(const std::string& name) {

@@ -25,10 +25,15 @@ class RegistryAccessor {
   // Opens root\path with full access, creating every missing level. When full
   // access is refused, opens an existing key for reading instead, creating
   // nothing. On success the previous key is closed; on failure it stays open.
-  bool OpenKey(const std::string& path);
+  // Returns 0 or the code of the open that failed (2: the key is missing).
+  Status OpenKey(const std::string& path);
 
+  // The answer of a size-only query of name on the open key: 0 when it holds
+  // name, of any type and size, 2 when it does not, another code when the
+  // query failed; 6 when no key is open.
+  Status QueryValue(const std::string& name);
   // True when the open key holds name, of any type and size.
-  bool ValueExists(const std::string& name);
+  bool ValueExists(const std::string& name) { return QueryValue(name) == 0; }
   // The string value name of the open key, as stored and cut at its first
   // zero. Size zero reads as "". Throws RunError for a type other than REG_SZ
   // or REG_EXPAND_SZ, and when the data cannot be read.

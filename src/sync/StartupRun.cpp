@@ -43,9 +43,10 @@ void StartupRun::Run(const EntryCopier& copy) {
 
   state_.StartupRegistry = std::make_unique<RegistryAccessor>(platform_);
   state_.ProfilePath = LookUpProfilePath(*state_.StartupRegistry, state_.UserName);
-  if (const auto stored = LookUpForceSwitch(*state_.StartupRegistry)) {
-    state_.ForceExactSynchro = *stored;
-  }
+  const ForceSwitch stored = LookUpForceSwitch(*state_.StartupRegistry);
+  if (stored.stored) state_.ForceExactSynchro = *stored.stored;
+  // A switch that could not be read may well be a stored "0": no pruning.
+  if (stored.error != 0) state_.ForceExactSynchro = false;
   if (state_.ForceExactSynchro) {
     view_.SetStatus(3, view_.Status(3) + "   Force Exact Synchro Enabled");
   }
@@ -55,46 +56,79 @@ void StartupRun::Run(const EntryCopier& copy) {
   if (state_.AppDataDir.empty()) state_.AppDataDir = state_.ProfilePath + "\\Application Data";
   view_.SetStatus(4, "Application Data Folder is: " + state_.AppDataDir);
 
-  const std::string user = UserFolder();
-  const std::string reference = ReferenceFolder();
+  Folder user{UserFolder(), {}};
+  Folder reference{ReferenceFolder(), {}};
+  if (!Resolve(&user) || !Resolve(&reference) || !FoldersApart(user, reference)) return;
 
   // A file bearing the user folder's name would keep the folder from being made.
-  if (IsRegularFile(platform_, user)) {
-    view_.AppendLog("Deleting " + user);
-    if (!platform_.RemoveFile(user)) view_.AppendLog("Cannot delete " + user);
+  if (IsRegularFile(platform_, user.full)) {
+    view_.AppendLog("Deleting " + user.formed);
+    if (!platform_.RemoveFile(user.full)) view_.AppendLog("Cannot delete " + user.formed);
   }
-  if (IsFolder(platform_, user)) state_.UserFolderExisted = true;
+  if (IsFolder(platform_, user.full)) state_.UserFolderExisted = true;
   if (!state_.UserFolderExisted) {
-    view_.AppendLog("Creating folder " + user);
-    ForceDirectories(platform_, user);
+    view_.AppendLog("Creating folder " + user.formed);
+    // The current folder has not moved since the folders were resolved, so a
+    // relative value checked as formed names the same places; it raises the
+    // platform's error when its first part is missing.
+    if (IsRelativePath(user.formed)) CheckFolderCreation(platform_, user.formed);
+    ForceDirectories(platform_, user.full);
   }
 
-  platform_.ChangeDirectory(user);
-  if (!platform_.ChangeDirectory(reference)) {
-    view_.AppendLog("No folder " + reference);
+  platform_.ChangeDirectory(user.full);
+  if (!platform_.ChangeDirectory(reference.full)) {
+    view_.AppendLog("No folder " + reference.formed);
     return;
   }
 
   view_.ClearLog();
   view_.AppendLog("Reference Quick Launch Folder:");
-  view_.AppendLog(" " + reference);
+  view_.AppendLog(" " + reference.formed);
   view_.AppendLog("User Quick Launch Folder:");
-  view_.AppendLog(" " + user);
+  view_.AppendLog(" " + user.formed);
 
   const bool listed = CopyPass(reference, user,
                                copy ? copy : [this](const std::string& source,
                                                     const std::string& destination) {
                                  return CopyWithRetry(platform_, view_, source, destination);
                                });
-  if (state_.ForceExactSynchro && listed) PrunePass(reference, user);
+  if (stored.error != 0) {
+    view_.AppendLog("Problem while reading PinwellForce, User folder left unpruned. Error: " +
+                    std::to_string(static_cast<DWord>(stored.error)));
+  } else if (state_.ForceExactSynchro && listed) {
+    PrunePass(reference, user);
+  }
 
   view_.SetAutoClose(ArgumentCount(platform_.CommandLine()) == 0);
 }
 
-bool StartupRun::CopyPass(const std::string& reference, const std::string& user,
-                          const EntryCopier& copy) {
+bool StartupRun::Resolve(Folder* folder) {
+  DWord error = 0;
+  if (ResolveFullPath(platform_, folder->formed, &folder->full, &error)) return true;
+  view_.AppendLog("Problem while resolving " + folder->formed + ". Error: " +
+                  std::to_string(error));
+  return false;
+}
+
+bool StartupRun::FoldersApart(const Folder& user, const Folder& reference) {
+  // Working on the reference folder itself would clear the marks of its own
+  // files or create folders inside it that every other user then receives.
+  const char* problem = nullptr;
+  if (IsSameOrInside(user.full, reference.full)) {
+    problem = ", same as or inside Reference folder ";
+  } else if (IsSameOrInside(reference.full, user.full)) {
+    problem = ", it holds Reference folder ";
+  } else {
+    return true;
+  }
+  view_.AppendLog("Problem with User folder " + user.formed + problem + reference.formed +
+                  ", nothing done");
+  return false;
+}
+
+bool StartupRun::CopyPass(const Folder& reference, const Folder& user, const EntryCopier& copy) {
   FindEntry& entry = state_.FolderSearch;
-  Search search(platform_, reference + kAllEntries, &entry);
+  Search search(platform_, reference.full + kAllEntries, &entry);
   DWord error = win::kErrorNoMoreFiles;
   if (!search.started()) {
     error = platform_.LastError();
@@ -106,7 +140,7 @@ bool StartupRun::CopyPass(const std::string& reference, const std::string& user,
     do {
       if (IsDotEntry(entry.name)) continue;
       view_.AppendLog("Copying " + entry.name + " from Reference folder to User folder");
-      copy(reference + "\\" + entry.name, user + "\\" + entry.name);
+      copy(reference.FullEntry(entry.name), user.FullEntry(entry.name));
     } while (search.Next(&entry));
     error = platform_.LastError();
     if (error == win::kErrorNoMoreFiles) return true;
@@ -119,31 +153,41 @@ bool StartupRun::CopyPass(const std::string& reference, const std::string& user,
   return false;
 }
 
-void StartupRun::PrunePass(const std::string& reference, const std::string& user) {
+void StartupRun::PrunePass(const Folder& reference, const Folder& user) {
   FindEntry& entry = state_.FolderSearch;
-  Search search(platform_, user + kAllEntries, &entry);
-  if (!search.started()) return;
-  do {
-    if (IsDotEntry(entry.name)) continue;
-    const std::string counterpart = reference + "\\" + entry.name;
-    const std::string extra = user + "\\" + entry.name;
-    DWord error = 0;
-    switch (LookUpEntry(platform_, counterpart, &error)) {
-      case EntryKind::kFile:
-        break;
-      case EntryKind::kUnreadable:
-        // Never delete a user's entry because its counterpart could not be read.
-        view_.AppendLog("Problem while checking " + counterpart + ", kept " + extra +
-                        " Error: " + std::to_string(error));
-        break;
-      case EntryKind::kFolder:
-      case EntryKind::kMissing:
-        view_.AppendLog("Deleting " + extra);
-        platform_.SetAttributes(extra, 0);
-        platform_.RemoveFile(extra);
-        break;
-    }
-  } while (search.Next(&entry));
+  Search search(platform_, user.full + kAllEntries, &entry);
+  DWord error = win::kErrorNoMoreFiles;
+  if (!search.started()) {
+    // A folder with no first entry to give has nothing to prune.
+    error = platform_.LastError();
+    if (IsNoEntries(error)) return;
+  } else {
+    do {
+      if (IsDotEntry(entry.name)) continue;
+      DWord check_error = 0;
+      switch (LookUpEntry(platform_, reference.FullEntry(entry.name), &check_error)) {
+        case EntryKind::kFile:
+          break;
+        case EntryKind::kUnreadable:
+          // Never delete a user's entry because its counterpart could not be read.
+          view_.AppendLog("Problem while checking " + reference.FormedEntry(entry.name) +
+                          ", kept " + user.FormedEntry(entry.name) +
+                          " Error: " + std::to_string(check_error));
+          break;
+        case EntryKind::kFolder:
+        case EntryKind::kMissing:
+          view_.AppendLog("Deleting " + user.FormedEntry(entry.name));
+          platform_.SetAttributes(user.FullEntry(entry.name), 0);
+          platform_.RemoveFile(user.FullEntry(entry.name));
+          break;
+      }
+    } while (search.Next(&entry));
+    error = platform_.LastError();
+  }
+  // Entries past a listing cut short were not examined; say so.
+  if (error != win::kErrorNoMoreFiles) {
+    view_.AppendLog("Problem while listing User folder. Error: " + std::to_string(error));
+  }
 }
 
 }  // namespace pinwell

@@ -52,10 +52,25 @@ class StartupRun {
   std::string ReferenceFolder() const;
 
  private:
+  // A Quick Launch folder as the texts show it, and as the file operations
+  // reach it: resolved once, so that the current folder's changes cannot move
+  // it and the folders compared are the folders acted on.
+  struct Folder {
+    std::string formed;
+    std::string full;
+    std::string FormedEntry(const std::string& name) const { return formed + "\\" + name; }
+    std::string FullEntry(const std::string& name) const { return full + "\\" + name; }
+  };
+
+  // Resolves folder's full path; false, with a line, when it cannot be.
+  bool Resolve(Folder* folder);
+  // False, with a line, when the user folder is the reference folder, lies
+  // inside it or holds it: then no file work may be done.
+  bool FoldersApart(const Folder& user, const Folder& reference);
   // Copies every reference entry; false when the reference folder could not be
   // listed to its end, which rules out pruning.
-  bool CopyPass(const std::string& reference, const std::string& user, const EntryCopier& copy);
-  void PrunePass(const std::string& reference, const std::string& user);
+  bool CopyPass(const Folder& reference, const Folder& user, const EntryCopier& copy);
+  void PrunePass(const Folder& reference, const Folder& user);
 
   Platform& platform_;
   View& view_;

@@ -116,4 +116,8 @@ DWord Win32Platform::EnvironmentValue(const std::string& name, char* buffer, DWo
 
 std::string Win32Platform::CommandLine() { return ::GetCommandLineA(); }
 
+DWord Win32Platform::FullPathName(const std::string& path, char* buffer, DWord size) {
+  return Keep(::GetFullPathNameA(path.c_str(), size, buffer, nullptr));
+}
+
 }  // namespace pinwell

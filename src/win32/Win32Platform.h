@@ -32,6 +32,7 @@ class Win32Platform final : public Platform {
 
   DWord EnvironmentValue(const std::string& name, char* buffer, DWord size) override;
   std::string CommandLine() override;
+  DWord FullPathName(const std::string& path, char* buffer, DWord size) override;
 
  private:
   // GetLastError() taken right after each call, so that nothing the C++

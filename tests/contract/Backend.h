@@ -129,6 +129,9 @@ class JunkingPlatform final : public Platform {
     return Junked().EnvironmentValue(name, buffer, size);
   }
   std::string CommandLine() override { return Junked().CommandLine(); }
+  DWord FullPathName(const std::string& path, char* buffer, DWord size) override {
+    return Junked().FullPathName(path, buffer, size);
+  }
 
  private:
   Platform& Junked() {

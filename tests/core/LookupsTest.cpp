@@ -88,11 +88,12 @@ TEST_F(LookupsTest, LongEnvironmentValuesReachTheStateAndTheStatusLine) {
   EXPECT_EQ(state().WinDir, windir);
   EXPECT_EQ(view.Status(3), Label3(user, windir, true));
   // The reference folder is formed from the whole value; the platform refuses
-  // a path that long, so the run reports it missing, whole.
+  // to resolve a path that long, and the run names it whole, before any file work.
   const std::string r = windir + "\\Application Data" + kQuickLaunch;
   EXPECT_EQ(run->ReferenceFolder(), r);
-  EXPECT_EQ(view.log(),
-            (std::vector<std::string>{"", "Creating folder " + std::string(kU), "No folder " + r}));
+  EXPECT_EQ(view.log(), (std::vector<std::string>{
+                            "", "Problem while resolving " + r + ". Error: 206"}));
+  EXPECT_FALSE(machine.Exists(kU));
 }
 
 TEST_F(LookupsTest, MissingEnvironmentGivesEmptyValuesAndPathsFromTheDriveRoot) {
@@ -100,7 +101,7 @@ TEST_F(LookupsTest, MissingEnvironmentGivesEmptyValuesAndPathsFromTheDriveRoot) 
   machine.UnsetEnv("windir");
   // No profile entry for an empty user name and an empty application-data
   // value: U falls back to "\Application Data" under the root of the current
-  // drive, and R is the very same folder.
+  // drive, and R is the very same folder, so nothing is done to it.
   machine.SetValue(kHkeyCurrentUser, reg::kShellFolders, reg::kAppData, win::kRegSz, {});
 
   RunStartup();
@@ -112,9 +113,12 @@ TEST_F(LookupsTest, MissingEnvironmentGivesEmptyValuesAndPathsFromTheDriveRoot) 
   const std::string folder = std::string("\\Application Data") + kQuickLaunch;
   EXPECT_EQ(run->UserFolder(), folder);
   EXPECT_EQ(run->ReferenceFolder(), folder);
-  EXPECT_TRUE(machine.IsFolder(std::string("C:") + folder));
-  EXPECT_EQ(view.log(), Header(folder, folder));
-  EXPECT_TRUE(view.timer_enabled());
+  EXPECT_FALSE(machine.Exists(std::string("C:") + folder));
+  EXPECT_EQ(view.log(), (std::vector<std::string>{
+                            "", "Problem with User folder " + folder +
+                                    ", same as or inside Reference folder " + folder +
+                                    ", nothing done"}));
+  EXPECT_FALSE(view.timer_enabled());
 }
 
 // --- Force Exact Synchro switch ---------------------------------------------------
@@ -162,6 +166,63 @@ TEST_F(LookupsTest, SwitchPrecedenceAndItsExactOneRule) {
     EXPECT_EQ(m.machine.Flushes(kHkeyLocalMachine, reg::kMakerKey), c.machine_consulted ? 1 : 0);
     EXPECT_EQ(m.machine.KeyExists(kHkeyLocalMachine, reg::kMakerKey),
               c.machine_consulted || c.machine.has_value());
+  }
+}
+
+// Only a missing key or value means "no stored switch". Any other failure to
+// read it leaves the switch unknown: no pruning, no suffix, one line. Calls so
+// far: RegCreate 1 is the profile key, 2 the user's maker key, 3 the machine's;
+// RegQuery 1 to 3 read the profile, 4 sizes the user's switch, 5 the machine's;
+// a standard user's RegOpen 1 reads the profile key, 2 the machine's maker key.
+// The machine holds "0", so a look-up that went on to it after a failure on the
+// user's key would end silently.
+TEST_F(LookupsTest, UnreadableSwitchNeverPrunes) {
+  struct Fault {
+    Op op;
+    int nth;
+    DWord code;
+  };
+  const struct {
+    const char* name;
+    bool standard_user;
+    std::vector<Fault> faults;
+    std::optional<DWord> logged;  // the code of the line, when one is due
+    bool pruned;
+  } cases[] = {
+      {"user's key fails to open", false, {{Op::RegCreate, 2, 6}}, 6, false},
+      {"user's key refused, and refused for reading too", false,
+       {{Op::RegCreate, 2, 5}, {Op::RegOpen, 1, 1450}}, 1450, false},
+      {"user's value cannot be sized", false, {{Op::RegQuery, 4, 5}}, 5, false},
+      {"user's value missing: the machine's 0 applies", false, {{Op::RegQuery, 4, 2}}, {}, false},
+      {"machine's key fails to open", false, {{Op::RegCreate, 3, 21}}, 21, false},
+      {"machine's value cannot be sized", false, {{Op::RegQuery, 5, 1450}}, 1450, false},
+      {"standard user, machine's key refused for reading", true, {{Op::RegOpen, 2, 5}}, 5, false},
+      {"standard user, machine's key missing: no switch, prunes", true, {{Op::RegOpen, 2, 2}}, {},
+       true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Machine m;
+    m.machine.SetString(kHkeyLocalMachine, reg::kMakerKey, reg::kForceValue, "0");
+    m.machine.SetStandardUser(c.standard_user);
+    m.GiveUserFolder({"Old.lnk"});
+    for (const Fault& fault : c.faults) m.machine.FailCall(fault.op, fault.nth, fault.code);
+
+    m.RunStartup();
+
+    std::vector<std::string> expected = Header();
+    for (const auto& name : kReferenceIcons) expected.push_back(Copying(name));
+    if (c.logged) {
+      expected.push_back("Problem while reading PinwellForce, User folder left unpruned. Error: " +
+                         std::to_string(*c.logged));
+    }
+    if (c.pruned) expected.push_back("Deleting " + InU("Old.lnk"));
+    EXPECT_EQ(m.view.log(), expected);
+    EXPECT_EQ(m.machine.Exists(InU("Old.lnk")), !c.pruned);
+    EXPECT_EQ(m.state().ForceExactSynchro, c.pruned);
+    EXPECT_EQ(m.view.Status(3), Label3("alice", kWinDir, c.pruned));
+    EXPECT_EQ(m.machine.OpenKeys(), 0);
+    EXPECT_TRUE(m.view.timer_enabled());
   }
 }
 

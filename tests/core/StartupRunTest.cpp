@@ -164,7 +164,7 @@ TEST_F(StartupRunTest, UndeletableBlockingFileMakesEveryCopyAProblem) {
 
   RunStartup();
 
-  ASSERT_EQ(view.log().size(), 4u + 2 * kReferenceIcons.size());
+  ASSERT_EQ(view.log().size(), 4u + 2 * kReferenceIcons.size() + 1);
   EXPECT_EQ(std::vector<std::string>(view.log().begin(), view.log().begin() + 4), Header());
   for (std::size_t i = 0; i < kReferenceIcons.size(); ++i) {
     const std::string& name = kReferenceIcons[i];
@@ -173,6 +173,8 @@ TEST_F(StartupRunTest, UndeletableBlockingFileMakesEveryCopyAProblem) {
     // A file where a folder of the destination path should be: the path is not found.
     EXPECT_EQ(view.log()[5 + 2 * i], CopyProblem(InR(name), InU(name), win::kErrorPathNotFound));
   }
+  // The prune pass cannot list a file as a folder, and says so.
+  EXPECT_EQ(view.log().back(), "Problem while listing User folder. Error: 267");
   EXPECT_EQ(machine.Content(kU), "in the way");
   EXPECT_TRUE(view.timer_enabled());
 }
@@ -452,13 +454,168 @@ TEST_F(StartupRunTest, FailedCheckOfAReferenceEntryKeepsTheUserEntry) {
   }
 }
 
+TEST_F(StartupRunTest, CutShortListingOfTheUserFolderIsReported) {
+  // Searches: U's blocking-file test, the reference listing, the user listing.
+  // FindNext calls: five for the reference ("..", three icons, the end), then
+  // the user listing: "..", Browser.lnk, Mail.lnk, Old.lnk, Show Desktop.scf, Zed.lnk.
+  const std::string problem = "Problem while listing User folder. Error: ";
+  const struct {
+    const char* name;
+    Op op;
+    int nth;
+    DWord code;
+    std::vector<std::string> lines;
+    std::vector<std::string> extras_after;
+  } cases[] = {
+      {"cut before Old.lnk", Op::FindNext, 9, 21, {problem + "21"}, {"Old.lnk", "Zed.lnk"}},
+      {"cut after Old.lnk", Op::FindNext, 10, 1450, {Deleting(InU("Old.lnk")), problem + "1450"},
+       {"Zed.lnk"}},
+      {"cut at the first entry", Op::FindNext, 6, 5, {problem + "5"}, {"Old.lnk", "Zed.lnk"}},
+      {"no more files early is an end", Op::FindNext, 9, 18, {}, {"Old.lnk", "Zed.lnk"}},
+      {"first entry refused", Op::FindFirst, 3, 5, {problem + "5"}, {"Old.lnk", "Zed.lnk"}},
+      {"first entry not found is silent", Op::FindFirst, 3, 2, {}, {"Old.lnk", "Zed.lnk"}},
+      {"first entry no more files is silent", Op::FindFirst, 3, 18, {}, {"Old.lnk", "Zed.lnk"}},
+      {"folder unreachable", Op::FindFirst, 3, 3, {problem + "3"}, {"Old.lnk", "Zed.lnk"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Machine m;
+    m.GiveUserFolder({"Old.lnk", "Zed.lnk"});
+    m.machine.FailCall(c.op, c.nth, c.code);
+
+    m.RunStartup();
+
+    EXPECT_EQ(m.view.log(), Concat(Header(), Concat(CopyingAll(), c.lines)));
+    EXPECT_EQ(Sorted(m.machine.List(kU)), Sorted(Concat(kReferenceIcons, c.extras_after)));
+    EXPECT_EQ(m.machine.OpenSearches(), 0);
+    EXPECT_TRUE(m.view.timer_enabled());
+  }
+}
+
+// --- The two folders: resolved once, never one inside the other ---------------------------------
+
+TEST_F(StartupRunTest, NestedOrIdenticalFoldersGetNoFileWork) {
+  const std::string quick_launch_in_windows = std::string(kWinDir) + "\\Application Data";
+  const std::string r_in_u_windir = std::string(kU) + "\\Windows";
+  const struct {
+    const char* name;
+    std::string app_data;
+    std::string windir;
+    const char* current;  // the start folder
+    const char* problem;
+  } cases[] = {
+      {"application data is the Windows one, in another case", "C:\\windows\\Application Data",
+       kWinDir, "C:\\", ", same as or inside Reference folder "},
+      {"user folder inside the reference",
+       "C:\\windows\\Application Data\\Microsoft\\Internet Explorer\\Quick Launch", kWinDir,
+       "C:\\", ", same as or inside Reference folder "},
+      {"the same through dots", "C:\\Documents and Settings\\..\\WINDOWS\\.\\Application Data",
+       kWinDir, "C:\\", ", same as or inside Reference folder "},
+      {"relative, from the Windows folder", "Application Data", kWinDir, kWinDir,
+       ", same as or inside Reference folder "},
+      {"reference inside the user folder", kAppData, r_in_u_windir.c_str(), "C:\\",
+       ", it holds Reference folder "},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Machine m;
+    m.machine.SetEnv("windir", c.windir);
+    m.machine.SetString(kHkeyCurrentUser, reg::kShellFolders, reg::kAppData, c.app_data);
+    const std::string r = c.windir + "\\Application Data" + kQuickLaunch;
+    const std::string u = c.app_data + kQuickLaunch;
+    m.machine.AddFile(r + "\\Locked.lnk", "reference's own", win::kAttrReadOnly);
+    m.machine.SetCurrentDirectoryForTest(c.current);
+
+    m.RunStartup();
+
+    EXPECT_EQ(m.view.log(), (std::vector<std::string>{
+                                "", "Problem with User folder " + u + c.problem + r +
+                                        ", nothing done"}));
+    EXPECT_EQ(m.machine.AttributesOf(r + "\\Locked.lnk"), win::kAttrReadOnly);
+    for (const Op op : {Op::FindFirst, Op::GetAttributes, Op::SetAttributes, Op::MakeDirectory,
+                        Op::ChangeDirectory, Op::RemoveFile, Op::CopyOver}) {
+      EXPECT_EQ(m.machine.Calls(op), 0) << "file operation " << static_cast<int>(op);
+    }
+    EXPECT_EQ(m.machine.CurrentDirectory(), c.current);
+    EXPECT_FALSE(m.view.timer_enabled());
+    EXPECT_EQ(m.view.times_enabled(), 0);
+  }
+}
+
+// One folder's name may begin with the other's without lying inside it.
+TEST_F(StartupRunTest, FolderWhoseNameExtendsTheReferencesIsWorkedOn) {
+  const std::string app_data = std::string(kR) + " Old";
+  const std::string u = app_data + kQuickLaunch;
+  machine.SetString(kHkeyCurrentUser, reg::kShellFolders, reg::kAppData, app_data);
+
+  RunStartup();
+
+  EXPECT_EQ(view.log(), Concat(Header(kR, u), CopyingAll()));
+  EXPECT_EQ(Sorted(machine.List(u)), kReferenceIcons);
+}
+
+TEST_F(StartupRunTest, FolderThatCannotBeResolvedGetsNoFileWork) {
+  const struct {
+    const char* name;
+    int nth;  // 1: the user folder, 2: the reference folder
+    DWord code;
+    std::string line;
+  } cases[] = {
+      {"user folder", 1, 5, "Problem while resolving " + std::string(kU) + ". Error: 5"},
+      {"reference folder", 2, 87, "Problem while resolving " + std::string(kR) + ". Error: 87"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Machine m;
+    m.GiveUserFolder({"Old.lnk"});
+    m.machine.FailCall(Op::FullPathName, c.nth, c.code);
+
+    m.RunStartup();
+
+    EXPECT_EQ(m.view.log(), (std::vector<std::string>{"", c.line}));
+    EXPECT_EQ(m.machine.Calls(Op::FindFirst), 0);
+    EXPECT_EQ(m.machine.Calls(Op::GetAttributes), 0);
+    EXPECT_EQ(m.machine.Calls(Op::ChangeDirectory), 0);
+    EXPECT_TRUE(m.machine.Exists(InU("Old.lnk")));
+    EXPECT_FALSE(m.view.timer_enabled());
+  }
+}
+
+// A relative application-data value names one folder for the whole run: the
+// one under the start folder, even after the run has moved into the reference.
+TEST_F(StartupRunTest, RelativeUserFolderIsTheSameFolderForEveryPass) {
+  for (const bool existed : {true, false}) {
+    SCOPED_TRACE(existed ? "user folder present" : "user folder created");
+    Machine m;
+    m.machine.SetString(kHkeyCurrentUser, reg::kShellFolders, reg::kAppData, "Application Data");
+    m.machine.AddFolder(kAppData);
+    m.machine.SetCurrentDirectoryForTest(kProfile);
+    if (existed) m.GiveUserFolder({"Old.lnk"});
+    const std::string u = std::string("Application Data") + kQuickLaunch;
+
+    m.RunStartup();
+
+    std::vector<std::string> expected = Concat(Header(kR, u), CopyingAll());
+    if (existed) expected.push_back(Deleting(u + "\\Old.lnk"));
+    EXPECT_EQ(m.view.log(), expected);
+    EXPECT_EQ(m.view.Status(4), "Application Data Folder is: Application Data");
+    EXPECT_EQ(Sorted(m.machine.List(kU)), kReferenceIcons);
+    EXPECT_EQ(m.machine.List(kR), kReferenceIcons);
+    EXPECT_EQ(m.state().UserFolderExisted, existed);
+    EXPECT_EQ(m.machine.CurrentDirectory(), kR);
+    EXPECT_TRUE(m.view.timer_enabled());
+  }
+}
+
 // --- Long paths are never cut ------------------------------------------------------------------
 
 // A destination longer than the "A" calls' limit is refused when it is opened
-// (3); the run passes it whole and logs the refusal like any other.
+// (3); the run passes it whole and logs the refusal like any other. The user
+// folder itself (255 characters) is within the limit, so it can be resolved.
 TEST_F(StartupRunTest, LongUserFolderIsUsedWholeAndRefusedCopiesAreLogged) {
-  const std::string app_data = std::string(kProfile) + "\\" + std::string(250, 'x');
+  const std::string app_data = std::string(kProfile) + "\\" + std::string(182, 'x');
   const std::string u = app_data + kQuickLaunch;
+  ASSERT_EQ(u.size(), 255u);
   machine.SetString(kHkeyCurrentUser, reg::kShellFolders, reg::kAppData, app_data);
   machine.AddFolder(u);
 

@@ -23,6 +23,7 @@ Family FamilyOf(Op op) {
     case Op::ChangeDirectory:
     case Op::RemoveFile:
     case Op::CopyOver:
+    case Op::FullPathName:
       return Family::Files;
     case Op::RegCreate:
     case Op::RegOpen:

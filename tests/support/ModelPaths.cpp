@@ -4,6 +4,7 @@
 // through the folder tree with case-insensitive names.
 #include <algorithm>
 #include <array>
+#include <cstring>
 #include <stdexcept>
 
 #include "support/ModelState.h"
@@ -198,6 +199,60 @@ void WindowsModel::SetCurrentDirectoryForTest(const std::string& path) {
   }
   impl_->current_drive = located.path.drive;
   impl_->current_parts = located.path.parts;
+}
+
+// --- Full paths ----------------------------------------------------------------
+
+namespace {
+
+// "\\server\share\rest" resolved below its share: separators collapsed,
+// "." and ".." removed, the last part's trailing dots and spaces dropped.
+std::string UncFullPath(std::string_view text) {
+  std::vector<std::string> parts;
+  std::size_t start = 2;
+  while (start <= text.size()) {
+    std::size_t end = start;
+    while (end < text.size() && !detail::IsSeparator(text[end])) ++end;
+    std::string part(text.substr(start, end - start));
+    if (end == text.size()) {
+      while (!part.empty() && (part.back() == '.' || part.back() == ' ')) part.pop_back();
+    }
+    if (part == "..") {
+      if (parts.size() > 2) parts.pop_back();
+    } else if (!part.empty() && part != ".") {
+      parts.push_back(std::move(part));
+    }
+    start = end + 1;
+  }
+  std::string full = "\\\\";
+  for (std::size_t i = 0; i < parts.size(); ++i) full += (i > 0 ? "\\" : "") + parts[i];
+  if (parts.size() > 2 && detail::IsSeparator(text.back())) full += '\\';
+  return full;
+}
+
+}  // namespace
+
+DWord WindowsModel::FullPathName(const std::string& path, char* buffer, DWord size) {
+  if (const auto fault = impl_->Enter(Op::FullPathName, [&] { return impl_->AimsOf({path}); })) {
+    return impl_->Fail(*fault, DWord{0});
+  }
+  if (path.size() > detail::kMaxPath) return impl_->Fail(win::kErrorFilenameExcedRange, DWord{0});
+  std::string full;
+  ParsedPath parsed;
+  if (path.size() >= 2 && detail::IsSeparator(path[0]) && detail::IsSeparator(path[1])) {
+    full = UncFullPath(path);
+  } else if (const DWord error = impl_->Parse(path, &parsed)) {
+    return impl_->Fail(error, DWord{0});
+  } else {
+    full = impl_->FullPath(parsed) + (parsed.trailing_separator ? "\\" : "");
+  }
+  if (full.size() >= detail::kMaxPath) {
+    return impl_->Fail(win::kErrorFilenameExcedRange, DWord{0});
+  }
+  const auto length = static_cast<DWord>(full.size());
+  if (length >= size) return length + 1;
+  std::memcpy(buffer, full.c_str(), full.size() + 1);
+  return length;
 }
 
 }  // namespace pinwell::model

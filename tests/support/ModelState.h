@@ -1,7 +1,8 @@
 // The in-memory Windows' state and the helpers its parts share; only the
 // model's own files include it. Where each part lives:
 //   ModelPaths.cpp     names (case folding, refused characters), the path
-//                      grammar, the walk through the tree, the current folder
+//                      grammar, the walk through the tree, the current folder,
+//                      full paths (GetFullPathNameA)
 //   ModelSearch.cpp    the wildcard language and FindFirst/FindNext/FindClose
 //   ModelFiles.cpp     the file tree's set-up and the other file calls
 //   ModelRegistry.cpp  keys, values, access rights and the Reg* calls

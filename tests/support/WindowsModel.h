@@ -55,6 +55,7 @@ enum class Op {
   FindFirst, FindNext, FindEnd, GetAttributes, SetAttributes, MakeDirectory, ChangeDirectory,
   RemoveFile, CopyOver, RegCreate, RegOpen, RegQuery, RegFlush, RegClose, EnvironmentValue,
   CommandLine,
+  FullPathName,
   // GetLastError itself: counted; a fault makes that one call report the
   // fault's error instead of the stored code.
   LastError,
@@ -181,6 +182,11 @@ class WindowsModel : public Platform {
   Status RegClose(RegKey key) override;
   DWord EnvironmentValue(const std::string& name, char* buffer, DWord size) override;
   std::string CommandLine() override;
+  // Textual, like the real call: no folder need exist. "\\server\share"
+  // paths are resolved below their share; a path or a result of 260
+  // characters or more is refused with 206, as the "A" call's buffers are
+  // MAX_PATH long.
+  DWord FullPathName(const std::string& path, char* buffer, DWord size) override;
 
  private:
   struct Impl;

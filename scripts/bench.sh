@@ -1,0 +1,139 @@
+#!/usr/bin/env bash
+# The real-scale benchmark: Pinwell32.exe under Wine against a bare loop of the
+# same Win32 calls in a program without window (tests/bench/BareLoop.cpp), at
+# 100, 1,000 and 10,000 reference entries, side by side in one run.
+#
+#   bash scripts/bench.sh            (Debian 12; as root or as a user with Wine)
+#
+# For each count N the reference folder holds N files and the user folder N
+# entries: an outdated copy of every other reference file and as many stale
+# extras, so that each run copies N files (half of them new), checks 1.5 N
+# counterparts and deletes N/2 extras. Both folders are laid out afresh before
+# every measurement. Pinwell32.exe is timed from its start until its window is
+# shown (it does all of its work before), the bare loop until it ends; both
+# include the start of a process, which the marginal cost (time at N minus
+# time at 0) takes away. Each figure is the median of PINWELL_BENCH_REPEATS
+# runs (default 3; at 10,000 entries or more PINWELL_BENCH_LARGE_REPEATS,
+# default 1, as one such run takes minutes under Wine), the two programs
+# taking turns at each count.
+#
+# Environment it honours:
+#   PINWELL_BENCH_REPEATS        runs per program and count (default 3)
+#   PINWELL_BENCH_LARGE_REPEATS  the same at 10,000 entries or more (default 1)
+#   PINWELL_BENCH_COUNTS         the counts besides 0 (default "100 1000 10000")
+set -euo pipefail
+
+root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+cd "$root"
+repeats="${PINWELL_BENCH_REPEATS:-3}"
+large_repeats="${PINWELL_BENCH_LARGE_REPEATS:-1}"
+counts="${PINWELL_BENCH_COUNTS:-100 1000 10000}"
+
+if [ -z "${PINWELL_BENCH_DISPLAY:-}" ]; then
+  bash scripts/install-deps.sh
+  cmake --preset win32 >/dev/null
+  cmake --build --preset win32 --target Pinwell32 bare_loop bench_timer
+  # Again, on an Xvfb display of its own for Pinwell32's window.
+  exec xvfb-run -a -s "-screen 0 1024x768x24 -nolisten tcp" \
+    env PINWELL_BENCH_DISPLAY=1 bash "${BASH_SOURCE[0]}"
+fi
+
+# A prefix of its own; Wine runs as the caller (no read-only rules are timed).
+export PINWELL_WINEPREFIX="$root/build/bench-prefix"
+export PINWELL_WINE_USER=
+export WINEPREFIX="$PINWELL_WINEPREFIX"
+wine_run() { bash scripts/wine-run.sh "$@"; }
+wine_run --prepare
+trap 'wineserver -k >/dev/null 2>&1 || true' EXIT
+wineserver -p
+
+# The user's application-data folder, and no stored switch: the prune runs.
+wine_run reg add 'HKCU\Software\Microsoft\Windows\CurrentVersion\Explorer\Shell Folders' \
+  /v AppData /t REG_SZ /d 'C:\bench\AppData' /f >/dev/null
+wine_run reg delete 'HKCU\Software\Norvane\Halvard' /v PinwellForce /f >/dev/null 2>&1 || true
+wine_run reg delete 'HKLM\Software\Norvane\Halvard' /v PinwellForce /f >/dev/null 2>&1 || true
+
+quick_launch='Microsoft\Internet Explorer\Quick Launch'
+reference_win="C:\\windows\\Application Data\\$quick_launch"
+user_win="C:\\bench\\AppData\\$quick_launch"
+drive_c="$PINWELL_WINEPREFIX/drive_c"
+reference="$drive_c/windows/Application Data/${quick_launch//\\//}"
+user="$drive_c/bench/AppData/${quick_launch//\\//}"
+windows_path() { echo "Z:${1//\//\\}"; }
+pinwell="$(windows_path "$root/build/win32/Pinwell32.exe")"
+bare="$(windows_path "$root/build/win32/tests/bench/bare_loop.exe")"
+timer="$root/build/win32/tests/bench/bench_timer.exe"
+
+lay_out() {
+  python3 - "$reference" "$user" "$1" <<'PY'
+import os, shutil, sys
+reference, user, count = sys.argv[1], sys.argv[2], int(sys.argv[3])
+for folder in (reference, user):
+    shutil.rmtree(folder, ignore_errors=True)
+    os.makedirs(folder)
+for i in range(count):
+    name = f"Shortcut {i:05}.lnk"
+    with open(os.path.join(reference, name), "w") as f:
+        f.write(f"reference shortcut {i}\n")
+    with open(os.path.join(user, name if i % 2 == 0 else f"Stale {i:05}.lnk"), "w") as f:
+        f.write("old\n")
+PY
+}
+
+# One measurement: lays out the folders, times the program, checks its work.
+measure() {  # program-name count
+  local name="$1" count="$2" ms
+  lay_out "$count"
+  if [ "$name" = Pinwell32 ]; then
+    ms="$(wine_run "$timer" window "$pinwell" | tr -d '\r')"
+  else
+    ms="$(wine_run "$timer" exit "$bare" "$reference_win" "$user_win" | tr -d '\r')"
+  fi
+  local left
+  left="$(ls "$user" | wc -l)"
+  if [ "$left" -ne "$count" ] || [ -n "$(ls "$user" | grep -v '^Shortcut' || true)" ]; then
+    echo "bench: $name at $count left $left entries in the user folder" >&2
+    exit 1
+  fi
+  echo "$name $count $ms"
+}
+
+# One run of each first, not counted: the first start of a program under
+# Wine loads what later starts find ready.
+measure Pinwell32 0 >/dev/null
+measure bare 0 >/dev/null
+results="$(mktemp)"
+for run in $(seq "$repeats"); do
+  for count in 0 $counts; do
+    # A run at 10,000 entries takes minutes, and its spread is small beside it.
+    if [ "$count" -ge 10000 ] && [ "$run" -gt "$large_repeats" ]; then continue; fi
+    for name in Pinwell32 bare; do
+      line="$(measure "$name" "$count")"
+      echo "bench: run $run: $line"
+      echo "$line" >>"$results"
+    done
+  done
+done
+
+python3 - "$results" <<'PY'
+import statistics, sys
+times = {}
+for line in open(sys.argv[1]):
+    name, count, ms = line.split()
+    times.setdefault((name, int(count)), []).append(float(ms))
+median = {key: statistics.median(values) for key, values in times.items()}
+counts = sorted({count for _, count in times})
+print()
+print(f"{'entries':>8} {'Pinwell32 ms':>13} {'bare loop ms':>13} {'Pinwell32 +ms':>14} "
+      f"{'bare loop +ms':>14} {'ratio':>6}")
+for count in counts:
+    p, b = median[("Pinwell32", count)], median[("bare", count)]
+    line = f"{count:>8} {p:>13.1f} {b:>13.1f}"
+    if count:
+        mp, mb = p - median[("Pinwell32", 0)], b - median[("bare", 0)]
+        line += f" {mp:>14.1f} {mb:>14.1f} {mp / mb:>6.3f}"
+    print(line)
+runs = ", ".join(f"{count}: {len(times[('bare', count)])}" for count in counts)
+print(f"(medians of the runs per count, {runs}; +ms: the time at N minus the time at 0)")
+PY
+rm -f "$results"

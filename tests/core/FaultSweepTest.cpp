@@ -1,0 +1,469 @@
+// The fault sweep: a whole start-up run on a few realistic machines, with, in
+// turn, every platform call of the run failing with each code a real machine
+// can give, and for a listing also cut short. Whatever fails, the run must
+// not crash or throw anything but its specified error boxes, must never
+// damage the reference folder, must delete a user entry only when the
+// reference folder was read whole and its counterpart check said that no
+// regular file of that name is there, must say with the code what it could
+// not do, and must leave no search or key open.
+//
+// The run is judged by what the platform told it: a call wrapped in the
+// tracer below records its subject and its answer, and the code the run read
+// for it from LastError().
+#include <algorithm>
+#include <functional>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "TypicalMachine.h"
+#include "sync/RunError.h"
+
+namespace pinwell::testing {
+namespace {
+
+constexpr DWord kCodes[] = {2, 3, 5, 6, 18, 21, 32, 53, 87, 112, 121, 206, 1450};
+constexpr int kOpCount = static_cast<int>(Op::LastError) + 1;
+
+const char* OpName(Op op) {
+  static const char* const names[kOpCount] = {
+      "FindFirst",  "FindNext", "FindEnd",  "GetAttributes",    "SetAttributes", "MakeDirectory",
+      "ChangeDirectory", "RemoveFile", "CopyOver", "RegCreate", "RegOpen", "RegQuery",
+      "RegFlush",   "RegClose", "EnvironmentValue", "CommandLine", "FullPathName", "LastError"};
+  return names[static_cast<int>(op)];
+}
+
+// One call as the run made it and as the platform answered it.
+struct Call {
+  Op op;
+  int nth;               // among the calls of op, from 1
+  std::string subject;   // the path, pattern, sub-key, value or variable name
+  bool ok = false;       // the call succeeded (Reg*: returned 0)
+  Status status = 0;     // Reg*: the code returned
+  SearchHandle search = kNoSearch;  // FindFirst: the search made; FindNext: the search read
+  RegKey key = kNoKey;   // RegCreate/RegOpen: the key opened; RegQuery: the key read
+  DWord attributes = 0;  // FindFirst: the first entry's attributes
+  bool size_only = false;  // RegQuery without a data buffer
+  DWord told = 0;        // LastError: the code it gave
+};
+
+class TracingPlatform final : public Platform {
+ public:
+  explicit TracingPlatform(Platform& inner) : inner_(inner) {}
+
+  const std::vector<Call>& calls() const { return calls_; }
+
+  SearchHandle FindFirst(const std::string& pattern, FindEntry* entry) override {
+    Call& call = Add(Op::FindFirst, pattern);
+    call.search = inner_.FindFirst(pattern, entry);
+    call.ok = call.search != kNoSearch;
+    if (call.ok) call.attributes = entry->attributes;
+    return call.search;
+  }
+  bool FindNext(SearchHandle search, FindEntry* entry) override {
+    Call& call = Add(Op::FindNext, {});
+    call.search = search;
+    return call.ok = inner_.FindNext(search, entry);
+  }
+  bool FindEnd(SearchHandle search) override {
+    Call& call = Add(Op::FindEnd, {});
+    call.search = search;
+    return call.ok = inner_.FindEnd(search);
+  }
+  DWord GetAttributes(const std::string& path) override {
+    const DWord attributes = inner_.GetAttributes(path);
+    Add(Op::GetAttributes, path).ok = attributes != win::kInvalidFileAttributes;
+    return attributes;
+  }
+  bool SetAttributes(const std::string& path, DWord attributes) override {
+    return Add(Op::SetAttributes, path).ok = inner_.SetAttributes(path, attributes);
+  }
+  bool MakeDirectory(const std::string& path) override {
+    return Add(Op::MakeDirectory, path).ok = inner_.MakeDirectory(path);
+  }
+  bool ChangeDirectory(const std::string& path) override {
+    return Add(Op::ChangeDirectory, path).ok = inner_.ChangeDirectory(path);
+  }
+  bool RemoveFile(const std::string& path) override {
+    return Add(Op::RemoveFile, path).ok = inner_.RemoveFile(path);
+  }
+  bool CopyOver(const std::string& source, const std::string& destination,
+                bool fail_if_exists) override {
+    return Add(Op::CopyOver, destination).ok =
+               inner_.CopyOver(source, destination, fail_if_exists);
+  }
+  DWord LastError() override {
+    Call& call = Add(Op::LastError, {});
+    call.ok = true;
+    return call.told = inner_.LastError();
+  }
+  Status RegCreate(RegKey root, const std::string& sub_key, DWord access, RegKey* key,
+                   DWord* disposition) override {
+    Call& call = Add(Op::RegCreate, sub_key);
+    call.status = inner_.RegCreate(root, sub_key, access, key, disposition);
+    if ((call.ok = call.status == 0)) call.key = *key;
+    return call.status;
+  }
+  Status RegOpen(RegKey root, const std::string& sub_key, DWord access, RegKey* key) override {
+    Call& call = Add(Op::RegOpen, sub_key);
+    call.status = inner_.RegOpen(root, sub_key, access, key);
+    if ((call.ok = call.status == 0)) call.key = *key;
+    return call.status;
+  }
+  Status RegQuery(RegKey key, const std::string& name, DWord* type, std::uint8_t* data,
+                  DWord* size) override {
+    Call& call = Add(Op::RegQuery, name);
+    call.key = key;
+    call.size_only = data == nullptr;
+    call.status = inner_.RegQuery(key, name, type, data, size);
+    call.ok = call.status == 0;
+    return call.status;
+  }
+  Status RegFlush(RegKey key) override {
+    Call& call = Add(Op::RegFlush, {});
+    call.status = inner_.RegFlush(key);
+    call.ok = call.status == 0;
+    return call.status;
+  }
+  Status RegClose(RegKey key) override {
+    Call& call = Add(Op::RegClose, {});
+    call.status = inner_.RegClose(key);
+    call.ok = call.status == 0;
+    return call.status;
+  }
+  DWord EnvironmentValue(const std::string& name, char* buffer, DWord size) override {
+    const DWord length = inner_.EnvironmentValue(name, buffer, size);
+    Add(Op::EnvironmentValue, name).ok = length != 0;
+    return length;
+  }
+  std::string CommandLine() override {
+    Add(Op::CommandLine, {}).ok = true;
+    return inner_.CommandLine();
+  }
+  DWord FullPathName(const std::string& path, char* buffer, DWord size) override {
+    const DWord length = inner_.FullPathName(path, buffer, size);
+    Add(Op::FullPathName, path).ok = length != 0;
+    return length;
+  }
+
+ private:
+  Call& Add(Op op, const std::string& subject) {
+    calls_.push_back({op, ++counts_[static_cast<int>(op)], subject});
+    return calls_.back();
+  }
+
+  Platform& inner_;
+  std::vector<Call> calls_;
+  int counts_[kOpCount] = {};
+};
+
+// What the platform told the run, read from its trace.
+class Answers {
+ public:
+  explicit Answers(const std::vector<Call>& calls) : calls_(calls) {}
+
+  // The code the run read right after call i, when it read one.
+  std::optional<DWord> ToldAfter(std::size_t i) const {
+    if (i + 1 < calls_.size() && calls_[i + 1].op == Op::LastError) return calls_[i + 1].told;
+    return std::nullopt;
+  }
+
+  // The reference listing ended otherwise than at its end: its first entry
+  // failed for a reason other than "none there", or a later step with another
+  // code than "no more files".
+  bool ReferenceListingFailed() const {
+    SearchHandle listing = kNoSearch;
+    for (std::size_t i = 0; i < calls_.size(); ++i) {
+      const Call& call = calls_[i];
+      if (call.op == Op::FindFirst && call.subject == std::string(kR) + "\\*.*") {
+        if (call.ok) {
+          listing = call.search;
+          continue;
+        }
+        const auto told = ToldAfter(i);
+        return !told || (*told != win::kErrorFileNotFound && *told != win::kErrorNoMoreFiles);
+      }
+      if (call.op == Op::FindNext && listing != kNoSearch && call.search == listing && !call.ok) {
+        const auto told = ToldAfter(i);
+        return !told || *told != win::kErrorNoMoreFiles;
+      }
+    }
+    return false;
+  }
+
+  // An open of the maker's key, or a size query of PinwellForce on it,
+  // answered otherwise than with success or "not found". A refusal of full
+  // access that the read-only open then cured does not count.
+  bool SwitchUnreadable() const {
+    std::vector<RegKey> maker_keys;
+    for (std::size_t i = 0; i < calls_.size(); ++i) {
+      const Call& call = calls_[i];
+      const bool open = call.op == Op::RegCreate || call.op == Op::RegOpen;
+      if (open && call.subject == reg::kMakerKey) {
+        if (call.ok) maker_keys.push_back(call.key);
+        const bool cured = call.op == Op::RegCreate &&
+                           call.status == static_cast<Status>(win::kErrorAccessDenied) &&
+                           i + 1 < calls_.size() && calls_[i + 1].op == Op::RegOpen &&
+                           calls_[i + 1].subject == reg::kMakerKey;
+        if (!call.ok && !cured && call.status != static_cast<Status>(win::kErrorFileNotFound)) {
+          return true;
+        }
+      }
+      const bool on_maker_key =
+          std::find(maker_keys.begin(), maker_keys.end(), call.key) != maker_keys.end();
+      if (call.op == Op::RegQuery && call.subject == reg::kForceValue && call.size_only &&
+          on_maker_key && !call.ok &&
+          call.status != static_cast<Status>(win::kErrorFileNotFound)) {
+        return true;
+      }
+    }
+    return false;
+  }
+
+  // The counterpart check of name said that no regular file of that name is
+  // in the reference folder: a folder was found, or nothing ("not found").
+  bool NoCounterpart(const std::string& name) const {
+    const std::string counterpart = std::string(kR) + "\\" + name;
+    for (std::size_t i = 0; i < calls_.size(); ++i) {
+      const Call& call = calls_[i];
+      if (call.op != Op::FindFirst || call.subject != counterpart) continue;
+      if (call.ok) return (call.attributes & win::kAttrDirectory) != 0;
+      return ToldAfter(i) == win::kErrorFileNotFound;
+    }
+    return false;
+  }
+
+ private:
+  const std::vector<Call>& calls_;
+};
+
+// A folder's state: each entry's name, kind, content and attributes; or what
+// stands at its path instead.
+std::vector<std::string> Snapshot(const WindowsModel& machine, const std::string& path) {
+  if (!machine.Exists(path)) return {"<missing>"};
+  if (!machine.IsFolder(path)) return {"<file> " + machine.Content(path)};
+  std::vector<std::string> state;
+  for (const auto& name : machine.List(path)) {
+    const std::string entry = path + "\\" + name;
+    const std::string what = machine.IsFolder(entry) ? "<folder>" : machine.Content(entry);
+    state.push_back(name + " | " + what + " | " + std::to_string(machine.AttributesOf(entry)));
+  }
+  return state;
+}
+
+std::vector<std::string> UserEntries(const WindowsModel& machine) {
+  return machine.IsFolder(kU) ? machine.List(kU) : std::vector<std::string>{};
+}
+
+bool IsSpecifiedErrorBox(const std::string& message) {
+  if (message == text::kCannotCreateDir) return true;
+  for (const char* value : {reg::kProfileImagePath, reg::kForceValue, reg::kAppData}) {
+    for (const char* pattern : {text::kInvalidRegType, text::kRegGetDataFailed}) {
+      std::string expected = pattern;
+      expected.replace(expected.find("%s"), 2, value);
+      if (message == expected) return true;
+    }
+  }
+  return false;
+}
+
+// Where the run is told to stay silent about a failure, even when it changes
+// what the run does: the reason, or nullptr when a line with the code is due.
+const char* PrescribedSilence(const std::vector<Call>& calls, const Call& failed, DWord code) {
+  const std::string user = kU;
+  const std::string reference = kR;
+  switch (failed.op) {
+    case Op::FindFirst:
+      if (failed.subject == user) return "the regular-file test is true only for a file found";
+      if (failed.subject == reference + "\\*.*" || failed.subject == user + "\\*.*") {
+        if (code == win::kErrorFileNotFound || code == win::kErrorNoMoreFiles) {
+          return "a listing without a first entry has no entries to report";
+        }
+        return nullptr;
+      }
+      if (code == win::kErrorFileNotFound) return "\"not found\" is the counterpart check's answer";
+      return nullptr;
+    case Op::FindNext:
+      if (code == win::kErrorNoMoreFiles) return "\"no more files\" is a listing's end";
+      return nullptr;
+    case Op::GetAttributes:
+    case Op::MakeDirectory:
+      return "a failed folder test or creation is not reported; each copy reports its own code";
+    case Op::ChangeDirectory:
+      return failed.subject == reference ? "the \"No folder \" line carries no code" : nullptr;
+    case Op::RemoveFile:
+      return failed.subject == user ? "the \"Cannot delete \" line carries no code"
+                                    : "a failed deletion of the prune pass is silent";
+    case Op::SetAttributes:
+      return "the attribute reset's result is ignored; the copy or deletion after it answers";
+    case Op::RegCreate:
+    case Op::RegOpen:
+    case Op::RegQuery:
+      if (failed.subject == reg::kMakerKey || failed.subject == reg::kForceValue) {
+        return code == win::kErrorFileNotFound ? "a missing switch means the default" : nullptr;
+      }
+      return "a registry value that cannot be read becomes its default silently";
+    case Op::EnvironmentValue:
+      return "a variable that cannot be read is empty, and that is not reported";
+    case Op::LastError: {
+      // A code misreported: judged as the failure of the call it was read for.
+      const auto before = std::find_if(calls.rbegin(), calls.rend(), [&](const Call& call) {
+        return &call < &failed && call.op != Op::LastError;
+      });
+      return before == calls.rend() ? nullptr : PrescribedSilence(calls, *before, code);
+    }
+    default:
+      return nullptr;
+  }
+}
+
+// The sweep over one machine, laid out by set_up on a fresh Machine.
+void Sweep(const std::function<void(Machine&)>& set_up) {
+  Machine baseline;
+  set_up(baseline);
+  const std::vector<std::string> reference_before = Snapshot(baseline.machine, kR);
+  baseline.RunStartup();
+  ASSERT_EQ(baseline.machine.OpenSearches(), 0);
+  const std::vector<std::string> user_after_baseline = Snapshot(baseline.machine, kU);
+  const std::vector<std::string>& baseline_log = baseline.view.log();
+  int cases = 0;
+
+  for (int op_index = 0; op_index < kOpCount; ++op_index) {
+    const Op op = static_cast<Op>(op_index);
+    for (int nth = 1; nth <= baseline.machine.Calls(op); ++nth) {
+      for (const DWord code : kCodes) {
+        ++cases;
+        SCOPED_TRACE(std::string(OpName(op)) + " #" + std::to_string(nth) + " fails with " +
+                     std::to_string(code));
+        Machine m;
+        set_up(m);
+        const std::vector<std::string> entries_before = UserEntries(m.machine);
+        m.machine.FailCall(op, nth, code);
+        TracingPlatform tracer(m.machine);
+        StartupRun run(tracer, m.view);
+        std::optional<std::string> error_box;
+        try {
+          run.Run();
+        } catch (const RunError& error) {
+          error_box = error.message();
+        } catch (const std::exception& error) {
+          ADD_FAILURE() << "unexpected exception: " << error.what();
+          continue;
+        }
+        const std::vector<Call>& calls = tracer.calls();
+        const auto failed = std::find_if(calls.begin(), calls.end(), [&](const Call& call) {
+          return call.op == op && call.nth == nth;
+        });
+        ASSERT_NE(failed, calls.end()) << "the faulty run did not reach the call";
+        const Answers answers(calls);
+
+        // Only the specified error boxes.
+        if (error_box) {
+          EXPECT_TRUE(IsSpecifiedErrorBox(*error_box)) << *error_box;
+        }
+
+        // The reference folder is never changed.
+        EXPECT_EQ(Snapshot(m.machine, kR), reference_before);
+
+        // Deletions only on a whole reference listing, a readable switch and
+        // a counterpart check that found no regular file.
+        const std::vector<std::string> entries_after = UserEntries(m.machine);
+        std::vector<std::string> deleted;
+        for (const auto& name : entries_before) {
+          if (std::find(entries_after.begin(), entries_after.end(), name) == entries_after.end()) {
+            deleted.push_back(name);
+          }
+        }
+        if (answers.ReferenceListingFailed() || answers.SwitchUnreadable()) {
+          EXPECT_TRUE(deleted.empty()) << "deleted " << deleted.front()
+                                       << " after a failed read";
+        }
+        for (const auto& name : deleted) {
+          EXPECT_TRUE(answers.NoCounterpart(name)) << "deleted " << name;
+        }
+
+        // A failure that changes the outcome leaves its code in a new line,
+        // or the error box, unless it is to be silent.
+        const bool changed = Snapshot(m.machine, kU) != user_after_baseline ||
+                             m.view.timer_enabled() != baseline.view.timer_enabled() ||
+                             error_box.has_value();
+        const char* silence = PrescribedSilence(calls, *failed, code);
+        if (changed && silence == nullptr && !error_box) {
+          const std::string with_code = "Error: " + std::to_string(code);
+          const bool reported =
+              std::any_of(m.view.log().begin(), m.view.log().end(), [&](const std::string& line) {
+                return line.size() >= with_code.size() &&
+                       line.compare(line.size() - with_code.size(), with_code.size(),
+                                    with_code) == 0 &&
+                       std::find(baseline_log.begin(), baseline_log.end(), line) ==
+                           baseline_log.end();
+              });
+          EXPECT_TRUE(reported) << "the outcome changed without a line ending in " << with_code;
+        }
+
+        // Every search and key closed, unless an error box stopped the run in
+        // a registry read (its key stays open) or the close itself failed.
+        const bool close_failed = op == Op::FindEnd || op == Op::RegClose;
+        if (!close_failed) {
+          EXPECT_EQ(m.machine.OpenSearches(), 0);
+        }
+        const bool registry_box = error_box && *error_box != text::kCannotCreateDir;
+        if (!close_failed && !registry_box) {
+          EXPECT_EQ(m.machine.OpenKeys(), 0);
+        }
+        if (registry_box) {
+          EXPECT_LE(m.machine.OpenKeys(), 1);
+        }
+      }
+    }
+  }
+  EXPECT_GT(cases, 500);
+}
+
+// Windows writes the application-data folder to both shell-folder keys, the
+// second as an unexpanded reference: read only when the first is not.
+void CommonMachine(Machine& m) {
+  m.machine.SetString(kHkeyCurrentUser, reg::kUserShellFolders, reg::kAppData,
+                      "%USERPROFILE%\\Application Data", win::kRegExpandSz);
+  m.machine.AddFolder(kAppData);
+}
+
+TEST(FaultSweepTest, ReturningUserWithProtectedAndLockedEntries) {
+  Sweep([](Machine& m) {
+    CommonMachine(m);
+    m.GiveUserFolder({"Old.lnk", "Zed.lnk"});
+    m.machine.AddFile(InU("Browser.lnk"), "stale", win::kAttrReadOnly);
+    m.machine.AddFile(InU("Mail.lnk"), "stale", win::kAttrHidden);
+    m.machine.AddFile(InU("Stale.lnk"), "extra", win::kAttrReadOnly | win::kAttrSystem);
+    m.machine.AddFile(InU("Locked.lnk"), "in use");
+    m.machine.HoldOpen(InU("Locked.lnk"), true, true);
+    m.machine.AddFolder(InR("Tools"));
+  });
+}
+
+TEST(FaultSweepTest, FirstLogon) {
+  Sweep([](Machine& m) { CommonMachine(m); });
+}
+
+TEST(FaultSweepTest, BlockingFile) {
+  Sweep([](Machine& m) {
+    CommonMachine(m);
+    m.machine.AddFile(kU, "in the way");
+  });
+}
+
+TEST(FaultSweepTest, StandardUserWithTheMachineSwitchOff) {
+  Sweep([](Machine& m) {
+    CommonMachine(m);
+    m.machine.SetStandardUser(true);
+    m.machine.SetString(kHkeyLocalMachine, reg::kMakerKey, reg::kForceValue, "0");
+    m.GiveUserFolder({"Old.lnk"});
+    m.machine.AddFile(InU("Hidden.lnk"), "extra", win::kAttrHidden);
+  });
+}
+
+}  // namespace
+}  // namespace pinwell::testing
