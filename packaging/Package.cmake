@@ -3,7 +3,8 @@ find_program(PINWELL_WIXL wixl REQUIRED)
 
 # pinwell_add_msi(<target> <output.msi> <version>): a target, built by
 # default, that makes <output.msi> from the built Pinwell32.exe with the
-# product values of CMakeLists.txt and the four-field <version>.
+# product values of CMakeLists.txt and the four-field <version>. The target's
+# property PINWELL_MSI_FILE names <output.msi>.
 function(pinwell_add_msi target output version)
   if(NOT version MATCHES "^([0-9]+)\\.([0-9]+)\\.([0-9]+)\\.([0-9]+)$")
     message(FATAL_ERROR "pinwell_add_msi: ${version} is not a four-field version")
@@ -30,4 +31,5 @@ function(pinwell_add_msi target output version)
     COMMENT "Building the MSI package ${output}, version ${version}"
     VERBATIM)
   add_custom_target(${target} ALL DEPENDS ${output})
+  set_property(TARGET ${target} PROPERTY PINWELL_MSI_FILE ${output})
 endfunction()

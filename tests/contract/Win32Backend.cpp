@@ -6,6 +6,7 @@
 #include <cctype>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <stdexcept>
 #include <utility>
 
@@ -13,6 +14,7 @@
 #include "win32/Handles.h"
 #include "win32/Win32Platform.h"
 #include "win32/WindowsApi.h"
+#include "win32support/Win32Support.h"
 
 namespace pinwell::contract {
 namespace {
@@ -20,53 +22,9 @@ namespace {
 using win32::UniqueFile;
 using win32::UniqueFind;
 using win32::UniqueRegKey;
+using win32test::Fail;
 
 constexpr const char* kKeyBase = "Software\\PinwellContractTest";
-
-[[noreturn]] void Fail(const std::string& what, const std::string& path) {
-  throw std::runtime_error(what + " failed for \"" + path + "\", error " +
-                           std::to_string(::GetLastError()));
-}
-
-void RemoveTree(const std::string& folder) {
-  WIN32_FIND_DATAA data{};
-  UniqueFind search(::FindFirstFileA((folder + "\\*").c_str(), &data));
-  if (search) {
-    do {
-      const std::string name = data.cFileName;
-      if (name == "." || name == "..") continue;
-      const std::string path = folder + "\\" + name;
-      ::SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_NORMAL);
-      if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
-        RemoveTree(path);
-      } else {
-        ::DeleteFileA(path.c_str());
-      }
-    } while (::FindNextFileA(search.get(), &data));
-  }
-  search.reset();
-  ::RemoveDirectoryA(folder.c_str());
-}
-
-void RemoveKeyTree(HKEY root, const std::string& sub_key) {
-  {
-    UniqueRegKey key;
-    if (::RegOpenKeyExA(root, sub_key.c_str(), 0, KEY_ALL_ACCESS, key.put()) != ERROR_SUCCESS) {
-      return;
-    }
-    char name[256];
-    // Always the first child: each is gone before the next look.
-    for (;;) {
-      DWORD length = sizeof name;
-      if (::RegEnumKeyExA(key.get(), 0, name, &length, nullptr, nullptr, nullptr, nullptr) !=
-          ERROR_SUCCESS) {
-        break;
-      }
-      RemoveKeyTree(key.get(), name);
-    }
-  }
-  ::RegDeleteKeyA(root, sub_key.c_str());
-}
 
 std::string UniqueSuffix() {
   static int counter = 0;
@@ -83,15 +41,21 @@ class Win32Backend final : public Backend {
     ::GetTempPathA(sizeof buffer, buffer);
     const std::string suffix = UniqueSuffix();
     scratch_ = std::string(buffer) + "PinwellContract-" + suffix;
-    if (!::CreateDirectoryA(scratch_.c_str(), nullptr)) Fail("CreateDirectoryA", scratch_);
+    win32test::MakeFolder(scratch_);
     scratch_key_ = std::string(kKeyBase) + "\\" + suffix;
   }
 
   ~Win32Backend() override {
     held_.clear();
     ::SetCurrentDirectoryA(start_directory_.c_str());
-    RemoveTree(scratch_);
-    RemoveKeyTree(HKEY_CURRENT_USER, scratch_key_);
+    // A throw here would end the whole test program; the leftover is
+    // reported against the case instead.
+    try {
+      win32test::RemoveTree(scratch_);
+    } catch (const std::exception& error) {
+      ADD_FAILURE() << "cannot remove the scratch folder: " << error.what();
+    }
+    win32test::RemoveKeyTree(HKEY_CURRENT_USER, scratch_key_);
     ::RegDeleteKeyA(HKEY_CURRENT_USER, kKeyBase);  // only when no other run uses it
     for (const std::string& name : variables_) ::SetEnvironmentVariableA(name.c_str(), nullptr);
     for (const auto& [variable, value] : drive_folders_) {
@@ -110,42 +74,23 @@ class Win32Backend final : public Backend {
 
   std::string Scratch() override { return scratch_; }
 
-  void MakeFolder(const std::string& path) override {
-    if (!::CreateDirectoryA(path.c_str(), nullptr)) Fail("CreateDirectoryA", path);
-  }
+  void MakeFolder(const std::string& path) override { win32test::MakeFolder(path); }
 
   void MakeFile(const std::string& path, const std::string& content, DWord attributes) override {
-    {
-      UniqueFile file(::CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
-                                    FILE_ATTRIBUTE_NORMAL, nullptr));
-      if (!file) Fail("CreateFileA", path);
-      DWORD written = 0;
-      if (!::WriteFile(file.get(), content.data(), static_cast<DWORD>(content.size()), &written,
-                       nullptr) ||
-          written != content.size()) {
-        Fail("WriteFile", path);
-      }
-      // One second apart from 1 January 2001 on, so that no two files share
-      // a write time, whatever the clock's resolution.
-      static ULONGLONG next_time = 126227808000000000ULL;
-      next_time += 10000000ULL;
-      FILETIME time{static_cast<DWORD>(next_time), static_cast<DWORD>(next_time >> 32)};
-      if (!::SetFileTime(file.get(), nullptr, nullptr, &time)) Fail("SetFileTime", path);
-    }
-    if (!::SetFileAttributesA(path.c_str(), attributes)) Fail("SetFileAttributesA", path);
+    // One second apart from 1 January 2001 on, so that no two files share a
+    // write time, whatever the clock's resolution.
+    static ULONGLONG next_time = 126227808000000000ULL;
+    next_time += 10000000ULL;
+    const FILETIME time{static_cast<DWORD>(next_time), static_cast<DWORD>(next_time >> 32)};
+    win32test::WriteFile(path, content, attributes, &time);
   }
 
   std::string ReadFile(const std::string& path) override {
-    UniqueFile file(::CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                                  nullptr, OPEN_EXISTING, 0, nullptr));
-    if (!file) Fail("CreateFileA", path);
-    std::string content;
-    char chunk[4096];
-    DWORD got = 0;
-    while (::ReadFile(file.get(), chunk, sizeof chunk, &got, nullptr) && got > 0) {
-      content.append(chunk, got);
+    std::optional<std::string> content = win32test::ReadFile(path);
+    if (!content) {
+      Fail("CreateFileA", path);
     }
-    return content;
+    return *content;
   }
 
   DWord Attributes(const std::string& path) override {
@@ -220,30 +165,15 @@ class Win32Backend final : public Backend {
 
   void SetValue(RegKey root, const std::string& sub_key, const std::string& name, DWord type,
                 const std::vector<std::uint8_t>& data) override {
-    UniqueRegKey key;
-    if (::RegCreateKeyExA(reinterpret_cast<HKEY>(root), sub_key.c_str(), 0, nullptr,
-                          REG_OPTION_NON_VOLATILE, KEY_ALL_ACCESS, nullptr, key.put(),
-                          nullptr) != ERROR_SUCCESS) {
-      Fail("RegCreateKeyExA", sub_key);
-    }
-    // For a string whose last byte is not zero, RegSetValueExA adds one when
-    // the byte after the data is zero (a forgotten terminator, it assumes): a
-    // non-zero byte there keeps exactly the bytes given.
-    std::vector<std::uint8_t> bytes = data;
-    bytes.push_back(0xFF);
-    if (::RegSetValueExA(key.get(), name.c_str(), 0, type, bytes.data(),
-                         static_cast<DWORD>(data.size())) != ERROR_SUCCESS) {
-      Fail("RegSetValueExA", name);
-    }
+    win32test::WriteValue(reinterpret_cast<HKEY>(root), sub_key, name, type, data.data(),
+                          static_cast<DWORD>(data.size()));
     if (root != kHkeyCurrentUser || sub_key.rfind(scratch_key_, 0) != 0) {
       values_outside_.push_back({root, sub_key, name});
     }
   }
 
   bool KeyExists(RegKey root, const std::string& sub_key) override {
-    UniqueRegKey key;
-    return ::RegOpenKeyExA(reinterpret_cast<HKEY>(root), sub_key.c_str(), 0, KEY_READ,
-                           key.put()) == ERROR_SUCCESS;
+    return win32test::KeyExists(reinterpret_cast<HKEY>(root), sub_key);
   }
 
   // The Wine prefix's machine hive belongs to the user who runs the tests,

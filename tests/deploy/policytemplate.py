@@ -1,5 +1,6 @@
 """Pinwell32's policy template read as the Group Policy editor reads it, and
-the registry writes that its one policy makes in each state."""
+the registry writes that its policy for the computer and its policy for the
+user make in each state."""
 
 import os
 import re
@@ -34,28 +35,54 @@ def program_constant(name):
     return re.sub(r"\\(.)", r"\1", match.group(1))
 
 
-def the_policy():
-    """The template's one policy: its attributes and its enabled and disabled
-    values as (element kind, text)."""
-    policies = ElementTree.parse(ADMX).getroot().findall("p:policies/p:policy", NS)
-    if len(policies) != 1:
-        raise ValueError("%d policies in the template, one expected" % len(policies))
-    policy = policies[0]
-    values = {}
-    for state in ("enabledValue", "disabledValue"):
-        holder = policy.find("p:" + state, NS)
-        children = [] if holder is None else list(holder)
-        if len(children) != 1:
-            raise ValueError("%s holds %d values, one expected" % (state, len(children)))
-        values[state] = (children[0].tag.split("}")[1], children[0].get("value", children[0].text))
-    return dict(policy.attrib, **values)
+def thirty_two_bit_view_key(key):
+    """The key under HKEY_LOCAL_MACHINE through which a 64-bit program of
+    64-bit Windows reaches `key` of the 32-bit registry view, the one that a
+    32-bit program such as Pinwell32 opens: Software\\X -> Software\\WOW6432Node\\X."""
+    top, _, rest = key.partition("\\")
+    if top.lower() != "software" or not rest:
+        raise ValueError("no 32-bit view of a key outside Software: " + key)
+    return "%s\\WOW6432Node\\%s" % (top, rest)
+
+
+def policies():
+    """The template's policy elements, in their order."""
+    return ElementTree.parse(ADMX).getroot().findall("p:policies/p:policy", NS)
+
+
+def policy_for(scope):
+    """The one policy that the editor shows in `scope` ("Machine" or "User")."""
+    offered = [policy for policy in policies() if policy.get("class") in (scope, "Both")]
+    if len(offered) != 1:
+        raise ValueError("%d policies offered for %s, one expected" % (len(offered), scope))
+    return offered[0]
+
+
+def _value(holder, what):
+    """(registry type, data) of the one value element inside `holder`."""
+    children = [] if holder is None else list(holder)
+    if len(children) != 1:
+        raise ValueError("%s holds %d values, one expected" % (what, len(children)))
+    kind = children[0].tag.split("}")[1]
+    if kind not in VALUE_TYPES:
+        raise ValueError("%s holds a %s, not a value that is written" % (what, kind))
+    return VALUE_TYPES[kind], children[0].get("value", children[0].text)
 
 
 def writes(scope, state):
-    """What the policy writes in `scope` ("Machine" or "User") when it is
-    "enabled" or "disabled": (root, key, value name, registry type, data)."""
-    policy = the_policy()
-    if policy["class"] not in (scope, "Both"):
-        raise ValueError("the policy is not offered for " + scope)
-    kind, data = policy[state + "Value"]
-    return (ROOTS[scope], policy["key"], policy["valueName"], VALUE_TYPES[kind], data)
+    """Every registry value that the policy of `scope` ("Machine" or "User")
+    writes when it is "enabled" or "disabled": its own value and the items of
+    its enabledList or disabledList, as a sorted list of
+    (root, key, value name, registry type, data)."""
+    policy = policy_for(scope)
+    root = ROOTS[scope]
+    kind, data = _value(policy.find("p:%sValue" % state, NS), state + "Value")
+    found = [(root, policy.get("key"), policy.get("valueName"), kind, data)]
+    for listed in policy.findall("p:%sList" % state, NS):
+        for item in listed.findall("p:item", NS):
+            key = item.get("key") or listed.get("defaultKey")
+            if not key:
+                raise ValueError("an item of %sList names no key" % state)
+            kind, data = _value(item.find("p:value", NS), "an item of %sList" % state)
+            found.append((root, key, item.get("valueName"), kind, data))
+    return sorted(found)

@@ -1,17 +1,21 @@
 """The policy template and the ready .reg files, read without Windows: the
 files are well-formed, every string and presentation that the template names
 exists in each language, and what they write is the key, value name and type
-that the program's own look-up reads (its constants in src/sync)."""
+that the program's own look-up reads (its constants in src/sync): the
+computer's value in both registry views of 64-bit Windows, the user's once."""
 
 import re
 import unittest
 import xml.etree.ElementTree as ElementTree
 
 import policytemplate as template
-from wineprefix import parse_reg_export
+from wineprefix import parse_reg_file
 
 KEY = template.program_constant("kMakerKey")
 VALUE = template.program_constant("kForceValue")
+# Where a 64-bit program (the Group Policy client, reg.exe) writes for the
+# 32-bit Pinwell32 to read the machine's value on 64-bit Windows.
+KEY_32 = template.thirty_two_bit_view_key(KEY)
 
 
 def references(root, kind):
@@ -50,13 +54,20 @@ class TemplateFiles(unittest.TestCase):
                 self.assertEqual(adml.get("revision"),
                                  self.admx.find("p:resources", template.NS).get("minRequiredRevision"))
 
-    def test_the_policy_has_its_category_and_support_and_its_name(self):
+    def test_one_policy_in_each_configuration_under_one_name(self):
         categories = {c.get("name") for c in self.admx.findall("p:categories/p:category", template.NS)}
         supported = {d.get("name") for d in
                      self.admx.findall("p:supportedOn/p:definitions/p:definition", template.NS)}
-        policy = self.admx.find("p:policies/p:policy", template.NS)
-        self.assertIn(policy.find("p:parentCategory", template.NS).get("ref"), categories)
-        self.assertIn(policy.find("p:supportedOn", template.NS).get("ref"), supported)
+        policies = template.policies()
+        self.assertEqual(sorted(p.get("class") for p in policies), ["Machine", "User"])
+        self.assertEqual(len({p.get("name") for p in policies}), len(policies), "names not unique")
+        for policy in policies:
+            with self.subTest(policy=policy.get("name")):
+                self.assertIn(policy.find("p:parentCategory", template.NS).get("ref"), categories)
+                self.assertIn(policy.find("p:supportedOn", template.NS).get("ref"), supported)
+                # Shown as the same setting, with the same text, in both configurations.
+                self.assertEqual(policy.get("displayName"), "$(string.ForceExactSynchro)")
+                self.assertEqual(policy.get("explainText"), "$(string.ForceExactSynchro_Explain)")
         for language, adml in self.admls.items():
             table = self.table(adml, "stringTable", "string")
             self.assertEqual(table["ForceExactSynchro"].text, "Force Exact Synchro", language)
@@ -65,21 +76,25 @@ class TemplateFiles(unittest.TestCase):
         for language, adml in self.admls.items():
             text = self.table(adml, "stringTable", "string")["ForceExactSynchro_Explain"].text
             for needed in (KEY, VALUE, "REG_SZ", "HKEY_CURRENT_USER", "HKEY_LOCAL_MACHINE",
-                           "Policies"):
+                           "HKEY_LOCAL_MACHINE\\" + KEY_32, "Policies"):
                 self.assertIn(needed, text, "%s explanation" % language)
 
 
 class TemplateWrites(unittest.TestCase):
-    def test_both_scopes_write_the_string_the_program_reads(self):
-        cases = [("Machine", "enabled", "HKLM", "1"), ("Machine", "disabled", "HKLM", "0"),
-                 ("User", "enabled", "HKCU", "1"), ("User", "disabled", "HKCU", "0")]
-        self.assertEqual(template.the_policy()["class"], "Both")
-        for scope, state, root, data in cases:
-            with self.subTest(scope=scope, state=state):
-                # REG_SZ, never a number: the program stops on a numeric value.
-                self.assertEqual(template.writes(scope, state), (root, KEY, VALUE, "REG_SZ", data))
+    def test_each_configuration_writes_the_string_the_program_reads(self):
+        # REG_SZ, never a number: the program stops on a numeric value. The
+        # computer's value goes to both registry views of 64-bit Windows (a
+        # template without the second key leaves the 32-bit Pinwell32 there
+        # with nothing to read); HKEY_CURRENT_USER\Software is one for both.
+        for state, data in (("enabled", "1"), ("disabled", "0")):
+            cases = {"Machine": [("HKLM", KEY, VALUE, "REG_SZ", data),
+                                 ("HKLM", KEY_32, VALUE, "REG_SZ", data)],
+                     "User": [("HKCU", KEY, VALUE, "REG_SZ", data)]}
+            for scope, expected in cases.items():
+                with self.subTest(scope=scope, state=state):
+                    self.assertEqual(template.writes(scope, state), sorted(expected))
 
-    def test_ready_files_set_the_machine_value(self):
+    def test_ready_files_set_the_machine_value_in_both_views(self):
         for name, data in (("off", "0"), ("on", "1")):
             with self.subTest(file=name):
                 with open(template.READY_FILES[name], "rb") as ready:
@@ -88,9 +103,10 @@ class TemplateWrites(unittest.TestCase):
                 lines = [line for line in text.splitlines()
                          if line.strip() and not line.startswith(";")]
                 self.assertEqual(lines[0], "Windows Registry Editor Version 5.00")
-                self.assertEqual([line for line in lines if line.startswith("[")],
-                                 ["[HKEY_LOCAL_MACHINE\\%s]" % KEY])
-                self.assertEqual(parse_reg_export(text), {VALUE: ("REG_SZ", data)})
+                expected = [("HKEY_LOCAL_MACHINE\\" + key, {VALUE: ("REG_SZ", data)})
+                            for key in (KEY, KEY_32)]
+                self.assertEqual(sorted(parse_reg_file(text), key=lambda k: k[0]),
+                                 sorted(expected, key=lambda k: k[0]))
 
 
 if __name__ == "__main__":

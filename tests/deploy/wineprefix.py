@@ -17,12 +17,13 @@ def windows_path_of(unix_path):
     return "Z:" + os.path.abspath(unix_path).replace("/", "\\")
 
 
-def parse_reg_export(text):
-    """The values of the one key of a `reg export` file: {name: (type, data)}.
+def parse_reg_file(text):
+    """The keys of a .reg file (or a `reg export`), in their order:
+    [(key as written between the brackets, {name: (type, data)})].
     Strings come back as REG_SZ with their text unescaped; other types as
     their .reg notation (dword:..., hex(2):...) with the data as written.
     The default value is named ""."""
-    values = {}
+    keys = []
     joined = []
     for line in text.replace("\r\n", "\n").split("\n"):
         # Hex data runs on over lines that end in "\"; a string value ends in a quote.
@@ -30,24 +31,29 @@ def parse_reg_export(text):
             joined[-1] = joined[-1][:-1] + line.strip()
         else:
             joined.append(line)
-    sections = 0
     for line in joined:
         if line.startswith("["):
-            sections += 1
-            if sections > 1:  # a subkey's values: not this key's
-                break
+            keys.append((line.strip()[1:-1], {}))
+            continue
         match = re.match(r'^(@|"((?:[^"\\]|\\.)*)")=(.*)$', line)
-        if not match:
+        if not match or not keys:
             continue
         name = "" if match.group(1) == "@" else re.sub(r"\\(.)", r"\1", match.group(2))
         data = match.group(3)
         text_value = re.match(r'^"((?:[^"\\]|\\.)*)"$', data)
         if text_value:
-            values[name] = ("REG_SZ", re.sub(r"\\(.)", r"\1", text_value.group(1)))
+            keys[-1][1][name] = ("REG_SZ", re.sub(r"\\(.)", r"\1", text_value.group(1)))
         else:
             kind, _, raw = data.partition(":")
-            values[name] = (kind, raw)
-    return values
+            keys[-1][1][name] = (kind, raw)
+    return keys
+
+
+def parse_reg_export(text):
+    """The values of the one key of a `reg export` file (its first key: the
+    ones after it are its subkeys), as parse_reg_file gives them."""
+    keys = parse_reg_file(text)
+    return keys[0][1] if keys else {}
 
 
 class WinePrefix:

@@ -11,20 +11,16 @@ namespace pinwell::e2e {
 
 namespace {
 
-using win32::UniqueFind;
 using win32::UniqueRegKey;
 
 constexpr milliseconds kPollStep(20);
 constexpr UINT kMessageTimeoutMs = 5000;
 
 std::string Lower(std::string text) {
-  std::transform(text.begin(), text.end(), text.begin(),
-                 [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; });
+  std::transform(text.begin(), text.end(), text.begin(), [](char c) {
+    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+  });
   return text;
-}
-
-[[noreturn]] void Fail(const std::string& what) {
-  throw std::runtime_error(what + " (error " + std::to_string(::GetLastError()) + ")");
 }
 
 }  // namespace
@@ -40,73 +36,18 @@ std::string ExecutableUnderTest() {
   return value == nullptr ? std::string() : ToWindowsPath(value);
 }
 
-void RemoveTree(const std::string& path) {
-  DWORD attributes = ::GetFileAttributesA(path.c_str());
-  if (attributes == INVALID_FILE_ATTRIBUTES) return;
-  ::SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_NORMAL);
-  if ((attributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
-    if (!::DeleteFileA(path.c_str())) Fail("cannot delete " + path);
-    return;
-  }
-  for (const std::string& name : ListFolder(path)) RemoveTree(path + "\\" + name);
-  if (!::RemoveDirectoryA(path.c_str())) Fail("cannot remove " + path);
-}
-
-void MakeFolders(const std::string& path) {
-  if (IsFolder(path)) return;
-  size_t cut = path.find_last_of('\\');
-  if (cut != std::string::npos && cut > 2) MakeFolders(path.substr(0, cut));
-  if (!::CreateDirectoryA(path.c_str(), nullptr)) Fail("cannot create " + path);
-}
-
-void WriteFile(const std::string& path, const std::string& content, DWORD attributes) {
-  win32::UniqueFile file(::CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
-                                       FILE_ATTRIBUTE_NORMAL, nullptr));
-  if (!file) Fail("cannot write " + path);
-  DWORD written = 0;
-  if (!::WriteFile(file.get(), content.data(), static_cast<DWORD>(content.size()), &written, nullptr) ||
-      written != content.size())
-    Fail("short write to " + path);
-  file.reset();
-  if (attributes != 0 && !::SetFileAttributesA(path.c_str(), attributes)) Fail("cannot mark " + path);
-}
-
-std::optional<std::string> ReadFile(const std::string& path) {
-  win32::UniqueFile file(::CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
-                                       OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
-  if (!file) return std::nullopt;
-  std::string content;
-  char buffer[4096];
-  DWORD got = 0;
-  while (::ReadFile(file.get(), buffer, sizeof buffer, &got, nullptr) && got > 0) content.append(buffer, got);
-  return content;
-}
-
-bool IsFolder(const std::string& path) {
-  DWORD attributes = ::GetFileAttributesA(path.c_str());
-  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
-}
-
-std::vector<std::string> ListFolder(const std::string& folder) {
-  std::vector<std::string> names;
-  WIN32_FIND_DATAA entry;
-  UniqueFind search(::FindFirstFileA((folder + "\\*.*").c_str(), &entry));
-  if (!search) return names;
-  do {
-    std::string name = entry.cFileName;
-    if (name != "." && name != "..") names.push_back(name);
-  } while (::FindNextFileA(search.get(), &entry));
-  return names;
-}
-
 SavedRegistryValue::SavedRegistryValue(HKEY root, std::string key, std::string name)
     : root_(root), key_(std::move(key)), name_(std::move(name)) {
   UniqueRegKey opened;
   if (::RegOpenKeyExA(root_, key_.c_str(), 0, KEY_READ, opened.put()) != ERROR_SUCCESS) return;
   DWORD size = 0;
-  if (::RegQueryValueExA(opened.get(), name_.c_str(), nullptr, &type_, nullptr, &size) != ERROR_SUCCESS) return;
+  if (::RegQueryValueExA(opened.get(), name_.c_str(), nullptr, &type_, nullptr, &size) !=
+      ERROR_SUCCESS) {
+    return;
+  }
   data_.resize(size);
-  if (::RegQueryValueExA(opened.get(), name_.c_str(), nullptr, &type_, data_.data(), &size) == ERROR_SUCCESS) {
+  if (::RegQueryValueExA(opened.get(), name_.c_str(), nullptr, &type_, data_.data(), &size) ==
+      ERROR_SUCCESS) {
     data_.resize(size);
     existed_ = true;
   }
@@ -115,10 +56,11 @@ SavedRegistryValue::SavedRegistryValue(HKEY root, std::string key, std::string n
 SavedRegistryValue::~SavedRegistryValue() {
   // A throw here would end the whole test program; the failure is reported instead.
   try {
-    if (existed_)
+    if (existed_) {
       Write(type_, data_.data(), static_cast<DWORD>(data_.size()));
-    else
+    } else {
       Remove();
+    }
   } catch (const std::exception& error) {
     ADD_FAILURE() << "cannot put back " << key_ << "\\" << name_ << ": " << error.what();
   }
@@ -132,21 +74,13 @@ void SavedRegistryValue::SetDword(DWORD value) { Write(REG_DWORD, &value, sizeof
 
 void SavedRegistryValue::Remove() {
   UniqueRegKey opened;
-  if (::RegOpenKeyExA(root_, key_.c_str(), 0, KEY_SET_VALUE, opened.put()) == ERROR_SUCCESS)
+  if (::RegOpenKeyExA(root_, key_.c_str(), 0, KEY_SET_VALUE, opened.put()) == ERROR_SUCCESS) {
     ::RegDeleteValueA(opened.get(), name_.c_str());
+  }
 }
 
 void SavedRegistryValue::Write(DWORD type, const void* data, DWORD size) {
-  UniqueRegKey opened;
-  if (::RegCreateKeyExA(root_, key_.c_str(), 0, nullptr, 0, KEY_SET_VALUE, nullptr, opened.put(), nullptr) !=
-          ERROR_SUCCESS ||
-      ::RegSetValueExA(opened.get(), name_.c_str(), 0, type, static_cast<const BYTE*>(data), size) != ERROR_SUCCESS)
-    throw std::runtime_error("cannot write registry value " + key_ + "\\" + name_);
-}
-
-bool KeyExists(HKEY root, const std::string& path) {
-  UniqueRegKey opened;
-  return ::RegOpenKeyExA(root, path.c_str(), 0, KEY_READ, opened.put()) == ERROR_SUCCESS;
+  WriteValue(root_, key_, name_, type, data, size);
 }
 
 KeyCleanup::KeyCleanup(HKEY root, const std::string& path) : root_(root) {
@@ -158,7 +92,9 @@ KeyCleanup::KeyCleanup(HKEY root, const std::string& path) : root_(root) {
 }
 
 KeyCleanup::~KeyCleanup() {
-  for (auto level = missing_.rbegin(); level != missing_.rend(); ++level) ::RegDeleteKeyA(root_, level->c_str());
+  for (auto level = missing_.rbegin(); level != missing_.rend(); ++level) {
+    ::RegDeleteKeyA(root_, level->c_str());
+  }
 }
 
 Process Process::Start(const std::string& exe, const std::vector<std::string>& arguments,
@@ -179,15 +115,16 @@ Process Process::Start(const std::string& exe, const std::vector<std::string>& a
   for (const auto& [name, value] : overrides) block += name + "=" + value + '\0';
   block += '\0';
 
-  std::string commandLine = "\"" + exe + "\"";
-  for (const std::string& argument : arguments) commandLine += " " + argument;
+  std::string command_line = "\"" + exe + "\"";
+  for (const std::string& argument : arguments) command_line += " " + argument;
 
   STARTUPINFOA startup{};
   startup.cb = sizeof startup;
   PROCESS_INFORMATION info{};
-  if (!::CreateProcessA(exe.c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0, block.data(), nullptr,
-                        &startup, &info))
-    Fail("cannot start " + commandLine);
+  if (!::CreateProcessA(exe.c_str(), command_line.data(), nullptr, nullptr, FALSE, 0, block.data(),
+                        nullptr, &startup, &info)) {
+    Fail("CreateProcessA", command_line);
+  }
   ::CloseHandle(info.hThread);
   return Process(info.hProcess, info.dwProcessId);
 }
@@ -214,30 +151,33 @@ DWORD Process::ExitCode() const {
   return code;
 }
 
-std::vector<HWND> WindowsOf(DWORD processId, const std::string& className) {
+std::vector<HWND> WindowsOf(DWORD process_id, const std::string& class_name) {
   struct Query {
-    DWORD processId;
-    const std::string* className;
+    DWORD process_id;
+    const std::string* class_name;
     std::vector<HWND> found;
-  } query{processId, &className, {}};
+  } query{process_id, &class_name, {}};
   ::EnumWindows(
       [](HWND window, LPARAM param) WINAPI -> BOOL {
         auto* q = reinterpret_cast<Query*>(param);
         DWORD owner = 0;
         ::GetWindowThreadProcessId(window, &owner);
-        if (owner == q->processId && (q->className->empty() || ClassOf(window) == *q->className))
+        if (owner == q->process_id &&
+            (q->class_name->empty() || ClassOf(window) == *q->class_name)) {
           q->found.push_back(window);
+        }
         return TRUE;
       },
       reinterpret_cast<LPARAM>(&query));
   return query.found;
 }
 
-HWND WaitForWindow(const Process& process, const std::string& className, milliseconds timeout) {
+HWND WaitForWindow(const Process& process, const std::string& class_name, milliseconds timeout) {
   auto deadline = std::chrono::steady_clock::now() + timeout;
   while (std::chrono::steady_clock::now() < deadline) {
-    for (HWND window : WindowsOf(process.id(), className))
+    for (HWND window : WindowsOf(process.id(), class_name)) {
       if (::IsWindowVisible(window)) return window;
+    }
     if (!process.Running()) return nullptr;
     std::this_thread::sleep_for(kPollStep);
   }
@@ -261,8 +201,11 @@ bool HasVisibleIcon(HWND window) {
     if (Lower(ClassOf(child)) != "static" || (StyleOf(child) & SS_TYPEMASK) != SS_ICON) continue;
     DWORD_PTR icon = 0;
     if (::IsWindowVisible(child) &&
-        ::SendMessageTimeoutA(child, STM_GETICON, 0, 0, SMTO_ABORTIFHUNG, kMessageTimeoutMs, &icon) && icon != 0)
+        ::SendMessageTimeoutA(child, STM_GETICON, 0, 0, SMTO_ABORTIFHUNG, kMessageTimeoutMs,
+                              &icon) &&
+        icon != 0) {
       return true;
+    }
   }
   return false;
 }
@@ -275,13 +218,16 @@ std::string ClassOf(HWND window) {
 
 std::string TextOf(HWND window) {
   DWORD_PTR length = 0;
-  if (!::SendMessageTimeoutA(window, WM_GETTEXTLENGTH, 0, 0, SMTO_ABORTIFHUNG, kMessageTimeoutMs, &length))
+  if (!::SendMessageTimeoutA(window, WM_GETTEXTLENGTH, 0, 0, SMTO_ABORTIFHUNG, kMessageTimeoutMs,
+                             &length)) {
     return "<no answer to WM_GETTEXTLENGTH>";
+  }
   std::string text(length + 1, '\0');
   DWORD_PTR copied = 0;
   if (!::SendMessageTimeoutA(window, WM_GETTEXT, text.size(), reinterpret_cast<LPARAM>(text.data()),
-                             SMTO_ABORTIFHUNG, kMessageTimeoutMs, &copied))
+                             SMTO_ABORTIFHUNG, kMessageTimeoutMs, &copied)) {
     return "<no answer to WM_GETTEXT>";
+  }
   text.resize(copied);
   return text;
 }
@@ -307,8 +253,10 @@ void PostSystemClose(HWND window) { ::PostMessageA(window, WM_SYSCOMMAND, SC_CLO
 
 LRESULT QueryEndSession(HWND window) {
   DWORD_PTR answer = 0;
-  if (!::SendMessageTimeoutA(window, WM_QUERYENDSESSION, 0, 0, SMTO_ABORTIFHUNG, kMessageTimeoutMs, &answer))
+  if (!::SendMessageTimeoutA(window, WM_QUERYENDSESSION, 0, 0, SMTO_ABORTIFHUNG, kMessageTimeoutMs,
+                             &answer)) {
     return 0;
+  }
   return static_cast<LRESULT>(answer);
 }
 
@@ -329,16 +277,18 @@ HWND WaitForFocus(HWND window, HWND wanted, milliseconds timeout) {
   return focus;
 }
 
-void PressKey(HWND target, WORD virtualKey) {
+void PressKey(HWND target, WORD virtual_key) {
   // Repeat count 1 and the key's scan code; a release also has bits 30 and 31.
-  LPARAM scan = static_cast<LPARAM>(::MapVirtualKeyA(virtualKey, MAPVK_VK_TO_VSC)) << 16;
-  ::PostMessageA(target, WM_KEYDOWN, virtualKey, scan | 1);
-  ::PostMessageA(target, WM_KEYUP, virtualKey, scan | 1 | (LPARAM(3) << 30));
+  LPARAM scan = static_cast<LPARAM>(::MapVirtualKeyA(virtual_key, MAPVK_VK_TO_VSC)) << 16;
+  ::PostMessageA(target, WM_KEYDOWN, virtual_key, scan | 1);
+  ::PostMessageA(target, WM_KEYUP, virtual_key, scan | 1 | (LPARAM(3) << 30));
 }
 
 HeldShift::HeldShift(HWND window)
     : ours_(::GetCurrentThreadId()), theirs_(::GetWindowThreadProcessId(window, nullptr)) {
-  if (!::AttachThreadInput(ours_, theirs_, TRUE)) Fail("cannot share the keyboard state of the window's thread");
+  if (!::AttachThreadInput(ours_, theirs_, TRUE)) {
+    Fail("AttachThreadInput", "the keyboard state of the window's thread");
+  }
   Set(true);
 }
 

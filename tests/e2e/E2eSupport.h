@@ -11,6 +11,7 @@
 
 #include "win32/Handles.h"
 #include "win32/WindowsApi.h"
+#include "win32support/Win32Support.h"
 
 namespace pinwell::e2e {
 
@@ -22,15 +23,16 @@ std::string ExecutableUnderTest();
 // "/abs/dir/a.exe" -> "Z:\abs\dir\a.exe"; "C:/x/a.exe" -> "C:\x\a.exe".
 std::string ToWindowsPath(std::string path);
 
-// Files and folders.
-void RemoveTree(const std::string& path);  // also read-only and hidden entries
-void MakeFolders(const std::string& path);
-void WriteFile(const std::string& path, const std::string& content, DWORD attributes = 0);
-std::optional<std::string> ReadFile(const std::string& path);
-bool IsFolder(const std::string& path);
-// Names in `folder` in the order FindFirstFileA/FindNextFileA give them,
-// without "." and "..".
-std::vector<std::string> ListFolder(const std::string& folder);
+// Files, folders and registry keys: the helpers shared with the contract suite.
+using win32test::Fail;
+using win32test::IsFolder;
+using win32test::KeyExists;
+using win32test::ListFolder;
+using win32test::MakeFolders;
+using win32test::ReadFile;
+using win32test::RemoveTree;
+using win32test::WriteFile;
+using win32test::WriteValue;
 
 // A registry value set for one test and put back as it was when the guard goes:
 // deleted when it did not exist, otherwise restored with its type and data.
@@ -68,8 +70,6 @@ class KeyCleanup {
   std::vector<std::string> missing_;  // shallowest first
 };
 
-bool KeyExists(HKEY root, const std::string& path);
-
 // A started process; terminated when the owner goes if it still runs, so a
 // failed test leaves nothing behind.
 class Process {
@@ -93,10 +93,10 @@ class Process {
 };
 
 // Top-level windows of a process with the given class name ("" for any).
-std::vector<HWND> WindowsOf(DWORD processId, const std::string& className);
+std::vector<HWND> WindowsOf(DWORD process_id, const std::string& class_name);
 // Polls until a visible top-level window of the class belongs to the process;
 // nullptr when the timeout passes or the process ends first.
-HWND WaitForWindow(const Process& process, const std::string& className, milliseconds timeout);
+HWND WaitForWindow(const Process& process, const std::string& class_name, milliseconds timeout);
 
 std::string ClassOf(HWND window);
 // The child windows of `window`, at every depth.
@@ -127,7 +127,7 @@ HWND WaitForFocus(HWND window, HWND wanted, milliseconds timeout);
 // A key pressed and released, as the keyboard queues it for the focused
 // `target` of another process (posted, so it goes through that process's
 // message loop).
-void PressKey(HWND target, WORD virtualKey);
+void PressKey(HWND target, WORD virtual_key);
 
 // While it lives, Shift is down in the keyboard state of the thread of
 // `window`, which this thread shares for the time.

@@ -64,13 +64,18 @@ TEST_F(ResourcesTest, VersionStringsHoldTheProductTexts) {
     const char* value;
   };
   const Case cases[] = {
-      {"FileVersion", "1.0.0.4"},    {"ProductVersion", "1.15"},  {"ProductName", "Halvard"},
-      {"LegalTrademarks", "Halvard"}, {"OriginalFilename", "Halvard"}, {"CompanyName", "Norvane"},
+      {"FileVersion", "1.0.0.4"},
+      {"ProductVersion", "1.15"},
+      {"ProductName", "Halvard"},
+      {"LegalTrademarks", "Halvard"},
+      {"OriginalFilename", "Halvard"},
+      {"CompanyName", "Norvane"},
       {"Comments", ""},
   };
   for (const Case& c : cases) {
     UINT size = 0;
-    const char* text = static_cast<const char*>(Query(std::string("\\StringFileInfo\\040C04E4\\") + c.name, &size));
+    const char* text = static_cast<const char*>(
+        Query(std::string("\\StringFileInfo\\040C04E4\\") + c.name, &size));
     ASSERT_NE(text, nullptr) << c.name << " is missing";
     std::string value = size == 0 ? std::string() : std::string(text, strnlen(text, size));
     EXPECT_EQ(value, c.value) << c.name;
@@ -84,7 +89,7 @@ struct IconGroupHeader {
 };
 struct IconGroupEntry {
   BYTE width, height, colours, reserved;
-  WORD planes, bitCount;
+  WORD planes, bit_count;
   DWORD bytes;
   WORD id;
 };
@@ -111,7 +116,8 @@ TEST(IconTest, MainIconIsOneOpaque32By32ImageIn16StandardColours) {
   EXPECT_EQ(entry->height, 32);
   EXPECT_EQ(entry->colours, 16);
 
-  HRSRC image = ::FindResourceA(module, MAKEINTRESOURCEA(entry->id), MAKEINTRESOURCEA(3) /* RT_ICON */);
+  HRSRC image =
+      ::FindResourceA(module, MAKEINTRESOURCEA(entry->id), MAKEINTRESOURCEA(3) /* RT_ICON */);
   ASSERT_NE(image, nullptr) << "the group names image " << entry->id << ", which is missing";
   DWORD size = ::SizeofResource(module, image);
   auto* bits = static_cast<const BYTE*>(::LockResource(::LoadResource(module, image)));
@@ -129,7 +135,8 @@ TEST(IconTest, MainIconIsOneOpaque32By32ImageIn16StandardColours) {
   ASSERT_EQ(size, mask + 32 * 4);
   std::set<DWORD> colours;
   for (int i = 0; i < 16; ++i) {
-    DWORD rgb = bits[palette + 4 * i] | (bits[palette + 4 * i + 1] << 8) | (bits[palette + 4 * i + 2] << 16);
+    DWORD rgb = bits[palette + 4 * i] | (bits[palette + 4 * i + 1] << 8) |
+                (bits[palette + 4 * i + 2] << 16);
     colours.insert(rgb);
   }
   // The sixteen colours of the standard palette (as 0xRRGGBB, order free).
@@ -137,8 +144,9 @@ TEST(IconTest, MainIconIsOneOpaque32By32ImageIn16StandardColours) {
                                     0x008080, 0xC0C0C0, 0x808080, 0xFF0000, 0x00FF00, 0xFFFF00,
                                     0x0000FF, 0xFF00FF, 0x00FFFF, 0xFFFFFF};
   EXPECT_EQ(colours, standard) << "the palette is the standard 16-colour one";
-  for (DWORD at = mask; at < size; ++at)
+  for (DWORD at = mask; at < size; ++at) {
     ASSERT_EQ(bits[at], 0) << "mask byte " << (at - mask) << " is not opaque";
+  }
 }
 
 }  // namespace

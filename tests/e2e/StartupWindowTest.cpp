@@ -16,7 +16,8 @@ namespace {
 
 using std::chrono::seconds;
 
-constexpr char kShellFolders[] = "Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Shell Folders";
+constexpr char kShellFolders[] =
+    "Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Shell Folders";
 constexpr char kMakerKey[] = "Software\\Norvane\\Halvard";
 constexpr char kProfileList[] = "Software\\Microsoft\\Windows\\CurrentVersion\\ProfileList\\";
 constexpr char kQuickLaunch[] = "\\Microsoft\\Internet Explorer\\Quick Launch";
@@ -43,13 +44,13 @@ constexpr int kCloseId = 1006;
 // reference Quick Launch folder, and an application-data folder that the
 // Shell Folders value points at.
 struct Layout {
-  explicit Layout(const std::string& caseName)
-      : base("C:\\e2e\\" + caseName),
+  explicit Layout(const std::string& case_name)
+      : base("C:\\e2e\\" + case_name),
         windir(base + "\\WINDOWS"),
-        appData(base + "\\AppData"),
+        app_data(base + "\\AppData"),
         reference(windir + "\\Application Data" + kQuickLaunch),
-        user(appData + kQuickLaunch) {}
-  std::string base, windir, appData, reference, user;
+        user(app_data + kQuickLaunch) {}
+  std::string base, windir, app_data, reference, user;
 };
 
 // Reference entries, and what the user folder held before the run.
@@ -59,7 +60,9 @@ struct Entry {
 };
 
 void Lay(const std::string& folder, const std::vector<Entry>& entries) {
-  for (const Entry& entry : entries) WriteFile(folder + "\\" + entry.name, entry.content, entry.attributes);
+  for (const Entry& entry : entries) {
+    WriteFile(folder + "\\" + entry.name, entry.content, entry.attributes);
+  }
 }
 
 const std::vector<Entry> kReference = {
@@ -74,52 +77,57 @@ class StartupWindowTest : public testing::Test {
   void SetUp() override {
     exe_ = ExecutableUnderTest();
     ASSERT_FALSE(exe_.empty()) << "PINWELL32_EXE must name the executable under test";
-    ASSERT_NE(::GetFileAttributesA(exe_.c_str()), INVALID_FILE_ATTRIBUTES) << "no executable at " << exe_;
+    ASSERT_NE(::GetFileAttributesA(exe_.c_str()), INVALID_FILE_ATTRIBUTES)
+        << "no executable at " << exe_;
     // A switch left over elsewhere would change every case; put back afterwards.
-    userForce_.Remove();
-    machineForce_.Remove();
+    user_force_.Remove();
+    machine_force_.Remove();
   }
 
   // Fresh folders for the case, the reference folder holding kReference, and
   // the registry pointed at them.
-  Layout Prepare(const std::string& caseName, const std::string& userName, bool withReference = true) {
-    Layout layout(caseName);
+  Layout Prepare(const std::string& case_name, const std::string& user_name,
+                 bool with_reference = true) {
+    Layout layout(case_name);
     RemoveTree(layout.base);
-    MakeFolders(layout.appData);
-    MakeFolders(withReference ? layout.reference : layout.windir);
-    if (withReference) Lay(layout.reference, kReference);
-    shellAppData_.SetString(layout.appData);
-    userName_ = userName;
-    profileKey_.emplace(HKEY_LOCAL_MACHINE, kProfileList + userName);
+    MakeFolders(layout.app_data);
+    MakeFolders(with_reference ? layout.reference : layout.windir);
+    if (with_reference) Lay(layout.reference, kReference);
+    shell_app_data_.SetString(layout.app_data);
+    user_name_ = user_name;
+    profile_key_.emplace(HKEY_LOCAL_MACHINE, kProfileList + user_name);
     return layout;
   }
 
-  Process Start(const Layout& layout, const std::vector<std::string>& arguments, const std::string& exe = "") {
+  Process Start(const Layout& layout, const std::vector<std::string>& arguments,
+                const std::string& exe = "") {
     return Process::Start(exe.empty() ? exe_ : exe, arguments,
-                          {{"USERNAME", userName_}, {"windir", layout.windir}});
+                          {{"USERNAME", user_name_}, {"windir", layout.windir}});
   }
 
   std::string ExpectedLabel3(const Layout& layout, bool force) const {
-    return "UserName=" + userName_ + "       Windows Directory=" + layout.windir + (force ? kForceSuffix : "");
+    return "UserName=" + user_name_ + "       Windows Directory=" + layout.windir +
+           (force ? kForceSuffix : "");
   }
 
   std::string exe_;
-  std::string userName_;
+  std::string user_name_;
   // Keys the program creates when they are missing go again at the end; the
   // values set here are put back before them.
-  KeyCleanup userMakerKey_{HKEY_CURRENT_USER, kMakerKey};
-  KeyCleanup machineMakerKey_{HKEY_LOCAL_MACHINE, kMakerKey};
-  std::optional<KeyCleanup> profileKey_;
-  SavedRegistryValue shellAppData_{HKEY_CURRENT_USER, kShellFolders, "AppData"};
-  SavedRegistryValue userForce_{HKEY_CURRENT_USER, kMakerKey, "PinwellForce"};
-  SavedRegistryValue machineForce_{HKEY_LOCAL_MACHINE, kMakerKey, "PinwellForce"};
+  KeyCleanup user_maker_key_{HKEY_CURRENT_USER, kMakerKey};
+  KeyCleanup machine_maker_key_{HKEY_LOCAL_MACHINE, kMakerKey};
+  std::optional<KeyCleanup> profile_key_;
+  SavedRegistryValue shell_app_data_{HKEY_CURRENT_USER, kShellFolders, "AppData"};
+  SavedRegistryValue user_force_{HKEY_CURRENT_USER, kMakerKey, "PinwellForce"};
+  SavedRegistryValue machine_force_{HKEY_LOCAL_MACHINE, kMakerKey, "PinwellForce"};
 };
 
 HWND Child(HWND form, int id) { return ::GetDlgItem(form, id); }
 
 std::string LowerAscii(std::string text) {
-  for (char& c : text)
+  for (char& c : text) {
     if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
   return text;
 }
 
@@ -127,8 +135,9 @@ std::string LowerAscii(std::string text) {
 // drawn as a label draws it: with or without "&" taken as a mnemonic marker.
 int LabelTextWidth(const std::string& text, bool prefixes) {
   HDC dc = ::GetDC(nullptr);
-  HFONT font = ::CreateFontA(-11, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS,
-                             CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH | FF_DONTCARE, "MS Sans Serif");
+  HFONT font = ::CreateFontA(-11, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET,
+                             OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY,
+                             DEFAULT_PITCH | FF_DONTCARE, "MS Sans Serif");
   HGDIOBJ old = ::SelectObject(dc, font);
   RECT rect{0, 0, 0, 0};
   ::DrawTextA(dc, text.c_str(), static_cast<int>(text.size()), &rect,
@@ -140,7 +149,7 @@ int LabelTextWidth(const std::string& text, bool prefixes) {
 }
 
 // The window's frame, size, place and parts at 96 dpi, as the form keeps them.
-void ExpectFormContract(HWND form, const std::string& applicationTitle) {
+void ExpectFormContract(HWND form, const std::string& application_title) {
   EXPECT_EQ(ClassOf(form), "TForm1");
   EXPECT_EQ(TextOf(form), "Pinwell32");
 
@@ -153,7 +162,7 @@ void ExpectFormContract(HWND form, const std::string& applicationTitle) {
   HWND owner = ::GetWindow(form, GW_OWNER);
   ASSERT_NE(owner, nullptr) << "the form is owned by the application window";
   EXPECT_EQ(ClassOf(owner), "TApplication");
-  EXPECT_EQ(TextOf(owner), applicationTitle);
+  EXPECT_EQ(TextOf(owner), application_title);
 
   HDC screen = ::GetDC(nullptr);
   int dpi = ::GetDeviceCaps(screen, LOGPIXELSY);
@@ -171,8 +180,10 @@ void ExpectFormContract(HWND form, const std::string& applicationTitle) {
   RECT outer{};
   ::GetWindowRect(form, &outer);
   int width = outer.right - outer.left, height = outer.bottom - outer.top;
-  EXPECT_EQ(outer.left, std::max(0, (::GetSystemMetrics(SM_CXVIRTUALSCREEN) - width) / 2)) << "centred across";
-  EXPECT_EQ(outer.top, std::max(0, (::GetSystemMetrics(SM_CYVIRTUALSCREEN) - height) / 2)) << "centred down";
+  EXPECT_EQ(outer.left, std::max(0, (::GetSystemMetrics(SM_CXVIRTUALSCREEN) - width) / 2))
+      << "centred across";
+  EXPECT_EQ(outer.top, std::max(0, (::GetSystemMetrics(SM_CYVIRTUALSCREEN) - height) / 2))
+      << "centred down";
 
   for (int index = 0; index < 4; ++index) {
     HWND label = Child(form, kLabelIds[index]);
@@ -184,31 +195,34 @@ void ExpectFormContract(HWND form, const std::string& applicationTitle) {
     EXPECT_EQ(box.top, 16 + 16 * index);
     std::string text = TextOf(label);
     bool prefixes = (StyleOf(label) & SS_NOPREFIX) == 0;
-    EXPECT_NEAR(box.right - box.left, LabelTextWidth(text, prefixes), 1) << "sized to \"" << text << "\"";
+    EXPECT_NEAR(box.right - box.left, LabelTextWidth(text, prefixes), 1)
+        << "sized to \"" << text << "\"";
   }
 
   HWND memo = Child(form, kMemoId);
   ASSERT_NE(memo, nullptr);
   EXPECT_EQ(LowerAscii(ClassOf(memo)), "edit");
-  RECT memoBox = RectIn(memo, form);
-  EXPECT_EQ(memoBox.left, 40);
-  EXPECT_EQ(memoBox.top, 88);
-  EXPECT_EQ(memoBox.right - memoBox.left, 489);
-  EXPECT_EQ(memoBox.bottom - memoBox.top, 185);
-  LONG memoStyle = StyleOf(memo);
-  for (LONG bit : {LONG(ES_MULTILINE), LONG(ES_READONLY), LONG(WS_VSCROLL), LONG(WS_HSCROLL)})
-    EXPECT_EQ(memoStyle & bit, bit) << "memo style " << std::hex << memoStyle << " lacks " << bit;
+  RECT memo_box = RectIn(memo, form);
+  EXPECT_EQ(memo_box.left, 40);
+  EXPECT_EQ(memo_box.top, 88);
+  EXPECT_EQ(memo_box.right - memo_box.left, 489);
+  EXPECT_EQ(memo_box.bottom - memo_box.top, 185);
+  LONG memo_style = StyleOf(memo);
+  for (LONG bit : {LONG(ES_MULTILINE), LONG(ES_READONLY), LONG(WS_VSCROLL), LONG(WS_HSCROLL)}) {
+    EXPECT_EQ(memo_style & bit, bit) << "memo style " << std::hex << memo_style << " lacks " << bit;
+  }
 
   HWND close = Child(form, kCloseId);
   ASSERT_NE(close, nullptr);
   EXPECT_EQ(LowerAscii(ClassOf(close)), "button");
   EXPECT_EQ(TextOf(close), "Close");
-  EXPECT_EQ(StyleOf(close) & BS_TYPEMASK, BS_PUSHBUTTON) << "a plain push button, not the default one";
-  RECT closeBox = RectIn(close, form);
-  EXPECT_EQ(closeBox.left, 456);
-  EXPECT_EQ(closeBox.top, 288);
-  EXPECT_EQ(closeBox.right - closeBox.left, 75);
-  EXPECT_EQ(closeBox.bottom - closeBox.top, 25);
+  EXPECT_EQ(StyleOf(close) & BS_TYPEMASK, BS_PUSHBUTTON)
+      << "a plain push button, not the default one";
+  RECT close_box = RectIn(close, form);
+  EXPECT_EQ(close_box.left, 456);
+  EXPECT_EQ(close_box.top, 288);
+  EXPECT_EQ(close_box.right - close_box.left, 75);
+  EXPECT_EQ(close_box.bottom - close_box.top, 25);
 }
 
 // The process stays for `span` without input, its window visible.
@@ -218,7 +232,8 @@ void ExpectStaysOpen(const Process& process, HWND form, seconds span) {
 }
 
 void ExpectEndsWithCodeZero(const Process& process, seconds within = kExitTimeout) {
-  ASSERT_TRUE(process.WaitForExit(within)) << "the process did not end within " << within.count() << " s";
+  ASSERT_TRUE(process.WaitForExit(within))
+      << "the process did not end within " << within.count() << " s";
   EXPECT_EQ(process.ExitCode(), 0u);
 }
 
@@ -241,8 +256,9 @@ const std::vector<Entry> kUserBefore = {
 std::vector<std::string> FullRunLog(const Layout& layout) {
   std::vector<std::string> lines = {"Reference Quick Launch Folder:", " " + layout.reference,
                                     "User Quick Launch Folder:", " " + layout.user};
-  for (const std::string& name : ListFolder(layout.reference))
+  for (const std::string& name : ListFolder(layout.reference)) {
     lines.push_back("Copying " + name + " from Reference folder to User folder");
+  }
   lines.push_back("Deleting " + layout.user + "\\Stale Game.lnk");
   return lines;
 }
@@ -253,7 +269,8 @@ void ExpectUserFolderMirrorsReference(const Layout& layout) {
   std::set<std::string> have(names.begin(), names.end()), want;
   for (const Entry& entry : kReference) {
     want.insert(entry.name);
-    EXPECT_EQ(ReadFile(layout.user + "\\" + entry.name).value_or("<missing>"), entry.content) << entry.name;
+    EXPECT_EQ(ReadFile(layout.user + "\\" + entry.name).value_or("<missing>"), entry.content)
+        << entry.name;
   }
   EXPECT_EQ(have, want);
 }
@@ -262,7 +279,7 @@ TEST_F(StartupWindowTest, WithAnArgumentItStaysOpenShowingTheRunAndCloseEndsIt) 
   Layout layout = Prepare("typical", "e2etypical");
   MakeFolders(layout.user);
   Lay(layout.user, kUserBefore);
-  std::string expectedLog = Log(FullRunLog(layout));
+  std::string expected_log = Log(FullRunLog(layout));
 
   Process process = Start(layout, {"/logon"});
   HWND form = WaitForWindow(process, "TForm1", kStartTimeout);
@@ -272,8 +289,8 @@ TEST_F(StartupWindowTest, WithAnArgumentItStaysOpenShowingTheRunAndCloseEndsIt) 
   EXPECT_EQ(TextOf(Child(form, 1001)), "Norvane Quick Launch Bar Utility. v 1.1c");
   EXPECT_EQ(TextOf(Child(form, 1002)), kCopyrightLine);
   EXPECT_EQ(TextOf(Child(form, 1003)), ExpectedLabel3(layout, true));
-  EXPECT_EQ(TextOf(Child(form, 1004)), "Application Data Folder is: " + layout.appData);
-  EXPECT_EQ(TextOf(Child(form, kMemoId)), expectedLog);
+  EXPECT_EQ(TextOf(Child(form, 1004)), "Application Data Folder is: " + layout.app_data);
+  EXPECT_EQ(TextOf(Child(form, kMemoId)), expected_log);
   ExpectUserFolderMirrorsReference(layout);
 
   ExpectStaysOpen(process, form, kStaysOpenFor);
@@ -342,14 +359,15 @@ TEST_F(StartupWindowTest, ItClosesItselfAsSoonAsAControlWithAOneSecondTimer) {
 }
 
 TEST_F(StartupWindowTest, WithoutTheReferenceFolderItStaysOpenEvenWithoutArguments) {
-  Layout layout = Prepare("noreference", "e2enoreference", /*withReference=*/false);
+  Layout layout = Prepare("noreference", "e2enoreference", /*with_reference=*/false);
 
   Process process = Start(layout, {});
   HWND form = WaitForWindow(process, "TForm1", kStartTimeout);
   ASSERT_NE(form, nullptr) << "no window shown";
 
   // The initial empty line stays; the user folder was missing, so it was made.
-  EXPECT_EQ(TextOf(Child(form, kMemoId)), Log({"", "Creating folder " + layout.user, "No folder " + layout.reference}));
+  EXPECT_EQ(TextOf(Child(form, kMemoId)),
+            Log({"", "Creating folder " + layout.user, "No folder " + layout.reference}));
   EXPECT_EQ(TextOf(Child(form, 1003)), ExpectedLabel3(layout, true));
   EXPECT_TRUE(IsFolder(layout.user)) << layout.user;
   ExpectStaysOpen(process, form, kStaysOpenFor);
@@ -370,7 +388,8 @@ TEST_F(StartupWindowTest, TabMovesTheFocusAndEscEnterOrALogOffQueryLeaveItOpen) 
   HWND memo = Child(form, kMemoId), close = Child(form, kCloseId);
   ASSERT_NE(memo, nullptr);
   ASSERT_NE(close, nullptr);
-  ASSERT_EQ(WaitForFocus(form, memo, kFocusTimeout), memo) << "the log view has the focus when shown";
+  ASSERT_EQ(WaitForFocus(form, memo, kFocusTimeout), memo)
+      << "the log view has the focus when shown";
 
   // Keys are posted in order, so each focus move also shows that the keys
   // before it were handled.
@@ -432,11 +451,12 @@ void EnterOnFocusedClose(HWND form) {
 
 INSTANTIATE_TEST_SUITE_P(
     Ways, CloseTest,
-    testing::Values(CloseCase{"ClickOnClose", {"x"}, [](HWND form) { Click(Child(form, kCloseId)); }},
-                    CloseCase{"WindowClose", {"x"}, PostClose},
-                    CloseCase{"SystemMenuClose", {"x"}, PostSystemClose},
-                    CloseCase{"EnterOnClose", {"x"}, EnterOnFocusedClose},
-                    CloseCase{"ClickBeforeTheFirstTick", {}, [](HWND form) { Click(Child(form, kCloseId)); }}),
+    testing::Values(
+        CloseCase{"ClickOnClose", {"x"}, [](HWND form) { Click(Child(form, kCloseId)); }},
+        CloseCase{"WindowClose", {"x"}, PostClose},
+        CloseCase{"SystemMenuClose", {"x"}, PostSystemClose},
+        CloseCase{"EnterOnClose", {"x"}, EnterOnFocusedClose},
+        CloseCase{"ClickBeforeTheFirstTick", {}, [](HWND form) { Click(Child(form, kCloseId)); }}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // The switch stored as a number stops the run with the registry accessor's
@@ -444,30 +464,32 @@ INSTANTIATE_TEST_SUITE_P(
 // file name gives.
 struct ErrorCase {
   const char* name;
-  const char* exeName;  // nullptr: the built executable itself
+  const char* exe_name;  // nullptr: the built executable itself
   const char* title;
 };
 
 void PrintTo(const ErrorCase& c, std::ostream* out) { *out << c.name; }
 
-class SwitchOfWrongTypeTest : public StartupWindowTest, public testing::WithParamInterface<ErrorCase> {};
+class SwitchOfWrongTypeTest : public StartupWindowTest,
+                              public testing::WithParamInterface<ErrorCase> {};
 
 TEST_P(SwitchOfWrongTypeTest, ErrorBoxComesFirstThenThePartialWindowStays) {
   const ErrorCase& c = GetParam();
   Layout layout = Prepare(std::string("badswitch-") + c.name, "e2ebadswitch");
   std::string exe = exe_;
-  if (c.exeName != nullptr) {
-    exe = layout.base + "\\" + c.exeName;
+  if (c.exe_name != nullptr) {
+    exe = layout.base + "\\" + c.exe_name;
     ASSERT_TRUE(::CopyFileA(exe_.c_str(), exe.c_str(), FALSE)) << exe;
   }
-  userForce_.SetDword(1);
+  user_force_.SetDword(1);
 
   Process process = Start(layout, {}, exe);
   HWND box = WaitForWindow(process, "#32770", kStartTimeout);
   ASSERT_NE(box, nullptr) << "no error box";
   std::vector<HWND> hidden = WindowsOf(process.id(), "TForm1");
   ASSERT_EQ(hidden.size(), 1u) << "the window is built before the error is shown";
-  EXPECT_FALSE(::IsWindowVisible(hidden.front())) << "the window is shown before the error box is confirmed";
+  EXPECT_FALSE(::IsWindowVisible(hidden.front()))
+      << "the window is shown before the error box is confirmed";
   EXPECT_EQ(TextOf(box), c.title) << "error box caption";
   EXPECT_EQ(TextOf(::GetDlgItem(box, 0xFFFF)), kTypeError) << "error box text";
   EXPECT_TRUE(HasVisibleIcon(box)) << "the error icon";
@@ -480,7 +502,8 @@ TEST_P(SwitchOfWrongTypeTest, ErrorBoxComesFirstThenThePartialWindowStays) {
   ASSERT_NE(form, nullptr) << "no window after the error box";
   ExpectFormContract(form, c.title);
   EXPECT_EQ(TextOf(Child(form, 1003)), ExpectedLabel3(layout, false)) << "no switch suffix";
-  EXPECT_EQ(TextOf(Child(form, 1004)), "Label2") << "the run stopped before the application-data line";
+  EXPECT_EQ(TextOf(Child(form, 1004)), "Label2")
+      << "the run stopped before the application-data line";
   EXPECT_EQ(TextOf(Child(form, kMemoId)), "\r\n") << "the log keeps its one empty line";
   EXPECT_FALSE(IsFolder(layout.user)) << "the run stopped before it made the user folder";
   ExpectStaysOpen(process, form, kStaysOpenFor);
@@ -501,7 +524,7 @@ TEST_F(StartupWindowTest, ErrorEndingInALetterIsShownWithAPeriod) {
   constexpr char kRelativeAppData[] = "NoSuchFolder\\AppData";
   Layout layout = Prepare("relative", "e2erelative");
   ASSERT_FALSE(IsFolder("NoSuchFolder")) << "the test's working folder holds NoSuchFolder";
-  shellAppData_.SetString(kRelativeAppData);
+  shell_app_data_.SetString(kRelativeAppData);
   const std::string user = std::string(kRelativeAppData) + kQuickLaunch;
 
   Process process = Start(layout, {});
@@ -513,7 +536,8 @@ TEST_F(StartupWindowTest, ErrorEndingInALetterIsShownWithAPeriod) {
 
   HWND form = WaitForWindow(process, "TForm1", kStartTimeout);
   ASSERT_NE(form, nullptr) << "no window after the error box";
-  EXPECT_EQ(TextOf(Child(form, 1004)), std::string("Application Data Folder is: ") + kRelativeAppData);
+  EXPECT_EQ(TextOf(Child(form, 1004)),
+            std::string("Application Data Folder is: ") + kRelativeAppData);
   EXPECT_EQ(TextOf(Child(form, kMemoId)), Log({"", "Creating folder " + user}));
   ExpectStaysOpen(process, form, kStaysOpenFor);
 
@@ -524,37 +548,39 @@ TEST_F(StartupWindowTest, ErrorEndingInALetterIsShownWithAPeriod) {
 // The application window's caption comes from the executable's file name,
 // never from the form, whose caption stays "Pinwell32".
 struct TitleCase {
-  const char* exeName;
+  const char* exe_name;
   const char* title;
 };
 
-void PrintTo(const TitleCase& c, std::ostream* out) { *out << c.exeName; }
+void PrintTo(const TitleCase& c, std::ostream* out) { *out << c.exe_name; }
 
-class ApplicationTitleTest : public StartupWindowTest, public testing::WithParamInterface<TitleCase> {};
+class ApplicationTitleTest : public StartupWindowTest,
+                             public testing::WithParamInterface<TitleCase> {};
 
 TEST_P(ApplicationTitleTest, TitleFollowsTheFileName) {
   const TitleCase& c = GetParam();
   Layout layout = Prepare("title", "e2etitle");
-  std::string exe = layout.base + "\\" + c.exeName;
+  std::string exe = layout.base + "\\" + c.exe_name;
   ASSERT_TRUE(::CopyFileA(exe_.c_str(), exe.c_str(), FALSE)) << exe;
 
   Process process = Start(layout, {"x"}, exe);
   HWND form = WaitForWindow(process, "TForm1", kStartTimeout);
-  ASSERT_NE(form, nullptr) << c.exeName << ": no window shown";
-  EXPECT_EQ(TextOf(form), "Pinwell32") << c.exeName;
+  ASSERT_NE(form, nullptr) << c.exe_name << ": no window shown";
+  EXPECT_EQ(TextOf(form), "Pinwell32") << c.exe_name;
   HWND owner = ::GetWindow(form, GW_OWNER);
-  ASSERT_NE(owner, nullptr) << c.exeName;
-  EXPECT_EQ(TextOf(owner), c.title) << c.exeName;
+  ASSERT_NE(owner, nullptr) << c.exe_name;
+  EXPECT_EQ(TextOf(owner), c.title) << c.exe_name;
 
   Click(Child(form, kCloseId));
   ExpectEndsWithCodeZero(process);
 }
 
 INSTANTIATE_TEST_SUITE_P(FileNames, ApplicationTitleTest,
-                         testing::Values(TitleCase{"SYNC.EXE", "Sync"}, TitleCase{"MY.TOOL.EXE", "My"},
+                         testing::Values(TitleCase{"SYNC.EXE", "Sync"},
+                                         TitleCase{"MY.TOOL.EXE", "My"},
                                          TitleCase{"qL.SYNC.exe", "ql"}),
                          [](const auto& info) {
-                           std::string name = info.param.exeName;
+                           std::string name = info.param.exe_name;
                            std::replace(name.begin(), name.end(), '.', '_');
                            return name;
                          });
@@ -568,13 +594,15 @@ TEST_F(StartupWindowTest, UserNameWithAmpersandIsShownAsItIs) {
   ASSERT_NE(form, nullptr) << "no window shown";
   HWND label3 = Child(form, 1003);
   EXPECT_EQ(TextOf(label3), ExpectedLabel3(layout, true));
-  EXPECT_EQ(StyleOf(label3) & SS_NOPREFIX, SS_NOPREFIX) << "the \"&\" is drawn, not taken as a mnemonic";
+  EXPECT_EQ(StyleOf(label3) & SS_NOPREFIX, SS_NOPREFIX)
+      << "the \"&\" is drawn, not taken as a mnemonic";
   HDC screen = ::GetDC(nullptr);
   bool at96 = ::GetDeviceCaps(screen, LOGPIXELSY) == 96;
   ::ReleaseDC(nullptr, screen);
   if (at96) {
     RECT box = RectIn(label3, form);
-    EXPECT_NEAR(box.right - box.left, LabelTextWidth(TextOf(label3), false), 1) << "sized with the \"&\" drawn";
+    EXPECT_NEAR(box.right - box.left, LabelTextWidth(TextOf(label3), false), 1)
+        << "sized with the \"&\" drawn";
   }
 
   Click(Child(form, kCloseId));

@@ -1,0 +1,48 @@
+// Set-up and inspection on the real Win32 calls for the Windows test programs
+// (the contract suite's Win32 backend and the end-to-end tests): folder trees,
+// files, listings and registry keys, made and read directly, not through the
+// Platform under test.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "win32/WindowsApi.h"
+
+namespace pinwell::win32test {
+
+// Throws std::runtime_error naming `what`, `path` and the thread's last error.
+[[noreturn]] void Fail(const std::string& what, const std::string& path);
+
+// --- Files and folders -----------------------------------------------------
+// One folder; its parent must exist.
+void MakeFolder(const std::string& path);
+// The folder and every missing folder above it.
+void MakeFolders(const std::string& path);
+// Removes a file, or a folder with all it holds, read-only and hidden entries
+// too; nothing when the path does not exist.
+void RemoveTree(const std::string& path);
+bool IsFolder(const std::string& path);
+// Names in `folder` in the order FindFirstFileA/FindNextFileA give them,
+// without "." and ".."; empty when the folder cannot be listed.
+std::vector<std::string> ListFolder(const std::string& folder);
+
+// Creates or replaces a file with `content`. `attributes` other than 0 are set
+// afterwards; `write_time`, when given, becomes its last-write time.
+void WriteFile(const std::string& path, const std::string& content, DWORD attributes = 0,
+               const FILETIME* write_time = nullptr);
+// The whole content; nothing when the file cannot be opened. Shares reading
+// and writing, so a file held open by the test itself can be read.
+std::optional<std::string> ReadFile(const std::string& path);
+
+// --- Registry --------------------------------------------------------------
+bool KeyExists(HKEY root, const std::string& path);
+// Creates the key where missing and sets the value to exactly `size` bytes of
+// `data`: a string without a terminating zero is kept without one.
+void WriteValue(HKEY root, const std::string& key, const std::string& name, DWORD type,
+                const void* data, DWORD size);
+// Deletes a key with all its subkeys; nothing when it does not exist.
+void RemoveKeyTree(HKEY root, const std::string& path);
+
+}  // namespace pinwell::win32test
