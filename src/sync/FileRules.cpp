@@ -77,11 +77,9 @@ bool IsRelativePath(const std::string& path) {
   return !drive && !network;
 }
 
-bool ResolveFullPath(Platform& platform, const std::string& path, std::string* full,
-                     DWord* error) {
-  const auto resolved = ReadWholeValue([&](char* buffer, DWord size) {
-    return platform.FullPathName(path, buffer, size);
-  });
+bool ResolveFullPath(Platform& platform, const std::string& path, std::string* full, DWord* error) {
+  const auto resolved = ReadWholeValue(
+      [&](char* buffer, DWord size) { return platform.FullPathName(path, buffer, size); });
   if (!resolved) {
     *error = platform.LastError();
     return false;
@@ -93,8 +91,8 @@ bool ResolveFullPath(Platform& platform, const std::string& path, std::string* f
 bool IsSameOrInside(const std::string& inner, const std::string& outer) {
   const std::string in = Folded(inner);
   const std::string out = Folded(outer);
-  return in == out || (in.size() > out.size() && in.compare(0, out.size(), out) == 0 &&
-                       in[out.size()] == '\\');
+  return in == out ||
+         (in.size() > out.size() && in.compare(0, out.size(), out) == 0 && in[out.size()] == '\\');
 }
 
 bool ForceDirectories(Platform& platform, const std::string& path) {

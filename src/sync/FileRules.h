@@ -61,8 +61,7 @@ bool IsRelativePath(const std::string& path);
 
 // The full path of path (GetFullPathNameA), whatever its length. false when
 // the platform cannot resolve it, with its code in *error.
-bool ResolveFullPath(Platform& platform, const std::string& path, std::string* full,
-                     DWord* error);
+bool ResolveFullPath(Platform& platform, const std::string& path, std::string* full, DWord* error);
 
 // True when the full path inner names the folder outer or lies inside it,
 // names compared as the file system compares them (without case).

@@ -13,9 +13,8 @@ std::string ReadStringOrEmpty(RegistryAccessor& registry, const char* name) {
 }  // namespace
 
 void ReadEnvironmentValue(Platform& platform, std::string* target, const std::string& name) {
-  const auto value = ReadWholeValue([&](char* buffer, DWord size) {
-    return platform.EnvironmentValue(name, buffer, size);
-  });
+  const auto value = ReadWholeValue(
+      [&](char* buffer, DWord size) { return platform.EnvironmentValue(name, buffer, size); });
   if (value) *target = *value;
 }
 

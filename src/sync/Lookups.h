@@ -37,7 +37,8 @@ std::string LookUpAppDataDir(RegistryAccessor& registry);
 
 // The registry paths and names the look-ups use.
 namespace reg {
-inline constexpr char kProfileList[] = "Software\\Microsoft\\Windows\\CurrentVersion\\ProfileList\\";
+inline constexpr char kProfileList[] =
+    "Software\\Microsoft\\Windows\\CurrentVersion\\ProfileList\\";
 inline constexpr char kProfileImagePath[] = "ProfileImagePath";
 inline constexpr char kMakerKey[] = "Software\\Norvane\\Halvard";
 inline constexpr char kForceValue[] = "PinwellForce";

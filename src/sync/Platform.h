@@ -56,8 +56,8 @@ inline constexpr SearchHandle kNoSearch = 0;
 
 // What one enumeration step reports of an entry.
 struct FindEntry {
-  std::string name;        // the long name (cFileName)
-  DWord attributes = 0;    // dwFileAttributes
+  std::string name;      // the long name (cFileName)
+  DWord attributes = 0;  // dwFileAttributes
 };
 
 class Platform {

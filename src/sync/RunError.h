@@ -16,9 +16,15 @@ class RunError : public std::runtime_error {
 
 // The platform's texts, as code page 1252 bytes.
 namespace text {
-inline constexpr char kCannotCreateDir[] = "Impossible de cr\xE9" "er le r\xE9pertoire";
-inline constexpr char kInvalidRegType[] = "Type de donn\xE9" "es incorrect pour '%s'";
-inline constexpr char kRegGetDataFailed[] = "Echec \xE0 l'obtention des donn\xE9" "es pour '%s'";
+inline constexpr char kCannotCreateDir[] =
+    "Impossible de cr\xE9"
+    "er le r\xE9pertoire";
+inline constexpr char kInvalidRegType[] =
+    "Type de donn\xE9"
+    "es incorrect pour '%s'";
+inline constexpr char kRegGetDataFailed[] =
+    "Echec \xE0 l'obtention des donn\xE9"
+    "es pour '%s'";
 inline constexpr char kNoTimers[] = "Pas assez de timers disponibles";
 }  // namespace text
 

@@ -38,8 +38,8 @@ void StartupRun::Run(const EntryCopier& copy) {
   ReadEnvironmentValue(platform_, &state_.UserName, "USERNAME");
   state_.WinDir.clear();
   ReadEnvironmentValue(platform_, &state_.WinDir, "windir");
-  view_.SetStatus(3, "UserName=" + state_.UserName + "       " + "Windows Directory=" +
-                         state_.WinDir);
+  view_.SetStatus(3,
+                  "UserName=" + state_.UserName + "       " + "Windows Directory=" + state_.WinDir);
 
   state_.StartupRegistry = std::make_unique<RegistryAccessor>(platform_);
   state_.ProfilePath = LookUpProfilePath(*state_.StartupRegistry, state_.UserName);
@@ -87,11 +87,11 @@ void StartupRun::Run(const EntryCopier& copy) {
   view_.AppendLog("User Quick Launch Folder:");
   view_.AppendLog(" " + user.formed);
 
-  const bool listed = CopyPass(reference, user,
-                               copy ? copy : [this](const std::string& source,
-                                                    const std::string& destination) {
-                                 return CopyWithRetry(platform_, view_, source, destination);
-                               });
+  const bool listed = CopyPass(
+      reference, user,
+      copy ? copy : [this](const std::string& source, const std::string& destination) {
+        return CopyWithRetry(platform_, view_, source, destination);
+      });
   if (force_switch.error != 0) {
     view_.AppendLog("Problem while reading PinwellForce, User folder left unpruned. Error: " +
                     std::to_string(static_cast<DWord>(force_switch.error)));
@@ -105,8 +105,8 @@ void StartupRun::Run(const EntryCopier& copy) {
 bool StartupRun::Resolve(Folder* folder) {
   DWord error = 0;
   if (ResolveFullPath(platform_, folder->formed, &folder->full, &error)) return true;
-  view_.AppendLog("Problem while resolving " + folder->formed + ". Error: " +
-                  std::to_string(error));
+  view_.AppendLog("Problem while resolving " + folder->formed +
+                  ". Error: " + std::to_string(error));
   return false;
 }
 
@@ -166,8 +166,7 @@ void StartupRun::PrunePass(const Folder& reference, const Folder& user) {
       if (IsDotEntry(entry.name)) continue;
       DWord check_error = 0;
       switch (LookUpEntry(platform_, reference.FullEntry(entry.name), &check_error)) {
-        case EntryKind::kFile:
-          break;
+        case EntryKind::kFile: break;
         case EntryKind::kUnreadable:
           // Never delete a user's entry because its counterpart could not be read.
           view_.AppendLog("Problem while checking " + reference.FormedEntry(entry.name) +

@@ -98,9 +98,9 @@ RegResult Win32Platform::RegQuery(RegKey key, const std::string& name, DWord* ty
   // Both start from the caller's values, so what the call leaves alone stays.
   DWORD stored_type = type != nullptr ? *type : 0;
   DWORD stored_size = size != nullptr ? *size : 0;
-  const LONG status =
-      ::RegQueryValueExA(ToKey(key), name.c_str(), nullptr, type != nullptr ? &stored_type : nullptr,
-                         data, size != nullptr ? &stored_size : nullptr);
+  const LONG status = ::RegQueryValueExA(ToKey(key), name.c_str(), nullptr,
+                                         type != nullptr ? &stored_type : nullptr, data,
+                                         size != nullptr ? &stored_size : nullptr);
   if (type != nullptr) *type = stored_type;
   if (size != nullptr) *size = stored_size;
   return status;

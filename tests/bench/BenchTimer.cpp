@@ -56,8 +56,8 @@ int main(int argc, char** argv) {
   PROCESS_INFORMATION started{};
   LARGE_INTEGER begin;
   ::QueryPerformanceCounter(&begin);
-  if (!::CreateProcessA(nullptr, command_line.data(), nullptr, nullptr, FALSE, 0, nullptr,
-                        nullptr, &startup, &started)) {
+  if (!::CreateProcessA(nullptr, command_line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
+                        &startup, &started)) {
     std::fprintf(stderr, "cannot start %s: %lu\n", argv[2], ::GetLastError());
     return 1;
   }

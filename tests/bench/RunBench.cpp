@@ -47,7 +47,8 @@ void BM_StartupRun(benchmark::State& state) {
       const std::string name = "Shortcut " + std::to_string(i) + ".lnk";
       model.AddFile(std::string(kReference) + "\\" + name, "target " + std::to_string(i));
       // Every other user entry has no counterpart and is pruned.
-      const std::string user_name = (i % 2 == 0 ? "Shortcut " : "Stale ") + std::to_string(i) + ".lnk";
+      const std::string user_name =
+          (i % 2 == 0 ? "Shortcut " : "Stale ") + std::to_string(i) + ".lnk";
       model.AddFile(std::string(kUser) + "\\" + user_name, "old");
     }
     CountingView view;

@@ -33,8 +33,7 @@ class Backend {
   virtual void MakeFolder(const std::string& path) = 0;
   // Creates a file holding content with these attributes. Every file made
   // gets a last-write time of its own, distinct from any other's.
-  virtual void MakeFile(const std::string& path, const std::string& content,
-                        DWord attributes) = 0;
+  virtual void MakeFile(const std::string& path, const std::string& content, DWord attributes) = 0;
   // The content of a file that nobody holds without share-read.
   virtual std::string ReadFile(const std::string& path) = 0;
   virtual DWord Attributes(const std::string& path) = 0;

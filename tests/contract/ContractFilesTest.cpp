@@ -67,6 +67,7 @@ void CheckCopies(Backend& backend, Platform& platform, const std::vector<CopyCas
 }
 
 TEST_P(Contract, CopyRules) {
+  // clang-format off
   CheckCopies(B(), P(), {
       {"new destination", "R\\f", "U\\f", kPlain, 0, false, 0},
       {"plain destination replaced", "R\\f", "U\\f", kPlain, kPlain, false, 0},
@@ -86,41 +87,50 @@ TEST_P(Contract, CopyRules) {
       {"same file", "R\\f", "R\\f", kPlain, 0, false, kErrorSharingViolation},
       {"same file, other case", "R\\f", "r\\F", kPlain, 0, false, kErrorSharingViolation},
   });
+  // clang-format on
 }
 
 TEST_P(Contract, CopyRefusesReadOnlyDestinations) {
   PINWELL_SKIP_AS_ROOT();
+  // clang-format off
   CheckCopies(B(), P(), {
       {"read-only destination", "R\\f", "U\\f", kPlain, kReadOnly, false, kErrorAccessDenied},
   });
+  // clang-format on
 }
 
 // The destination's open for writing meets its read-only mark before the
 // source's own open (inferred from NT, which checks access before sharing).
 TEST_P(Contract, CopyOntoItselfWhenReadOnlyIsRefusedForTheMark) {
   PINWELL_SKIP_ON_WINE("it checks the sharing first and answers 32");
+  // clang-format off
   CheckCopies(B(), P(), {
       {"same file, read-only", "R\\f", "R\\f", kReadOnly, 0, false, kErrorAccessDenied},
   });
+  // clang-format on
 }
 
 // A copy may not take HIDDEN or SYSTEM away from the file it replaces.
 TEST_P(Contract, CopyRefusesToDropHiddenOrSystem) {
   PINWELL_SKIP_ON_WINE("it copies over a hidden or system destination");
+  // clang-format off
   CheckCopies(B(), P(), {
       {"hidden destination", "R\\f", "U\\f", kPlain, kHidden, false, kErrorAccessDenied},
       {"system destination", "R\\f", "U\\f", kPlain, kSystem, false, kErrorAccessDenied},
       {"hidden onto system", "R\\f", "U\\f", kHidden, kSystem, false, kErrorAccessDenied},
   });
+  // clang-format on
 }
 
 TEST_P(Contract, CopyOverAFileTakesSourceAttributes) {
   PINWELL_SKIP_ON_WINE("a copy over an existing file keeps the destination's attributes");
+  // clang-format off
   CheckCopies(B(), P(), {
       {"read-only over plain", "R\\f", "U\\f", kReadOnly, kPlain, false, 0},
       {"hidden over plain", "R\\f", "U\\f", kHidden, kPlain, false, 0},
       {"hidden and system onto system", "R\\f", "U\\f", kHidden | kAttrSystem, kSystem, false, 0},
   });
+  // clang-format on
 }
 
 // Another process's open handle refuses what its sharing refuses: a copy
@@ -149,7 +159,8 @@ void CheckHolds(Backend& backend, Platform& platform, const std::vector<HoldCase
     EXPECT_EQ(copied ? 0 : platform.LastError(), c.copy_error) << c.name;
     EXPECT_FALSE(platform.RemoveFile(held)) << c.name;
     EXPECT_EQ(platform.LastError(), kErrorSharingViolation) << c.name;
-    EXPECT_TRUE(platform.SetAttributes(held, kAttrHidden)) << c.name << ": " << platform.LastError();
+    EXPECT_TRUE(platform.SetAttributes(held, kAttrHidden))
+        << c.name << ": " << platform.LastError();
     EXPECT_EQ(backend.Attributes(held) & (kAttrReadOnly | kAttrHidden | kAttrSystem), kAttrHidden)
         << c.name;
     backend.Release(held);
@@ -159,6 +170,7 @@ void CheckHolds(Backend& backend, Platform& platform, const std::vector<HoldCase
 }
 
 TEST_P(Contract, HeldFilesRefuseWhatTheirSharingRefuses) {
+  // clang-format off
   CheckHolds(B(), P(), {
       {"source shared for reading", true, true, false, 0},
       {"source shared for nothing", true, false, false, kErrorSharingViolation},
@@ -166,15 +178,18 @@ TEST_P(Contract, HeldFilesRefuseWhatTheirSharingRefuses) {
       {"destination shared for nothing", false, false, false, kErrorSharingViolation},
       {"destination shared for reading", false, true, false, kErrorSharingViolation},
   });
+  // clang-format on
 }
 
 // CopyFileA opens its destination sharing nothing, so it clashes with any
 // other open of it (inferred: Windows' own share mode for it is not told).
 TEST_P(Contract, CopyOntoAFileHeldWithFullSharingIsRefused) {
   PINWELL_SKIP_ON_WINE("it copies onto a file held with read and write sharing");
+  // clang-format off
   CheckHolds(B(), P(), {
       {"destination shared for reading and writing", false, true, true, kErrorSharingViolation},
   });
+  // clang-format on
 }
 
 // The source is opened first: a missing one gives 2 whatever holds the
@@ -229,7 +244,8 @@ TEST_P(Contract, SetAttributesReplacesTheMarks) {
   const DWord folder = B().Attributes(At("d"));
   EXPECT_EQ(folder & (kMarks | kAttrDirectory), kAttrDirectory);
 
-  PINWELL_SKIP_ON_WINE("a file without marks reads back as ARCHIVE (" << cleared << "), not NORMAL");
+  PINWELL_SKIP_ON_WINE("a file without marks reads back as ARCHIVE (" << cleared
+                                                                      << "), not NORMAL");
   EXPECT_EQ(cleared, kAttrNormal);
   EXPECT_EQ(read_only, kAttrReadOnly);
   EXPECT_EQ(folder, kAttrDirectory);
@@ -403,7 +419,8 @@ TEST_P(Contract, SuccessfulCallsLeaveTheLastError) {
   B().MakeFile(At("source"), "x", kPlain);
   ASSERT_TRUE(P().CopyOver(At("source"), At("copy"), false)) << P().LastError();
   const DWord after_copy = P().LastError();
-  PINWELL_SKIP_ON_WINE("its CopyFileA sets the last error to " << after_copy << " when it succeeds");
+  PINWELL_SKIP_ON_WINE("its CopyFileA sets the last error to " << after_copy
+                                                               << " when it succeeds");
   EXPECT_EQ(after_copy, kJunkError) << "CopyFileA";
 }
 

@@ -31,9 +31,7 @@ void CheckResolutions(Platform& platform, const std::vector<Resolution>& cases) 
     const DWord attributes = platform.GetAttributes(c.path);
     const std::string label = std::string(c.name) + ": " + c.path;
     switch (c.found) {
-      case Found::File:
-        EXPECT_EQ(attributes, kPlain) << label;
-        break;
+      case Found::File: EXPECT_EQ(attributes, kPlain) << label; break;
       case Found::Folder:
         EXPECT_NE(attributes, kInvalidFileAttributes) << label;
         EXPECT_NE(attributes & kAttrDirectory, 0u) << label;
@@ -55,8 +53,8 @@ TEST_P(Contract, PathsResolveAsWin32ResolvesThem) {
   B().MakeFile(At("rootfile"), "z", kPlain);
   ASSERT_TRUE(P().ChangeDirectory(At("Top\\Mid"))) << P().LastError();
 
-  const std::string drive = scratch.substr(0, 2);         // "C:"
-  const std::string below_root = scratch.substr(3);       // the scratch folder without "C:\"
+  const std::string drive = scratch.substr(0, 2);    // "C:"
+  const std::string below_root = scratch.substr(3);  // the scratch folder without "C:\"
   std::string lower = scratch;
   std::transform(lower.begin(), lower.end(), lower.begin(),
                  [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
@@ -70,6 +68,7 @@ TEST_P(Contract, PathsResolveAsWin32ResolvesThem) {
   const auto depth = std::count(scratch.begin(), scratch.end(), '\\') + 2;
   for (int i = 0; i < depth + 3; ++i) past_the_root += "..\\";
 
+  // clang-format off
   CheckResolutions(P(), {
       {"relative", "file.txt", Found::File},
       {"\".\" component", ".\\file.txt", Found::File},
@@ -91,6 +90,7 @@ TEST_P(Contract, PathsResolveAsWin32ResolvesThem) {
       {"\"..\" alone", "..", Found::Folder},
       {"missing, relative", "missing.txt", Found::Fails, kErrorFileNotFound},
   });
+  // clang-format on
 }
 
 // "D:name" on another drive than the current folder's starts at that drive's
@@ -122,14 +122,14 @@ TEST_P(Contract, RefusedPathsGiveTheirCodes) {
   B().MakeFolder(At("dir"));
   B().MakeFile(At("dir\\file.txt"), "x", kPlain);
   CheckRefusals(P(), {
-      {"missing file", At("dir\\missing.txt"), kErrorFileNotFound},
-      {"missing folder", At("nodir\\file.txt"), kErrorPathNotFound},
-      {"through a file", At("dir\\file.txt\\below"), kErrorPathNotFound},
-      {"root of no such drive", B().MissingDrive() + "\\", kErrorPathNotFound},
-      {"empty", "", kErrorPathNotFound},
-      {"wildcard in the name", At("dir\\fi*e.txt"), kErrorInvalidName},
-      {"refused character", At("dir\\a|b"), kErrorInvalidName},
-  });
+                         {"missing file", At("dir\\missing.txt"), kErrorFileNotFound},
+                         {"missing folder", At("nodir\\file.txt"), kErrorPathNotFound},
+                         {"through a file", At("dir\\file.txt\\below"), kErrorPathNotFound},
+                         {"root of no such drive", B().MissingDrive() + "\\", kErrorPathNotFound},
+                         {"empty", "", kErrorPathNotFound},
+                         {"wildcard in the name", At("dir\\fi*e.txt"), kErrorInvalidName},
+                         {"refused character", At("dir\\a|b"), kErrorInvalidName},
+                     });
   EXPECT_EQ(B().Attributes(At("dir\\file.txt")), kPlain);
 }
 
@@ -139,14 +139,16 @@ TEST_P(Contract, RefusedPathsGiveTheirCodes) {
 TEST_P(Contract, RefusedPathsThatWineAnswersOtherwise) {
   B().MakeFolder(At("dir"));
   B().MakeFile(At("dir\\file.txt"), "x", kPlain);
-  PINWELL_SKIP_ON_WINE("it answers 3 for a file's name followed by \"\\\", and 2 for a file "
-                       "on a missing drive");
+  PINWELL_SKIP_ON_WINE(
+      "it answers 3 for a file's name followed by \"\\\", and 2 for a file "
+      "on a missing drive");
   ASSERT_TRUE(P().ChangeDirectory(At("dir")));
-  CheckRefusals(P(), {
-      {"trailing separator after a file", At("dir\\file.txt\\"), kErrorInvalidName},
-      {"trailing separator after a file, relative", "file.txt\\", kErrorInvalidName},
-      {"file on no such drive", B().MissingDrive() + "\\file.txt", kErrorPathNotFound},
-  });
+  CheckRefusals(
+      P(), {
+               {"trailing separator after a file", At("dir\\file.txt\\"), kErrorInvalidName},
+               {"trailing separator after a file, relative", "file.txt\\", kErrorInvalidName},
+               {"file on no such drive", B().MissingDrive() + "\\file.txt", kErrorPathNotFound},
+           });
 }
 
 TEST_P(Contract, NetworkPathsAreRefusedWithoutANetwork) {
@@ -180,6 +182,7 @@ TEST_P(Contract, LongPathsAreRefused) {
     bool (*run)(Platform&, const std::string& long_path, const std::string& short_file);
     DWord error;
   };
+  // clang-format off
   const Call calls[] = {
       {"GetFileAttributesA",
        [](Platform& p, const std::string& path, const std::string&) {
@@ -228,6 +231,7 @@ TEST_P(Contract, LongPathsAreRefused) {
        },
        kErrorFileNotFound},
   };
+  // clang-format on
   for (const Call& call : calls) {
     EXPECT_FALSE(call.run(P(), long_path, At("short"))) << call.name;
     EXPECT_EQ(P().LastError(), call.error) << call.name;

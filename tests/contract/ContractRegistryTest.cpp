@@ -192,7 +192,7 @@ TEST_P(Contract, StandardUserMayOnlyReadTheMachine) {
   for (const Case& c : cases) {
     RegKey key = kNoKey;
     const RegResult status = c.create ? P().RegCreate(c.root, c.path, c.access, &key, nullptr)
-                                   : P().RegOpen(c.root, c.path, c.access, &key);
+                                      : P().RegOpen(c.root, c.path, c.access, &key);
     EXPECT_EQ(status, c.status) << c.name;
     EXPECT_EQ(key != kNoKey, status == 0) << c.name;
     if (key != kNoKey) {
@@ -331,7 +331,8 @@ TEST_P(Contract, BadHandlesAreRefused) {
 // A predefined root is an open key of its own: its values can be read
 // through it directly.
 TEST_P(Contract, PredefinedRootsReadTheirOwnValues) {
-  const std::string name = "PinwellContractAtRoot " + B().ScratchKey().substr(B().ScratchKey().rfind('\\') + 1);
+  const std::string name =
+      "PinwellContractAtRoot " + B().ScratchKey().substr(B().ScratchKey().rfind('\\') + 1);
   B().SetValue(kHkeyCurrentUser, "", name, kRegSz, {'x', 0});
   DWord size = 0;
   EXPECT_EQ(P().RegQuery(kHkeyCurrentUser, name, nullptr, nullptr, &size), 0);

@@ -199,7 +199,8 @@ TEST_P(Contract, SearchBelowARegularFile) {
 TEST_P(Contract, NtfsListsInUpperCaseOrder) {
   PINWELL_SKIP_ON_WINE("it lists in the host file system's order");
   B().MakeFolder(At("Dir"));
-  for (const char* name : {"\x80uro", "_under", "zeta", "Beta", "alpha", "\xE9t\xE9", "ALPHA2", "1st"}) {
+  for (const char* name :
+       {"\x80uro", "_under", "zeta", "Beta", "alpha", "\xE9t\xE9", "ALPHA2", "1st"}) {
     B().MakeFile(At(std::string("Dir\\") + name), "", kPlain);
   }
   B().MakeFolder(At("Dir\\mid"));

@@ -93,9 +93,7 @@ class Win32Backend final : public Backend {
     return *content;
   }
 
-  DWord Attributes(const std::string& path) override {
-    return ::GetFileAttributesA(path.c_str());
-  }
+  DWord Attributes(const std::string& path) override { return ::GetFileAttributesA(path.c_str()); }
 
   std::uint64_t WriteTime(const std::string& path) override {
     WIN32_FILE_ATTRIBUTE_DATA data{};
@@ -181,7 +179,8 @@ class Win32Backend final : public Backend {
   bool DropUserRights() override { return false; }
 
   void SetEnv(const std::string& name, const std::string& value) override {
-    if (!::SetEnvironmentVariableA(name.c_str(), value.c_str())) Fail("SetEnvironmentVariableA", name);
+    if (!::SetEnvironmentVariableA(name.c_str(), value.c_str()))
+      Fail("SetEnvironmentVariableA", name);
     variables_.push_back(name);
   }
 

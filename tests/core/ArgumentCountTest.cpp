@@ -12,6 +12,7 @@ struct CountCase {
   int expected;
 };
 
+// clang-format off
 const CountCase kCountCases[] = {
     {"program only", "C:\\Pinwell32.exe", 0},
     {"empty line", "", 0},
@@ -44,6 +45,7 @@ const CountCase kCountCases[] = {
     {"0x80 inside an argument does not separate", "C:\\Pinwell32.exe x\x80y", 1},
     {"DEL is argument text", "C:\\Pinwell32.exe \x7F", 1},
 };
+// clang-format on
 
 TEST(ArgumentCount, FollowsTheCommandLineRules) {
   for (const auto& c : kCountCases) {

@@ -30,24 +30,25 @@ constexpr int kOpCount = static_cast<int>(Op::LastError) + 1;
 
 const char* OpName(Op op) {
   static const char* const names[kOpCount] = {
-      "FindFirst",  "FindNext", "FindEnd",  "GetAttributes",    "SetAttributes", "MakeDirectory",
-      "ChangeDirectory", "RemoveFile", "CopyOver", "RegCreate", "RegOpen", "RegQuery",
-      "RegFlush",   "RegClose", "EnvironmentValue", "CommandLine", "FullPathName", "LastError"};
+      "FindFirst",     "FindNext",        "FindEnd",    "GetAttributes", "SetAttributes",
+      "MakeDirectory", "ChangeDirectory", "RemoveFile", "CopyOver",      "RegCreate",
+      "RegOpen",       "RegQuery",        "RegFlush",   "RegClose",      "EnvironmentValue",
+      "CommandLine",   "FullPathName",    "LastError"};
   return names[static_cast<int>(op)];
 }
 
 // One call as the run made it and as the platform answered it.
 struct Call {
   Op op;
-  int nth;               // among the calls of op, from 1
-  std::string subject;   // the path, pattern, sub-key, value or variable name
-  bool ok = false;       // the call succeeded (Reg*: returned 0)
-  RegResult result = 0;  // Reg*: the code returned
+  int nth;                          // among the calls of op, from 1
+  std::string subject;              // the path, pattern, sub-key, value or variable name
+  bool ok = false;                  // the call succeeded (Reg*: returned 0)
+  RegResult result = 0;             // Reg*: the code returned
   SearchHandle search = kNoSearch;  // FindFirst: the search made; FindNext: the search read
-  RegKey key = kNoKey;   // RegCreate/RegOpen: the key opened; RegQuery: the key read
-  DWord attributes = 0;  // FindFirst: the first entry's attributes
-  bool size_only = false;  // RegQuery without a data buffer
-  DWord told = 0;        // LastError: the code it gave
+  RegKey key = kNoKey;              // RegCreate/RegOpen: the key opened; RegQuery: the key read
+  DWord attributes = 0;             // FindFirst: the first entry's attributes
+  bool size_only = false;           // RegQuery without a data buffer
+  DWord told = 0;                   // LastError: the code it gave
 };
 
 class TracingPlatform final : public Platform {
@@ -92,8 +93,7 @@ class TracingPlatform final : public Platform {
   }
   bool CopyOver(const std::string& source, const std::string& destination,
                 bool fail_if_exists) override {
-    return Add(Op::CopyOver, destination).ok =
-               inner_.CopyOver(source, destination, fail_if_exists);
+    return Add(Op::CopyOver, destination).ok = inner_.CopyOver(source, destination, fail_if_exists);
   }
   DWord LastError() override {
     Call& call = Add(Op::LastError, {});
@@ -315,8 +315,7 @@ const char* PrescribedSilence(const std::vector<Call>& calls, const Call& failed
       });
       return before == calls.rend() ? nullptr : PrescribedSilence(calls, *before, code);
     }
-    default:
-      return nullptr;
+    default: return nullptr;
   }
 }
 
@@ -378,8 +377,7 @@ void Sweep(const std::function<void(Machine&)>& set_up) {
           }
         }
         if (answers.ReferenceListingFailed() || answers.SwitchUnreadable()) {
-          EXPECT_TRUE(deleted.empty()) << "deleted " << deleted.front()
-                                       << " after a failed read";
+          EXPECT_TRUE(deleted.empty()) << "deleted " << deleted.front() << " after a failed read";
         }
         for (const auto& name : deleted) {
           EXPECT_TRUE(answers.NoCounterpart(name)) << "deleted " << name;
@@ -396,8 +394,8 @@ void Sweep(const std::function<void(Machine&)>& set_up) {
           const bool reported =
               std::any_of(m.view.log().begin(), m.view.log().end(), [&](const std::string& line) {
                 return line.size() >= with_code.size() &&
-                       line.compare(line.size() - with_code.size(), with_code.size(),
-                                    with_code) == 0 &&
+                       line.compare(line.size() - with_code.size(), with_code.size(), with_code) ==
+                           0 &&
                        std::find(baseline_log.begin(), baseline_log.end(), line) ==
                            baseline_log.end();
               });

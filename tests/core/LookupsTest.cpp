@@ -91,8 +91,8 @@ TEST_F(LookupsTest, LongEnvironmentValuesReachTheStateAndTheStatusLine) {
   // to resolve a path that long, and the run names it whole, before any file work.
   const std::string r = windir + "\\Application Data" + kQuickLaunch;
   EXPECT_EQ(run->ReferenceFolder(), r);
-  EXPECT_EQ(view.log(), (std::vector<std::string>{
-                            "", "Problem while resolving " + r + ". Error: 206"}));
+  EXPECT_EQ(view.log(),
+            (std::vector<std::string>{"", "Problem while resolving " + r + ". Error: 206"}));
   EXPECT_FALSE(windows.Exists(kUserFolder));
 }
 
@@ -114,10 +114,9 @@ TEST_F(LookupsTest, MissingEnvironmentGivesEmptyValuesAndPathsFromTheDriveRoot) 
   EXPECT_EQ(run->UserFolder(), folder);
   EXPECT_EQ(run->ReferenceFolder(), folder);
   EXPECT_FALSE(windows.Exists(std::string("C:") + folder));
-  EXPECT_EQ(view.log(), (std::vector<std::string>{
-                            "", "Problem with User folder " + folder +
-                                    ", same as or inside Reference folder " + folder +
-                                    ", nothing done"}));
+  EXPECT_EQ(view.log(), (std::vector<std::string>{"", "Problem with User folder " + folder +
+                                                          ", same as or inside Reference folder " +
+                                                          folder + ", nothing done"}));
   EXPECT_FALSE(view.timer_enabled());
 }
 
@@ -183,6 +182,7 @@ TEST_F(LookupsTest, UnreadableSwitchNeverPrunes) {
     std::string aim;
     DWord code;
   };
+  // clang-format off
   const struct {
     const char* name;
     bool standard_user;
@@ -204,6 +204,7 @@ TEST_F(LookupsTest, UnreadableSwitchNeverPrunes) {
       {"standard user, machine's key missing: no switch, prunes", true,
        {{Op::RegOpen, machine_key, 2}}, {}, true},
   };
+  // clang-format on
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     Machine m;
@@ -236,6 +237,7 @@ TEST_F(LookupsTest, UnreadableSwitchNeverPrunes) {
 
 TEST_F(LookupsTest, ApplicationDataFallbacks) {
   const std::string sf_key = reg::kShellFolders;
+  // clang-format off
   const struct {
     const char* name;
     std::optional<Stored> shell;       // Shell Folders "AppData"; the fixture's when unset
@@ -267,6 +269,7 @@ TEST_F(LookupsTest, ApplicationDataFallbacks) {
       {"Shell Folders value stored without terminator", Raw("C:\\AppData"), {}, {}, false,
        "C:\\AppData", kProfile, false},
   };
+  // clang-format on
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     Machine m;
@@ -296,14 +299,15 @@ TEST_F(LookupsTest, ApplicationDataFallbacks) {
 // --- Values that stop the run -------------------------------------------------------
 
 TEST_F(LookupsTest, WrongTypeValueStopsTheRunWhereItIsRead) {
+  // clang-format off
   const struct {
     const char* name;
     RegKey root;
     std::string key;
     const char* value_name;
     Stored stored;
-    bool suffix;          // the switch line was written before the error
-    int keys_left_open;   // the switch look-up closes its key before the error leaves it
+    bool suffix;         // the switch line was written before the error
+    int keys_left_open;  // the switch look-up closes its key before the error leaves it
   } cases[] = {
       {"profile path as a number", kHkeyLocalMachine, kProfileKey, reg::kProfileImagePath,
        Dword(1), false, 1},
@@ -316,6 +320,7 @@ TEST_F(LookupsTest, WrongTypeValueStopsTheRunWhereItIsRead) {
       {"Shell Folders AppData as a multi-string", kHkeyCurrentUser, reg::kShellFolders,
        reg::kAppData, Raw(std::string("C:\\A\0\0", 6), win::kRegMultiSz), true, 1},
   };
+  // clang-format on
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     Machine m;
@@ -342,7 +347,9 @@ TEST_F(LookupsTest, WrongTypeValueInUserShellFoldersStopsTheRun) {
   windows.SetString(kHkeyCurrentUser, reg::kShellFolders, reg::kAppData, "");
   windows.SetDword(kHkeyCurrentUser, reg::kUserShellFolders, reg::kAppData, 7);
 
-  EXPECT_EQ(RunExpectingError(), "Type de donn\xE9" "es incorrect pour 'AppData'");
+  EXPECT_EQ(RunExpectingError(),
+            "Type de donn\xE9"
+            "es incorrect pour 'AppData'");
 
   EXPECT_EQ(view.Status(3), Label3("alice", kWinDir, true));
   EXPECT_EQ(view.Status(4), "Label2");
@@ -364,7 +371,8 @@ TEST_F(LookupsTest, FailedReadOfTheDataStopsTheRun) {
     m.windows.FailCall(Op::RegQuery, value, nth, win::kErrorAccessDenied);
 
     EXPECT_EQ(m.RunExpectingError(),
-              "Echec \xE0 l'obtention des donn\xE9" "es pour 'ProfileImagePath'");
+              "Echec \xE0 l'obtention des donn\xE9"
+              "es pour 'ProfileImagePath'");
 
     EXPECT_EQ(m.windows.UnusedFaults(), 0);
     EXPECT_EQ(m.view.Status(3), Label3("alice", kWinDir, false));
@@ -383,11 +391,11 @@ TEST_F(LookupsTest, FullRunCreatesMissingKeysFlushesEveryCloseAndLeavesNothingOp
   RunStartup();
 
   const std::string carol_key = std::string(reg::kProfileList) + "carol";
-  for (const auto& [root, key] : std::vector<std::pair<RegKey, std::string>>{
-           {kHkeyLocalMachine, carol_key},
-           {kHkeyCurrentUser, reg::kMakerKey},
-           {kHkeyLocalMachine, reg::kMakerKey},
-           {kHkeyCurrentUser, reg::kShellFolders}}) {
+  for (const auto& [root, key] :
+       std::vector<std::pair<RegKey, std::string>>{{kHkeyLocalMachine, carol_key},
+                                                   {kHkeyCurrentUser, reg::kMakerKey},
+                                                   {kHkeyLocalMachine, reg::kMakerKey},
+                                                   {kHkeyCurrentUser, reg::kShellFolders}}) {
     SCOPED_TRACE(key);
     EXPECT_TRUE(windows.KeyExists(root, key));
     EXPECT_EQ(windows.Flushes(root, key), 1);

@@ -102,6 +102,7 @@ enum class UserFolderAtStart { kMissing, kPresent, kFile, kReadOnlyFile };
 TEST_F(StartupRunTest, MissingReferenceFolderEndsTheRunAfterTheFolderWork) {
   const std::string r = std::string("C:\\WINNT4\\Application Data") + kQuickLaunch;
   const std::string user = kUserFolder;
+  // clang-format off
   const struct {
     const char* name;
     UserFolderAtStart user_folder;
@@ -117,19 +118,15 @@ TEST_F(StartupRunTest, MissingReferenceFolderEndsTheRunAfterTheFolderWork) {
        {"", Deleting(user), "Cannot delete " + user, "Creating folder " + user, "No folder " + r},
        false},
   };
+  // clang-format on
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     Machine m;
     m.windows.SetEnv("windir", "C:\\WINNT4");
     switch (c.user_folder) {
-      case UserFolderAtStart::kMissing:
-        break;
-      case UserFolderAtStart::kPresent:
-        m.GiveUserFolder({"Old.lnk"});
-        break;
-      case UserFolderAtStart::kFile:
-        m.windows.AddFile(user, "in the way");
-        break;
+      case UserFolderAtStart::kMissing: break;
+      case UserFolderAtStart::kPresent: m.GiveUserFolder({"Old.lnk"}); break;
+      case UserFolderAtStart::kFile: m.windows.AddFile(user, "in the way"); break;
       case UserFolderAtStart::kReadOnlyFile:
         m.windows.AddFile(user, "in the way", win::kAttrReadOnly);
         break;
@@ -366,7 +363,9 @@ TEST_F(StartupRunTest, RelativeApplicationDataFolderStopsTheRunAtItsCreation) {
                         win::kRegExpandSz);
     const std::string u = app_data + kQuickLaunch;
 
-    EXPECT_EQ(m.RunExpectingError(), "Impossible de cr\xE9" "er le r\xE9pertoire");
+    EXPECT_EQ(m.RunExpectingError(),
+              "Impossible de cr\xE9"
+              "er le r\xE9pertoire");
 
     EXPECT_EQ(m.state().AppDataDir, app_data);
     EXPECT_EQ(m.view.Status(3), kLabel3On);
@@ -383,6 +382,7 @@ TEST_F(StartupRunTest, RelativeApplicationDataFolderStopsTheRunAtItsCreation) {
 
 TEST_F(StartupRunTest, FailedListingOfTheReferenceNeverPrunes) {
   const std::string listing = std::string(kReferenceFolder) + "\\*.*";
+  // clang-format off
   const struct {
     const char* name;
     Op op;
@@ -413,6 +413,7 @@ TEST_F(StartupRunTest, FailedListingOfTheReferenceNeverPrunes) {
       {"no more files after the first icon: a normal end", Op::FindNext, InReference("Mail.lnk"),
        18, true, {Copying("Browser.lnk"), Deleting(InUserFolder("Old.lnk"))}, {"Browser.lnk"}},
   };
+  // clang-format on
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     Machine m;
@@ -466,6 +467,7 @@ TEST_F(StartupRunTest, FailedCheckOfAReferenceEntryKeepsTheUserEntry) {
 TEST_F(StartupRunTest, CutShortListingOfTheUserFolderIsReported) {
   const std::string problem = "Problem while listing User folder. Error: ";
   const std::string listing = std::string(kUserFolder) + "\\*.*";
+  // clang-format off
   const struct {
     const char* name;
     Op op;
@@ -487,6 +489,7 @@ TEST_F(StartupRunTest, CutShortListingOfTheUserFolderIsReported) {
        {"Old.lnk", "Zed.lnk"}},
       {"folder unreachable", Op::FindFirst, listing, 3, {problem + "3"}, {"Old.lnk", "Zed.lnk"}},
   };
+  // clang-format on
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     Machine m;
@@ -497,8 +500,7 @@ TEST_F(StartupRunTest, CutShortListingOfTheUserFolderIsReported) {
 
     EXPECT_EQ(m.windows.UnusedFaults(), 0);
     EXPECT_EQ(m.view.log(), Concat(Header(), Concat(CopyingAll(), c.lines)));
-    EXPECT_EQ(Sorted(m.windows.List(kUserFolder)),
-              Sorted(Concat(kReferenceIcons, c.extras_after)));
+    EXPECT_EQ(Sorted(m.windows.List(kUserFolder)), Sorted(Concat(kReferenceIcons, c.extras_after)));
     EXPECT_EQ(m.windows.OpenSearches(), 0);
     EXPECT_TRUE(m.view.timer_enabled());
   }
@@ -509,6 +511,7 @@ TEST_F(StartupRunTest, CutShortListingOfTheUserFolderIsReported) {
 TEST_F(StartupRunTest, NestedOrIdenticalFoldersGetNoFileWork) {
   const std::string quick_launch_in_windows = std::string(kWinDir) + "\\Application Data";
   const std::string r_in_u_windir = std::string(kUserFolder) + "\\Windows";
+  // clang-format off
   const struct {
     const char* name;
     std::string app_data;
@@ -528,6 +531,7 @@ TEST_F(StartupRunTest, NestedOrIdenticalFoldersGetNoFileWork) {
       {"reference inside the user folder", kAppData, r_in_u_windir.c_str(), "C:\\",
        ", it holds Reference folder "},
   };
+  // clang-format on
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     Machine m;
@@ -540,9 +544,8 @@ TEST_F(StartupRunTest, NestedOrIdenticalFoldersGetNoFileWork) {
 
     m.RunStartup();
 
-    EXPECT_EQ(m.view.log(), (std::vector<std::string>{
-                                "", "Problem with User folder " + u + c.problem + r +
-                                        ", nothing done"}));
+    EXPECT_EQ(m.view.log(), (std::vector<std::string>{"", "Problem with User folder " + u +
+                                                              c.problem + r + ", nothing done"}));
     EXPECT_EQ(m.windows.AttributesOf(r + "\\Locked.lnk"), win::kAttrReadOnly);
     for (const Op op : {Op::FindFirst, Op::GetAttributes, Op::SetAttributes, Op::MakeDirectory,
                         Op::ChangeDirectory, Op::RemoveFile, Op::CopyOver}) {
@@ -585,8 +588,8 @@ TEST_F(StartupRunTest, FolderThatCannotBeResolvedGetsNoFileWork) {
 
     EXPECT_EQ(m.windows.UnusedFaults(), 0);
     EXPECT_EQ(m.view.log(),
-              (std::vector<std::string>{"", "Problem while resolving " + c.folder + ". Error: " +
-                                                std::to_string(c.code)}));
+              (std::vector<std::string>{"", "Problem while resolving " + c.folder +
+                                                ". Error: " + std::to_string(c.code)}));
     EXPECT_EQ(m.windows.Calls(Op::FindFirst), 0);
     EXPECT_EQ(m.windows.Calls(Op::GetAttributes), 0);
     EXPECT_EQ(m.windows.Calls(Op::ChangeDirectory), 0);

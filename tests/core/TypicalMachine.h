@@ -33,7 +33,7 @@ inline const std::string kProfileKey = std::string(reg::kProfileList) + "alice";
 // The reference icons, named so that creation order and the file system's
 // sorted order agree.
 inline const std::vector<std::string> kReferenceIcons = {"Browser.lnk", "Mail.lnk",
-                                                          "Show Desktop.scf"};
+                                                         "Show Desktop.scf"};
 
 inline std::string InReference(const std::string& name) {
   return std::string(kReferenceFolder) + "\\" + name;
@@ -46,13 +46,13 @@ inline std::string Copying(const std::string& name) {
 }
 inline std::string CopyProblem(const std::string& source, const std::string& destination,
                                DWord code) {
-  return "Problem while copying " + source + " to " + destination + " Error: " +
-         std::to_string(code);
+  return "Problem while copying " + source + " to " + destination +
+         " Error: " + std::to_string(code);
 }
 inline std::vector<std::string> Header(const std::string& reference = kReferenceFolder,
                                        const std::string& user = kUserFolder) {
-  return {"Reference Quick Launch Folder:", " " + reference, "User Quick Launch Folder:",
-          " " + user};
+  return {"Reference Quick Launch Folder:", " " + reference,
+          "User Quick Launch Folder:", " " + user};
 }
 inline std::vector<std::string> Concat(std::vector<std::string> a,
                                        const std::vector<std::string>& b) {

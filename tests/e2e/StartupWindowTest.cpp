@@ -22,7 +22,9 @@ constexpr char kMakerKey[] = "Software\\Norvane\\Halvard";
 constexpr char kProfileList[] = "Software\\Microsoft\\Windows\\CurrentVersion\\ProfileList\\";
 constexpr char kQuickLaunch[] = "\\Microsoft\\Internet Explorer\\Quick Launch";
 constexpr char kForceSuffix[] = "   Force Exact Synchro Enabled";
-constexpr char kTypeError[] = "Type de donn\xE9" "es incorrect pour 'PinwellForce'";
+constexpr char kTypeError[] =
+    "Type de donn\xE9"
+    "es incorrect pour 'PinwellForce'";
 
 // Wine starts a process in a few seconds; these bounds are generous on purpose.
 constexpr seconds kStartTimeout(60);
@@ -530,7 +532,9 @@ TEST_F(StartupWindowTest, ErrorEndingInALetterIsShownWithAPeriod) {
   Process process = Start(layout, {});
   HWND box = WaitForWindow(process, "#32770", kStartTimeout);
   ASSERT_NE(box, nullptr) << "no error box";
-  EXPECT_EQ(TextOf(::GetDlgItem(box, 0xFFFF)), "Impossible de cr\xE9" "er le r\xE9pertoire.");
+  EXPECT_EQ(TextOf(::GetDlgItem(box, 0xFFFF)),
+            "Impossible de cr\xE9"
+            "er le r\xE9pertoire.");
   EXPECT_EQ(TextOf(box), "Pinwell32") << "error box caption";
   Click(::GetDlgItem(box, IDOK));
 

@@ -59,8 +59,8 @@ bool g_done = false;
 
 std::string WindowText(HWND window) {
   std::string text(static_cast<std::size_t>(::GetWindowTextLengthA(window)) + 1, '\0');
-  text.resize(static_cast<std::size_t>(::GetWindowTextA(window, text.data(),
-                                                        static_cast<int>(text.size()))));
+  text.resize(static_cast<std::size_t>(
+      ::GetWindowTextA(window, text.data(), static_cast<int>(text.size()))));
   return text;
 }
 
@@ -179,8 +179,8 @@ class WindowInsideTest : public testing::Test {
     g_seen = &seen;
     const UINT_PTR timer = ::SetTimer(nullptr, 0, 20, &Observe);
     ASSERT_NE(timer, 0u);
-    exit_code_ = ::WinMain(::GetModuleHandleA(nullptr), nullptr, const_cast<LPSTR>(""),
-                           SW_SHOWNORMAL);
+    exit_code_ =
+        ::WinMain(::GetModuleHandleA(nullptr), nullptr, const_cast<LPSTR>(""), SW_SHOWNORMAL);
     ::KillTimer(nullptr, timer);
     g_done = true;
   }
@@ -266,8 +266,8 @@ TEST_F(WindowInsideTest, WholeWindowIsScaledToTheScreensDensity) {
     const char* name;
     int left, top, width, height;  // at 96 dpi
   };
-  for (const Case& c : {Case{kMemo, "Memo1", 40, 88, 489, 185},
-                        Case{kClose, "Close", 456, 288, 75, 25}}) {
+  for (const Case& c :
+       {Case{kMemo, "Memo1", 40, 88, 489, 185}, Case{kClose, "Close", 456, 288, 75, 25}}) {
     const RECT& box = seen().parts[c.part].box;
     EXPECT_EQ(box.left, scale(c.left)) << c.name;
     EXPECT_EQ(box.top, scale(c.top)) << c.name;

@@ -23,19 +23,15 @@ Family FamilyOf(Op op) {
     case Op::ChangeDirectory:
     case Op::RemoveFile:
     case Op::CopyOver:
-    case Op::FullPathName:
-      return Family::Files;
+    case Op::FullPathName: return Family::Files;
     case Op::RegCreate:
     case Op::RegOpen:
     case Op::RegQuery:
     case Op::RegFlush:
-    case Op::RegClose:
-      return Family::Registry;
-    case Op::EnvironmentValue:
-      return Family::Environment;
+    case Op::RegClose: return Family::Registry;
+    case Op::EnvironmentValue: return Family::Environment;
     case Op::CommandLine:
-    case Op::LastError:
-      return Family::None;
+    case Op::LastError: return Family::None;
   }
   return Family::None;
 }
@@ -62,7 +58,8 @@ bool Hits(const std::vector<std::string>& aim, const std::vector<std::string>& t
 std::vector<std::string> RegistryAim(const std::string& path) {
   std::vector<std::string> aim;
   if (!SplitKeyPath(path, &aim) || aim.empty() ||
-      !(SameName(aim.front(), "HKEY_CURRENT_USER") || SameName(aim.front(), "HKEY_LOCAL_MACHINE"))) {
+      !(SameName(aim.front(), "HKEY_CURRENT_USER") ||
+        SameName(aim.front(), "HKEY_LOCAL_MACHINE"))) {
     throw std::invalid_argument(
         "model: a registry fault names HKEY_CURRENT_USER or HKEY_LOCAL_MACHINE first: " + path);
   }
@@ -131,12 +128,8 @@ void WindowsModel::FailCall(Op op, const std::string& path, DWord error, Repeat 
   Impl::Fault fault;
   fault.op = op;
   switch (detail::FamilyOf(op)) {
-    case detail::Family::Files:
-      fault.aim = impl_->ParseForTest(path).Aim();
-      break;
-    case detail::Family::Registry:
-      fault.aim = detail::RegistryAim(path);
-      break;
+    case detail::Family::Files: fault.aim = impl_->ParseForTest(path).Aim(); break;
+    case detail::Family::Registry: fault.aim = detail::RegistryAim(path); break;
     case detail::Family::Environment:
       if (path.empty()) throw std::invalid_argument("model: no variable named");
       fault.aim = {path};

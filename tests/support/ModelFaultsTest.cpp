@@ -224,6 +224,7 @@ TEST(ModelFaults, PathsMeetAsTheFileSystemComparesThem) {
     const char* call;
     bool hit;
   };
+  // clang-format off
   const Case cases[] = {
       {"C:\\U\\f", "C:\\U\\f", true},
       {"c:\\u\\F", "C:\\U\\f", true},              // without regard to case
@@ -241,6 +242,7 @@ TEST(ModelFaults, PathsMeetAsTheFileSystemComparesThem) {
       {"C:\\U\\*.lnk", "C:\\U\\Sub\\a.lnk", false},
       {"C:\\*\\a.lnk", "C:\\U\\a.lnk", false},     // only in the last component
   };
+  // clang-format on
   for (const Case& c : cases) {
     const std::string label = std::string(c.aim) + " on " + c.call;
     WindowsModel m;

@@ -133,7 +133,8 @@ std::uint64_t WindowsModel::WriteTime(const std::string& path) const {
 
 std::vector<std::string> WindowsModel::List(const std::string& folder) const {
   FileNode* node = impl_->LocateForTest(folder).node;
-  if (node == nullptr || !node->folder) throw std::invalid_argument("model: not a folder: " + folder);
+  if (node == nullptr || !node->folder)
+    throw std::invalid_argument("model: not a folder: " + folder);
   std::vector<std::string> names;
   for (const auto& [key, child] : node->children) names.push_back(child->name);
   return names;

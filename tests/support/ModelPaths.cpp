@@ -52,7 +52,9 @@ std::u16string Fold(std::string_view name) {
   return folded;
 }
 
-bool HasWildcard(std::string_view name) { return std::any_of(name.begin(), name.end(), IsWildcard); }
+bool HasWildcard(std::string_view name) {
+  return std::any_of(name.begin(), name.end(), IsWildcard);
+}
 
 bool HasRefusedCharacter(std::string_view name, bool wildcards_allowed) {
   return std::any_of(name.begin(), name.end(), [&](char c) {

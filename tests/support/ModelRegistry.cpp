@@ -159,7 +159,9 @@ RegResult WindowsModel::Impl::OpenOrCreate(RegKey root, const std::string& sub_k
 
 // --- Set-up and inspection -----------------------------------------------------
 
-void WindowsModel::AddKey(RegKey root, const std::string& sub_key) { impl_->MakeKeys(root, sub_key); }
+void WindowsModel::AddKey(RegKey root, const std::string& sub_key) {
+  impl_->MakeKeys(root, sub_key);
+}
 
 void WindowsModel::SetValue(RegKey root, const std::string& sub_key, const std::string& name,
                             DWord type, const std::vector<std::uint8_t>& data) {

@@ -74,7 +74,8 @@ SearchHandle WindowsModel::FindFirst(const std::string& pattern, FindEntry* entr
   if (const auto fault = impl_->Enter(Op::FindFirst, [&] { return impl_->AimsOf({pattern}); })) {
     return impl_->Fail(*fault, kNoSearch);
   }
-  if (pattern.size() > detail::kMaxPath) return impl_->Fail(win::kErrorFilenameExcedRange, kNoSearch);
+  if (pattern.size() > detail::kMaxPath)
+    return impl_->Fail(win::kErrorFilenameExcedRange, kNoSearch);
   ParsedPath parsed;
   if (const DWord error = impl_->Parse(pattern, &parsed)) return impl_->Fail(error, kNoSearch);
   // Nothing after the last separator (a drive root, or "folder\") names nothing to find.

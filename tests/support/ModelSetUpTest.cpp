@@ -140,7 +140,8 @@ TEST(ModelSetUp, ValuesHoldTheBytesTheSettersGive) {
   m.SetValue(kHkeyCurrentUser, "K", "Raw", kRegSz, {'n', 'o'});
   m.SetString(kHkeyCurrentUser, "", "AtRoot", "x");
   m.SetString(kHkeyCurrentUser, "K", "SZ", "replaced");  // the same value
-  EXPECT_EQ(Stored(m, kHkeyCurrentUser, "K", "sz"), (Bytes{'r', 'e', 'p', 'l', 'a', 'c', 'e', 'd', 0}));
+  EXPECT_EQ(Stored(m, kHkeyCurrentUser, "K", "sz"),
+            (Bytes{'r', 'e', 'p', 'l', 'a', 'c', 'e', 'd', 0}));
   EXPECT_EQ(Stored(m, kHkeyCurrentUser, "K", "Expand"),
             (Bytes{'%', 'w', 'i', 'n', 'd', 'i', 'r', '%', 0}));
   EXPECT_EQ(Stored(m, kHkeyCurrentUser, "K", "Number"), (Bytes{4, 3, 2, 1}));

@@ -48,8 +48,21 @@ namespace pinwell::model {
 
 // The Platform operations, for counting calls and injecting faults.
 enum class Op {
-  FindFirst, FindNext, FindEnd, GetAttributes, SetAttributes, MakeDirectory, ChangeDirectory,
-  RemoveFile, CopyOver, RegCreate, RegOpen, RegQuery, RegFlush, RegClose, EnvironmentValue,
+  FindFirst,
+  FindNext,
+  FindEnd,
+  GetAttributes,
+  SetAttributes,
+  MakeDirectory,
+  ChangeDirectory,
+  RemoveFile,
+  CopyOver,
+  RegCreate,
+  RegOpen,
+  RegQuery,
+  RegFlush,
+  RegClose,
+  EnvironmentValue,
   CommandLine,
   FullPathName,
   // GetLastError itself: counted; a fault makes that one call report the

@@ -16,6 +16,7 @@ struct TextCase {
 };
 
 TEST(ApplicationTitleTest, FromTheExecutablePath) {
+  // clang-format off
   const TextCase cases[] = {
       {"usual name", "C:\\Apps\\Pinwell32.exe", "Pinwell32"},
       {"capitals after the first lowered", "C:\\SYNC.EXE", "Sync"},
@@ -32,10 +33,12 @@ TEST(ApplicationTitleTest, FromTheExecutablePath) {
       {"multiplication sign is no letter", "C:\\a\\A\xD7" "B.EXE", "A\xD7" "b"},
       {"lower case and digits unchanged", "C:\\a\\Ab9\xE9\xFF.exe", "Ab9\xE9\xFF"},
   };
+  // clang-format on
   for (const auto& c : cases) EXPECT_EQ(ApplicationTitle(c.input), c.expected) << c.name;
 }
 
 TEST(ErrorBoxTextTest, PeriodAfterALastCharacterAboveTheDot) {
+  // clang-format off
   const TextCase cases[] = {
       {"empty message", "", ""},
       {"ends in a letter", "Pas assez de timers disponibles", "Pas assez de timers disponibles."},
@@ -50,6 +53,7 @@ TEST(ErrorBoxTextTest, PeriodAfterALastCharacterAboveTheDot) {
       {"ends in an accented letter", "cr\xE9\xE9", "cr\xE9\xE9."},
       {"ends in a byte above 0x7F", "x\x80", "x\x80."},
   };
+  // clang-format on
   for (const auto& c : cases) EXPECT_EQ(ErrorBoxText(c.input), c.expected) << c.name;
 }
 
@@ -124,13 +128,16 @@ TEST(FormScalingTest, FontHeightFollowsTheDensity) {
 TEST(ScalingTest, BoxesScaleByTheirEdges) {
   EXPECT_EQ((Scaling{1, 1}(Box{40, 88, 489, 185})), (Box{40, 88, 489, 185})) << "identity";
   // 16/13: left 49.2, top 108.3, right 651.1, bottom 336.
-  EXPECT_EQ((Scaling{16, 13}(Box{40, 88, 489, 185})), (Box{49, 108, 602, 228})) << "memo at 120 dpi";
+  EXPECT_EQ((Scaling{16, 13}(Box{40, 88, 489, 185})), (Box{49, 108, 602, 228}))
+      << "memo at 120 dpi";
   for (const Scaling scaling : {Scaling{16, 13}, Scaling{20, 13}, Scaling{3, 2}, Scaling{17, 13}}) {
     for (int left = 0; left < 40; ++left) {
       const Box a = scaling(Box{left, 3, 7, 5});
       const Box b = scaling(Box{left + 7, 8, 9, 4});
-      EXPECT_EQ(a.left + a.width, b.left) << scaling.numerator << "/" << scaling.denominator << " at " << left;
-      EXPECT_EQ(a.top + a.height, b.top) << scaling.numerator << "/" << scaling.denominator << " at " << left;
+      EXPECT_EQ(a.left + a.width, b.left)
+          << scaling.numerator << "/" << scaling.denominator << " at " << left;
+      EXPECT_EQ(a.top + a.height, b.top)
+          << scaling.numerator << "/" << scaling.denominator << " at " << left;
     }
   }
 }

@@ -7,8 +7,7 @@ namespace pinwell::win32test {
 
 void Fail(const std::string& what, const std::string& path) {
   const DWORD error = ::GetLastError();
-  throw std::runtime_error(what + " failed for \"" + path + "\", error " +
-                           std::to_string(error));
+  throw std::runtime_error(what + " failed for \"" + path + "\", error " + std::to_string(error));
 }
 
 void MakeFolder(const std::string& path) {

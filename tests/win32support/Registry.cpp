@@ -24,8 +24,7 @@ void WriteValue(HKEY root, const std::string& key, const std::string& name, DWOR
   const auto* first = static_cast<const std::uint8_t*>(data);
   std::vector<std::uint8_t> bytes(first, first + size);
   bytes.push_back(0xFF);
-  if (::RegSetValueExA(opened.get(), name.c_str(), 0, type, bytes.data(), size) !=
-      ERROR_SUCCESS) {
+  if (::RegSetValueExA(opened.get(), name.c_str(), 0, type, bytes.data(), size) != ERROR_SUCCESS) {
     Fail("RegSetValueExA", key + "\\" + name);
   }
 }

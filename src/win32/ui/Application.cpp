@@ -84,8 +84,7 @@ LRESULT TApplication::HandleMessage(UINT message, WPARAM wparam, LPARAM lparam) 
     case WM_CLOSE:  // Close from the task-bar button's menu: as closing the main form
       if (main_form_ != nullptr) Terminate();
       return 0;
-    default:
-      break;
+    default: break;
   }
   return Default(message, wparam, lparam);
 }

@@ -61,9 +61,9 @@ void Form::Create(HWND owner) {
     const DWORD style = WS_CHILD | WS_VISIBLE | row.style | (row.tab_order >= 0 ? WS_TABSTOP : 0);
     built.handle = ::CreateWindowExA(
         row.ex_style, kControlClass[static_cast<std::size_t>(row.kind)],
-        row.kind == PartKind::Memo ? "" : row.text, style, box.left, box.top, box.width,
-        box.height, handle(), reinterpret_cast<HMENU>(kFirstPartId + part),
-        ::GetModuleHandleA(nullptr), nullptr);
+        row.kind == PartKind::Memo ? "" : row.text, style, box.left, box.top, box.width, box.height,
+        handle(), reinterpret_cast<HMENU>(kFirstPartId + part), ::GetModuleHandleA(nullptr),
+        nullptr);
     ::SendMessageA(built.handle, WM_SETFONT, reinterpret_cast<WPARAM>(FontOf(part)), FALSE);
     if (row.kind == PartKind::Label) SetText(part, row.text);
     if (row.kind == PartKind::Memo) {
@@ -172,8 +172,8 @@ void Form::MoveFocus(bool backwards) {
   if (stops.empty()) return;
   const auto count = static_cast<std::ptrdiff_t>(stops.size());
   const std::ptrdiff_t at = std::find(stops.begin(), stops.end(), ::GetFocus()) - stops.begin();
-  const std::ptrdiff_t next = at == count ? (backwards ? count - 1 : 0)
-                                          : (at + (backwards ? count - 1 : 1)) % count;
+  const std::ptrdiff_t next =
+      at == count ? (backwards ? count - 1 : 0) : (at + (backwards ? count - 1 : 1)) % count;
   ::SetFocus(stops[static_cast<std::size_t>(next)]);
 }
 
@@ -228,8 +228,7 @@ LRESULT Form::HandleMessage(UINT message, WPARAM wparam, LPARAM lparam) {
     case WM_CLOSE:  // the close box, Alt+F4, the system menu: the form is the application's one
       if (shown_) Terminate();
       return 0;
-    default:
-      break;
+    default: break;
   }
   return Default(message, wparam, lparam);
 }

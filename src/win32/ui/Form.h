@@ -27,9 +27,9 @@ struct Part {
   const char* text = "";  // a memo's is its one initial line
   DWORD style = 0;        // the control's own style bits
   DWORD ex_style = 0;
-  int tab_order = -1;     // -1: not a tab stop; the others count from 0
-  int font_height = 0;    // 0: the form's font; else the LOGFONT height of a font of its own
-  UINT interval = 0;      // a timer's, in milliseconds; every timer starts disabled
+  int tab_order = -1;   // -1: not a tab stop; the others count from 0
+  int font_height = 0;  // 0: the form's font; else the LOGFONT height of a font of its own
+  UINT interval = 0;    // a timer's, in milliseconds; every timer starts disabled
 };
 
 struct FormTable {
@@ -37,8 +37,8 @@ struct FormTable {
   const char* caption;
   int client_width;
   int client_height;
-  const char* font_face;  // the form's font, also that of the parts' own fonts
-  int font_height;        // LOGFONT height
+  const char* font_face;        // the form's font, also that of the parts' own fonts
+  int font_height;              // LOGFONT height
   std::span<const Part> parts;  // in creation order
 };
 
