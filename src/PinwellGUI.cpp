@@ -15,31 +15,20 @@ constexpr DWORD kLabelStyle = SS_LEFT | SS_NOPREFIX;  // "&" drawn as it is
 constexpr DWORD kMemoStyle =
     ES_MULTILINE | ES_READONLY | ES_AUTOVSCROLL | ES_AUTOHSCROLL | WS_VSCROLL | WS_HSCROLL;
 
+// One row a part, in creation order.
+// clang-format off
 constexpr Part kParts[] = {
     {.kind = PartKind::Label, .left = 40, .top = 16, .text = "Label1", .style = kLabelStyle},
     {.kind = PartKind::Label, .left = 40, .top = 32, .text = "Label2", .style = kLabelStyle},
     {.kind = PartKind::Label, .left = 40, .top = 48, .text = "Label2", .style = kLabelStyle},
     {.kind = PartKind::Label, .left = 40, .top = 64, .text = "Label2", .style = kLabelStyle},
-    {.kind = PartKind::Memo,
-     .left = 40,
-     .top = 88,
-     .width = 489,
-     .height = 185,
-     .text = "",
-     .style = kMemoStyle,
-     .ex_style = WS_EX_CLIENTEDGE,
-     .tab_order = 0,
-     .font_height = -8},
-    {.kind = PartKind::Button,
-     .left = 456,
-     .top = 288,
-     .width = 75,
-     .height = 25,
-     .text = "Close",
-     .style = BS_PUSHBUTTON,
-     .tab_order = 1},
+    {.kind = PartKind::Memo, .left = 40, .top = 88, .width = 489, .height = 185, .text = "",
+     .style = kMemoStyle, .ex_style = WS_EX_CLIENTEDGE, .tab_order = 0, .font_height = -8},
+    {.kind = PartKind::Button, .left = 456, .top = 288, .width = 75, .height = 25, .text = "Close",
+     .style = BS_PUSHBUTTON, .tab_order = 1},
     {.kind = PartKind::Timer, .interval = 1000},
 };
+// clang-format on
 static_assert(std::size(kParts) == TForm1::Timer1 + 1, "one row for every part");
 
 constexpr pinwell::ui::FormTable kForm1{
