@@ -59,17 +59,6 @@ std::string ExtractFilePath(const std::string& path) {
   return last == std::string::npos ? std::string() : path.substr(0, last + 1);
 }
 
-void CheckFolderCreation(Platform& platform, const std::string& path) {
-  std::string part = path;
-  for (;;) {
-    if (part.empty()) throw RunError(text::kCannotCreateDir);
-    if (part.back() == '\\') part.pop_back();
-    const std::string parent = ExtractFilePath(part);
-    if (part.size() < 3 || IsFolder(platform, part) || parent == part) return;
-    part = parent;
-  }
-}
-
 bool IsRelativePath(const std::string& path) {
   const bool drive = path.size() >= 3 && path[1] == ':' && path[2] == '\\' &&
                      ((path[0] >= 'A' && path[0] <= 'Z') || (path[0] >= 'a' && path[0] <= 'z'));
@@ -95,13 +84,29 @@ bool IsSameOrInside(const std::string& inner, const std::string& outer) {
          (in.size() > out.size() && in.compare(0, out.size(), out) == 0 && in[out.size()] == '\\');
 }
 
-bool ForceDirectories(Platform& platform, const std::string& path) {
+namespace {
+
+// The walk of folder creation: one trailing backslash dropped; done when the
+// path is shorter than 3 characters, an existing folder, or its own parent;
+// otherwise the parent first and, when make and the parent succeeded, the
+// folder itself. An empty path raises the platform's error.
+bool WalkFolders(Platform& platform, const std::string& path, bool make) {
   if (path.empty()) throw RunError(text::kCannotCreateDir);
   std::string folder = path;
   if (folder.back() == '\\') folder.pop_back();
   const std::string parent = ExtractFilePath(folder);
   if (folder.size() < 3 || IsFolder(platform, folder) || parent == folder) return true;
-  return ForceDirectories(platform, parent) && platform.MakeDirectory(folder);
+  return WalkFolders(platform, parent, make) && (!make || platform.MakeDirectory(folder));
+}
+
+}  // namespace
+
+bool ForceDirectories(Platform& platform, const std::string& path) {
+  return WalkFolders(platform, path, true);
+}
+
+void CheckFolderCreation(Platform& platform, const std::string& path) {
+  WalkFolders(platform, path, false);
 }
 
 }  // namespace pinwell

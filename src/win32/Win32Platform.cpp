@@ -75,21 +75,21 @@ RegResult Win32Platform::RegCreate(RegKey root, const std::string& sub_key, DWor
                                    RegKey* key, DWord* disposition) {
   HKEY opened = nullptr;
   DWORD how = 0;
-  const LONG status = ::RegCreateKeyExA(ToKey(root), sub_key.c_str(), 0, nullptr,
+  const LONG result = ::RegCreateKeyExA(ToKey(root), sub_key.c_str(), 0, nullptr,
                                         REG_OPTION_NON_VOLATILE, access, nullptr, &opened, &how);
-  if (status == ERROR_SUCCESS) {
+  if (result == ERROR_SUCCESS) {
     *key = reinterpret_cast<RegKey>(opened);
     if (disposition != nullptr) *disposition = how;
   }
-  return status;
+  return result;
 }
 
 RegResult Win32Platform::RegOpen(RegKey root, const std::string& sub_key, DWord access,
                                  RegKey* key) {
   HKEY opened = nullptr;
-  const LONG status = ::RegOpenKeyExA(ToKey(root), sub_key.c_str(), 0, access, &opened);
-  if (status == ERROR_SUCCESS) *key = reinterpret_cast<RegKey>(opened);
-  return status;
+  const LONG result = ::RegOpenKeyExA(ToKey(root), sub_key.c_str(), 0, access, &opened);
+  if (result == ERROR_SUCCESS) *key = reinterpret_cast<RegKey>(opened);
+  return result;
 }
 
 RegResult Win32Platform::RegQuery(RegKey key, const std::string& name, DWord* type,
@@ -98,12 +98,12 @@ RegResult Win32Platform::RegQuery(RegKey key, const std::string& name, DWord* ty
   // Both start from the caller's values, so what the call leaves alone stays.
   DWORD stored_type = type != nullptr ? *type : 0;
   DWORD stored_size = size != nullptr ? *size : 0;
-  const LONG status = ::RegQueryValueExA(ToKey(key), name.c_str(), nullptr,
+  const LONG result = ::RegQueryValueExA(ToKey(key), name.c_str(), nullptr,
                                          type != nullptr ? &stored_type : nullptr, data,
                                          size != nullptr ? &stored_size : nullptr);
   if (type != nullptr) *type = stored_type;
   if (size != nullptr) *size = stored_size;
-  return status;
+  return result;
 }
 
 RegResult Win32Platform::RegFlush(RegKey key) { return ::RegFlushKey(ToKey(key)); }

@@ -76,7 +76,7 @@ TEST_P(Contract, RefusedCreatesLeaveTheKeyUntouched) {
     const char* name;
     RegKey root;
     std::string sub_key;
-    RegResult status;
+    RegResult result;
   };
   const Case cases[] = {
       {"leading backslash", kHkeyCurrentUser, leading, static_cast<RegResult>(kErrorBadPathname)},
@@ -86,7 +86,7 @@ TEST_P(Contract, RefusedCreatesLeaveTheKeyUntouched) {
   for (const Case& c : cases) {
     RegKey key = 42;
     DWord disposition = 7;
-    EXPECT_EQ(P().RegCreate(c.root, c.sub_key, kKeyAllAccess, &key, &disposition), c.status)
+    EXPECT_EQ(P().RegCreate(c.root, c.sub_key, kKeyAllAccess, &key, &disposition), c.result)
         << c.name;
     EXPECT_EQ(key, 42u) << c.name;
     EXPECT_EQ(disposition, 7u) << c.name;
@@ -172,7 +172,7 @@ TEST_P(Contract, StandardUserMayOnlyReadTheMachine) {
     std::string path;
     DWord access;
     bool create;
-    RegResult status;
+    RegResult result;
   };
   const Case cases[] = {
       {"create existing, full access", kHkeyLocalMachine, path + "\\Halvard", kKeyAllAccess, true,
@@ -191,10 +191,10 @@ TEST_P(Contract, StandardUserMayOnlyReadTheMachine) {
   };
   for (const Case& c : cases) {
     RegKey key = kNoKey;
-    const RegResult status = c.create ? P().RegCreate(c.root, c.path, c.access, &key, nullptr)
+    const RegResult result = c.create ? P().RegCreate(c.root, c.path, c.access, &key, nullptr)
                                       : P().RegOpen(c.root, c.path, c.access, &key);
-    EXPECT_EQ(status, c.status) << c.name;
-    EXPECT_EQ(key != kNoKey, status == 0) << c.name;
+    EXPECT_EQ(result, c.result) << c.name;
+    EXPECT_EQ(key != kNoKey, result == 0) << c.name;
     if (key != kNoKey) {
       EXPECT_EQ(P().RegClose(key), 0) << c.name;
     }
@@ -290,7 +290,7 @@ TEST_P(Contract, QueryFillsBuffersAsTheAnsiCallDoes) {
   struct Case {
     const char* name;
     DWord room;
-    RegResult status;
+    RegResult result;
     DWord size;         // reported
     ByteVector buffer;  // afterwards
   };
@@ -309,7 +309,7 @@ TEST_P(Contract, QueryFillsBuffersAsTheAnsiCallDoes) {
     ByteVector buffer(c.room + 2, 0xEE);
     DWord size = c.room;
     DWord type = 0;
-    EXPECT_EQ(P().RegQuery(key, c.name, &type, buffer.data(), &size), c.status) << label;
+    EXPECT_EQ(P().RegQuery(key, c.name, &type, buffer.data(), &size), c.result) << label;
     EXPECT_EQ(size, c.size) << label;
     EXPECT_EQ(type, std::string(c.name) == "BareBin" ? kRegBinary : kRegSz) << label;
     EXPECT_EQ(buffer, c.buffer) << label;
