@@ -41,6 +41,9 @@ inline constexpr DWord kRegExpandSz = 2;
 // Access masks.
 inline constexpr DWord kKeyRead = 0x20019;
 inline constexpr DWord kKeyAllAccess = 0xF003F;
+// The 64-bit registry view, asked for by a 32-bit process on 64-bit Windows;
+// 32-bit Windows ignores it.
+inline constexpr DWord kKeyWow6464Key = 0x0100;
 }  // namespace win
 
 // A registry key handle as the platform gives it out. The predefined roots

@@ -36,10 +36,20 @@ RegResult RegistryAccessor::OpenKey(const std::string& path) {
     // read, so an existing key opened for reading serves them as well.
     result = platform_.RegOpen(root_, path, win::kKeyRead, &opened);
   }
-  if (result != static_cast<RegResult>(win::kErrorSuccess)) return result;
+  if (result == static_cast<RegResult>(win::kErrorSuccess)) Hold(opened);
+  return result;
+}
+
+RegResult RegistryAccessor::OpenKeyForReading(const std::string& path, DWord view_access) {
+  RegKey opened = kNoKey;
+  const RegResult result = platform_.RegOpen(root_, path, win::kKeyRead | view_access, &opened);
+  if (result == static_cast<RegResult>(win::kErrorSuccess)) Hold(opened);
+  return result;
+}
+
+void RegistryAccessor::Hold(RegKey opened) {
   CloseKey();
   key_ = opened;
-  return result;
 }
 
 RegResult RegistryAccessor::QueryValue(const std::string& name) {

@@ -43,7 +43,7 @@ void StartupRun::Run(const EntryCopier& copy) {
 
   state_.StartupRegistry = std::make_unique<RegistryAccessor>(platform_);
   state_.ProfilePath = LookUpProfilePath(*state_.StartupRegistry, state_.UserName);
-  const ForceSwitch force_switch = LookUpForceSwitch(*state_.StartupRegistry);
+  const StoredSwitch force_switch = LookUpForceSwitch(*state_.StartupRegistry);
   if (force_switch.stored) state_.ForceExactSynchro = *force_switch.stored;
   // A switch that could not be read may well be a stored "0": no pruning.
   if (force_switch.error != 0) state_.ForceExactSynchro = false;

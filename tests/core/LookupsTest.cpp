@@ -168,6 +168,88 @@ TEST_F(LookupsTest, SwitchPrecedenceAndItsExactOneRule) {
   }
 }
 
+// The policy keys come first, the machine's before the user's; either, when it
+// holds the value, decides alone, by the same value rules, and neither policy
+// key is ever created.
+TEST_F(LookupsTest, PolicyKeysComeBeforeThePreferences) {
+  // clang-format off
+  const struct {
+    const char* name;
+    std::optional<Stored> machine_policy, user_policy, user, machine;
+    bool expected;
+    bool preferences_consulted;
+  } cases[] = {
+      {"machine policy 0 over everything", Sz("0"), Sz("1"), Sz("1"), Sz("1"), false, false},
+      {"machine policy 1 over user policy 0", Sz("1"), Sz("0"), Sz("0"), {}, true, false},
+      {"user policy 0 over the preferences", {}, Sz("0"), Sz("1"), Sz("1"), false, false},
+      {"user policy 1 over the user's 0", {}, Sz("1"), Sz("0"), {}, true, false},
+      {"policy text other than 1 is off", {}, Sz("yes"), Sz("1"), {}, false, false},
+      {"policy of size zero is off", Raw(""), {}, Sz("1"), {}, false, false},
+      {"policy stored without its zero", {}, Raw("1"), Sz("0"), {}, true, false},
+      {"no policy: the user's preference", {}, {}, Sz("0"), Sz("1"), false, true},
+      {"no policy: the machine's preference", {}, {}, {}, Sz("0"), false, true},
+      {"nothing anywhere: on", {}, {}, {}, {}, true, true},
+  };
+  // clang-format on
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Machine m;
+    Store(m.windows, kHkeyLocalMachine, reg::kPolicyKey, reg::kForceValue, c.machine_policy);
+    Store(m.windows, kHkeyCurrentUser, reg::kPolicyKey, reg::kForceValue, c.user_policy);
+    Store(m.windows, kHkeyCurrentUser, reg::kMakerKey, reg::kForceValue, c.user);
+    Store(m.windows, kHkeyLocalMachine, reg::kMakerKey, reg::kForceValue, c.machine);
+    m.GiveUserFolder({"Old.lnk"});
+
+    m.RunStartup();
+
+    EXPECT_EQ(m.state().ForceExactSynchro, c.expected);
+    EXPECT_EQ(m.view.Status(3), Label3("alice", kWinDir, c.expected));
+    EXPECT_EQ(m.windows.Exists(InUserFolder("Old.lnk")), !c.expected);
+    EXPECT_EQ(m.windows.KeyExists(kHkeyLocalMachine, reg::kPolicyKey),
+              c.machine_policy.has_value());
+    EXPECT_EQ(m.windows.KeyExists(kHkeyCurrentUser, reg::kPolicyKey), c.user_policy.has_value());
+    // A policy that decides leaves the preference keys unopened.
+    EXPECT_EQ(m.windows.Flushes(kHkeyCurrentUser, reg::kMakerKey), c.preferences_consulted ? 1 : 0);
+    EXPECT_EQ(m.windows.OpenKeys(), 0);
+  }
+}
+
+// A policy of the wrong type stops the run as a preference does; a policy
+// key or value that cannot be read leaves the switch unknown.
+TEST_F(LookupsTest, PolicyValueRulesMatchThePreferences) {
+  {
+    Machine m;
+    Store(m.windows, kHkeyLocalMachine, reg::kPolicyKey, reg::kForceValue, Dword(1));
+
+    EXPECT_THROW(m.RunStartup(), RunError);
+
+    EXPECT_TRUE(m.state().ForceExactSynchro);
+    EXPECT_EQ(m.view.Status(4), "Label2");
+    EXPECT_EQ(m.windows.OpenKeys(), 0);
+  }
+  const std::string machine_policy = std::string("HKEY_LOCAL_MACHINE\\") + reg::kPolicyKey;
+  const std::string user_policy = std::string("HKEY_CURRENT_USER\\") + reg::kPolicyKey;
+  for (const auto& [op, aim] : std::vector<std::pair<Op, std::string>>{
+           {Op::RegOpen, machine_policy},
+           {Op::RegOpen, user_policy},
+           {Op::RegQuery, user_policy + "\\" + reg::kForceValue}}) {
+    SCOPED_TRACE(aim);
+    Machine m;
+    Store(m.windows, kHkeyCurrentUser, reg::kPolicyKey, reg::kForceValue, Sz("1"));
+    m.GiveUserFolder({"Old.lnk"});
+    m.windows.FailCall(op, aim, win::kErrorAccessDenied);
+
+    m.RunStartup();
+
+    EXPECT_EQ(m.windows.UnusedFaults(), 0);
+    EXPECT_FALSE(m.state().ForceExactSynchro);
+    EXPECT_TRUE(m.windows.Exists(InUserFolder("Old.lnk")));
+    EXPECT_EQ(m.view.log().back(),
+              "Problem while reading PinwellForce, User folder left unpruned. Error: 5");
+    EXPECT_EQ(m.windows.OpenKeys(), 0);
+  }
+}
+
 // Only a missing key or value means "no stored switch". Any other failure to
 // read it leaves the switch unknown: no pruning, no suffix, one line. The
 // machine holds "0", so a look-up that went on to it after a failure on the
@@ -431,12 +513,12 @@ TEST_F(LookupsTest, OtherOpenFailuresDoNotFallBackToReading) {
     SCOPED_TRACE(error);
     Machine m;
     m.windows.FailCall(Op::RegCreate, "HKEY_LOCAL_MACHINE\\" + kProfileKey, error);
+    // Taken only if the look-up tried to read the profile key after all.
+    m.windows.FailCall(Op::RegOpen, "HKEY_LOCAL_MACHINE\\" + kProfileKey, win::kErrorBadPathname);
 
     m.RunStartup();
 
-    EXPECT_EQ(m.windows.UnusedFaults(), 0);
-
-    EXPECT_EQ(m.windows.Calls(Op::RegOpen), 0);
+    EXPECT_EQ(m.windows.UnusedFaults(), 1);
     EXPECT_EQ(m.state().ProfilePath, "");
     EXPECT_EQ(m.state().AppDataDir, kAppData);
   }
