@@ -37,9 +37,10 @@ class RegistryAccessor {
   RegResult QueryValue(const std::string& name);
   // True when the open key holds name, of any type and size.
   bool ValueExists(const std::string& name) { return QueryValue(name) == 0; }
-  // The string value name of the open key, as stored and cut at its first
-  // zero. Size zero reads as "". Throws RunError for a type other than REG_SZ
-  // or REG_EXPAND_SZ, and when the data cannot be read.
+  // The string value name of the open key, as stored (UTF-16LE, read as
+  // UTF-8) and cut at its first zero. Size zero reads as "". Throws RunError
+  // for a type other than REG_SZ or REG_EXPAND_SZ, and when the data cannot be
+  // read or has no UTF-8 form.
   std::string ReadString(const std::string& name);
 
   // Flushes the key when lazy writing is off, then closes it.

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "TypicalMachine.h"
+#include "sync/Unicode.h"
 
 namespace pinwell::testing {
 namespace {
@@ -18,16 +19,24 @@ struct Stored {
   DWord type;
   std::vector<std::uint8_t> data;
 };
+// A text as Windows stores strings: its UTF-16LE units.
+std::vector<std::uint8_t> Utf16Le(const std::string& text) {
+  std::vector<std::uint8_t> data;
+  const std::u16string units = ToUtf16(text).value();
+  for (const char16_t unit : units) {
+    data.push_back(static_cast<std::uint8_t>(unit));
+    data.push_back(static_cast<std::uint8_t>(unit >> 8));
+  }
+  return data;
+}
 // A string stored with its terminating zero.
 Stored Sz(const std::string& text, DWord type = win::kRegSz) {
-  std::vector<std::uint8_t> data(text.begin(), text.end());
-  data.push_back(0);
+  std::vector<std::uint8_t> data = Utf16Le(text);
+  data.insert(data.end(), {0, 0});
   return {type, data};
 }
-// Bytes stored as they are, without a terminator added.
-Stored Raw(const std::string& bytes, DWord type = win::kRegSz) {
-  return {type, std::vector<std::uint8_t>(bytes.begin(), bytes.end())};
-}
+// A text stored as it is, without a terminator added.
+Stored Raw(const std::string& text, DWord type = win::kRegSz) { return {type, Utf16Le(text)}; }
 Stored Dword(std::uint32_t value) {
   return {win::kRegDword,
           {std::uint8_t(value), std::uint8_t(value >> 8), std::uint8_t(value >> 16),
@@ -430,7 +439,7 @@ TEST_F(LookupsTest, WrongTypeValueInUserShellFoldersStopsTheRun) {
   windows.SetDword(kHkeyCurrentUser, reg::kUserShellFolders, reg::kAppData, 7);
 
   EXPECT_EQ(RunExpectingError(),
-            "Type de donn\xE9"
+            "Type de donn\xC3\xA9"
             "es incorrect pour 'AppData'");
 
   EXPECT_EQ(view.Status(3), Label3("alice", kWinDir, true));
@@ -453,7 +462,7 @@ TEST_F(LookupsTest, FailedReadOfTheDataStopsTheRun) {
     m.windows.FailCall(Op::RegQuery, value, nth, win::kErrorAccessDenied);
 
     EXPECT_EQ(m.RunExpectingError(),
-              "Echec \xE0 l'obtention des donn\xE9"
+              "Echec \xC3\xA0 l'obtention des donn\xC3\xA9"
               "es pour 'ProfileImagePath'");
 
     EXPECT_EQ(m.windows.UnusedFaults(), 0);

@@ -364,8 +364,8 @@ TEST_F(StartupRunTest, RelativeApplicationDataFolderStopsTheRunAtItsCreation) {
     const std::string u = app_data + kQuickLaunch;
 
     EXPECT_EQ(m.RunExpectingError(),
-              "Impossible de cr\xE9"
-              "er le r\xE9pertoire");
+              "Impossible de cr\xC3\xA9"
+              "er le r\xC3\xA9pertoire");
 
     EXPECT_EQ(m.state().AppDataDir, app_data);
     EXPECT_EQ(m.view.Status(3), kLabel3On);
