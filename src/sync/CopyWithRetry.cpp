@@ -6,9 +6,10 @@
 namespace pinwell {
 namespace {
 
-// A full path in its "\\?\" form; any other path as it is.
+// A resolved full path in its "\\?\" form; any other path as it is, since
+// that form would take its "." or doubled separators literally.
 std::string LongForm(const std::string& path) {
-  return IsRelativePath(path) ? path : ExtendedPath(path);
+  return IsResolvedPath(path) ? ExtendedPath(path) : path;
 }
 
 }  // namespace

@@ -1,5 +1,8 @@
 #include "FileRules.h"
 
+#include <algorithm>
+#include <string_view>
+
 #include "RunError.h"
 #include "Unicode.h"
 #include "WholeValue.h"
@@ -64,6 +67,21 @@ bool IsSameOrInside(const std::string& inner, const std::string& outer) {
   const std::u16string out = Folded(outer);
   return in == out ||
          (in.size() > out.size() && in.compare(0, out.size(), out) == 0 && in[out.size()] == u'\\');
+}
+
+bool IsResolvedPath(const std::string& path) {
+  if (IsRelativePath(path) || path.find('/') != std::string::npos) return false;
+  const std::size_t start = path[1] == ':' ? 3 : 2;
+  std::size_t at = start;
+  while (at < path.size()) {
+    const std::size_t end = std::min(path.find('\\', at), path.size());
+    const std::string_view name(path.data() + at, end - at);
+    if (name.empty() || name == "." || name == ".." || name.back() == '.' || name.back() == ' ') {
+      return false;
+    }
+    at = end + 1;
+  }
+  return path.back() != '\\' || path.size() == start;
 }
 
 std::string ExtendedPath(const std::string& full) {

@@ -68,6 +68,11 @@ bool ResolveFullPath(Platform& platform, const std::string& path, std::string* f
 // upper-cased).
 bool IsSameOrInside(const std::string& inner, const std::string& outer);
 
+// True for a full path as GetFullPathNameW gives it: a drive and a backslash,
+// or "\\server\share", then names without "/", empty names, "." or "..",
+// and none ending in a dot or a space.
+bool IsResolvedPath(const std::string& path);
+
 // A full path in its "\\?\" form, which file calls take whatever its length
 // and without reinterpreting it: "C:\x" as "\\?\C:\x", "\\server\share\x" as
 // "\\?\UNC\server\share\x"; a path already in that form as it is.

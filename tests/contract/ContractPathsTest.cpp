@@ -184,48 +184,48 @@ TEST_P(Contract, LongPathsAreRefused) {
   };
   // clang-format off
   const Call calls[] = {
-      {"GetFileAttributesA",
+      {"GetFileAttributesW",
        [](Platform& p, const std::string& path, const std::string&) {
          return p.GetAttributes(path) != kInvalidFileAttributes;
        },
        kErrorFilenameExcedRange},
-      {"SetFileAttributesA",
+      {"SetFileAttributesW",
        [](Platform& p, const std::string& path, const std::string&) {
          return p.SetAttributes(path, 0);
        },
        kErrorFilenameExcedRange},
-      {"CreateDirectoryA",
+      {"CreateDirectoryW",
        [](Platform& p, const std::string& path, const std::string&) {
          return p.MakeDirectory(path);
        },
        kErrorFilenameExcedRange},
-      {"SetCurrentDirectoryA",
+      {"SetCurrentDirectoryW",
        [](Platform& p, const std::string& path, const std::string&) {
          return p.ChangeDirectory(path);
        },
        kErrorFilenameExcedRange},
-      {"DeleteFileA",
+      {"DeleteFileW",
        [](Platform& p, const std::string& path, const std::string&) {
          return p.RemoveFile(path);
        },
        kErrorFilenameExcedRange},
-      {"FindFirstFileA",
+      {"FindFirstFileW",
        [](Platform& p, const std::string& path, const std::string&) {
          FindEntry entry;
          return p.FindFirst(path + "\\*.*", &entry) != kNoSearch;
        },
        kErrorFilenameExcedRange},
-      {"CopyFileA from a long source",
+      {"CopyFileW from a long source",
        [](Platform& p, const std::string& path, const std::string& short_file) {
          return p.CopyOver(path, short_file + " copy", false);
        },
        kErrorFilenameExcedRange},
-      {"CopyFileA to a long destination",
+      {"CopyFileW to a long destination",
        [](Platform& p, const std::string& path, const std::string& short_file) {
          return p.CopyOver(short_file, path, false);
        },
-       kErrorPathNotFound},
-      {"CopyFileA from a missing source to a long destination",
+       kErrorFilenameExcedRange},
+      {"CopyFileW from a missing source to a long destination",
        [](Platform& p, const std::string& path, const std::string& short_file) {
          return p.CopyOver(short_file + " missing", path, false);
        },

@@ -96,13 +96,13 @@ TEST_F(LookupsTest, LongEnvironmentValuesReachTheStateAndTheStatusLine) {
   EXPECT_EQ(state().UserName, user);
   EXPECT_EQ(state().WinDir, windir);
   EXPECT_EQ(view.Status(3), Label3(user, windir, true));
-  // The reference folder is formed from the whole value; the platform refuses
-  // to resolve a path that long, and the run names it whole, before any file work.
+  // The reference folder is formed from the whole value and resolved whole;
+  // there is no such folder, and the run names it whole.
   const std::string r = windir + "\\Application Data" + kQuickLaunch;
   EXPECT_EQ(run->ReferenceFolder(), r);
-  EXPECT_EQ(view.log(),
-            (std::vector<std::string>{"", "Problem while resolving " + r + ". Error: 206"}));
-  EXPECT_FALSE(windows.Exists(kUserFolder));
+  EXPECT_EQ(view.log(), (std::vector<std::string>{"", "Creating folder " + std::string(kUserFolder),
+                                                  "No folder " + r}));
+  EXPECT_FALSE(view.timer_enabled());
 }
 
 TEST_F(LookupsTest, MissingEnvironmentGivesEmptyValuesAndPathsFromTheDriveRoot) {
