@@ -180,9 +180,9 @@ DWord Win32Platform::EnvironmentValue(const std::string& name, char* buffer, DWo
     return Keep(::GetEnvironmentVariableW(wide_name->c_str(), into, length));
   });
   if (!value) {
-    // Set to "": the buffer becomes "", as the call leaves it.
-    if (last_error_ != ERROR_ENVVAR_NOT_FOUND && size > 0) buffer[0] = '\0';
-    return 0;
+    if (last_error_ == ERROR_ENVVAR_NOT_FOUND) return 0;
+    // Set to "": the buffer becomes "", or, without room, one byte is asked for.
+    return ToBuffer(std::string(), buffer, size);
   }
   const auto utf8 = win32::Narrow(*value);
   if (!utf8) return Untranslatable(DWord{0});

@@ -232,7 +232,7 @@ TEST_P(Contract, QueryReportsTheStoredTypeAndSize) {
       {"expand", "EXPAND", kRegExpandSz, Utf16Bytes(std::string("%X%\0", 4))},
       {"dword", "Dword", kRegDword, {4, 3, 2, 1}},
       {"binary", "binary", kRegBinary, {0xDE, 0xAD, 0xBE}},
-      {"multi", "multi", kRegMultiSz, {'a', 0, 'b', 0, 0}},
+      {"multi", "multi", kRegMultiSz, Utf16Bytes(std::string("a\0b\0\0", 5))},
       {"empty dword", "empty dword", kRegDword, {}},
       {"empty sz", "empty sz", kRegSz, {}},
       {"", "", kRegSz, Utf16Bytes(std::string("d\0", 2))},  // the key's default value
