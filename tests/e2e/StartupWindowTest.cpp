@@ -10,6 +10,7 @@
 
 #include "E2eSupport.h"
 #include "sync/StartupRun.h"
+#include "win32/Wide.h"
 
 namespace pinwell::e2e {
 namespace {
@@ -22,8 +23,9 @@ constexpr char kMakerKey[] = "Software\\Norvane\\Halvard";
 constexpr char kProfileList[] = "Software\\Microsoft\\Windows\\CurrentVersion\\ProfileList\\";
 constexpr char kQuickLaunch[] = "\\Microsoft\\Internet Explorer\\Quick Launch";
 constexpr char kForceSuffix[] = "   Force Exact Synchro Enabled";
+// UTF-8, as the window's texts are read.
 constexpr char kTypeError[] =
-    "Type de donn\xE9"
+    "Type de donn\xC3\xA9"
     "es incorrect pour 'PinwellForce'";
 
 // Wine starts a process in a few seconds; these bounds are generous on purpose.
@@ -142,7 +144,8 @@ int LabelTextWidth(const std::string& text, bool prefixes) {
                              DEFAULT_PITCH | FF_DONTCARE, "MS Sans Serif");
   HGDIOBJ old = ::SelectObject(dc, font);
   RECT rect{0, 0, 0, 0};
-  ::DrawTextA(dc, text.c_str(), static_cast<int>(text.size()), &rect,
+  const std::wstring wide = win32::WideText(text);
+  ::DrawTextW(dc, wide.c_str(), static_cast<int>(wide.size()), &rect,
               DT_CALCRECT | DT_SINGLELINE | DT_LEFT | (prefixes ? 0 : DT_NOPREFIX));
   ::SelectObject(dc, old);
   ::DeleteObject(font);
@@ -533,8 +536,8 @@ TEST_F(StartupWindowTest, ErrorEndingInALetterIsShownWithAPeriod) {
   HWND box = WaitForWindow(process, "#32770", kStartTimeout);
   ASSERT_NE(box, nullptr) << "no error box";
   EXPECT_EQ(TextOf(::GetDlgItem(box, 0xFFFF)),
-            "Impossible de cr\xE9"
-            "er le r\xE9pertoire.");
+            "Impossible de cr\xC3\xA9"
+            "er le r\xC3\xA9pertoire.");
   EXPECT_EQ(TextOf(box), "Pinwell32") << "error box caption";
   Click(::GetDlgItem(box, IDOK));
 

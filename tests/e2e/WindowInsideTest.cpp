@@ -11,6 +11,7 @@
 #include <string>
 
 #include "E2eSupport.h"
+#include "win32/Wide.h"
 
 namespace pinwell::e2e {
 namespace {
@@ -31,10 +32,10 @@ constexpr int kMemo = 4;
 constexpr int kClose = 5;
 
 struct PartSeen {
-  RECT box{};  // in the form's client area
-  std::string text;
+  RECT box{};        // in the form's client area
+  std::string text;  // UTF-8
   HFONT font = nullptr;
-  LOGFONTA logfont{};
+  LOGFONTW logfont{};
   int text_width = 0;  // of the text, drawn in the part's font
   int text_height = 0;
 };
@@ -57,12 +58,14 @@ struct Seen {
 Seen* g_seen = nullptr;
 bool g_done = false;
 
-std::string WindowText(HWND window) {
-  std::string text(static_cast<std::size_t>(::GetWindowTextLengthA(window)) + 1, '\0');
+std::wstring WideWindowText(HWND window) {
+  std::wstring text(static_cast<std::size_t>(::GetWindowTextLengthW(window)) + 1, L'\0');
   text.resize(static_cast<std::size_t>(
-      ::GetWindowTextA(window, text.data(), static_cast<int>(text.size()))));
+      ::GetWindowTextW(window, text.data(), static_cast<int>(text.size()))));
   return text;
 }
+
+std::string WindowText(HWND window) { return win32::ShownText(WideWindowText(window)); }
 
 HWND OwnWindow(const char* class_name) {
   HWND found = nullptr;
@@ -85,14 +88,15 @@ HWND OwnWindow(const char* class_name) {
 PartSeen SeePart(HWND form, HWND part) {
   PartSeen seen;
   seen.box = RectIn(part, form);
-  seen.text = WindowText(part);
-  seen.font = reinterpret_cast<HFONT>(::SendMessageA(part, WM_GETFONT, 0, 0));
+  const std::wstring text = WideWindowText(part);
+  seen.text = win32::ShownText(text);
+  seen.font = reinterpret_cast<HFONT>(::SendMessageW(part, WM_GETFONT, 0, 0));
   if (seen.font == nullptr) return seen;
-  ::GetObjectA(seen.font, sizeof seen.logfont, &seen.logfont);
+  ::GetObjectW(seen.font, sizeof seen.logfont, &seen.logfont);
   HDC dc = ::GetDC(nullptr);
   HGDIOBJ previous = ::SelectObject(dc, seen.font);
   RECT bounds{0, 0, 0, 0};
-  ::DrawTextA(dc, seen.text.c_str(), static_cast<int>(seen.text.size()), &bounds,
+  ::DrawTextW(dc, text.c_str(), static_cast<int>(text.size()), &bounds,
               DT_CALCRECT | DT_SINGLELINE | DT_NOPREFIX);
   ::SelectObject(dc, previous);
   ::ReleaseDC(nullptr, dc);
@@ -114,8 +118,8 @@ void CALLBACK Observe(HWND /*window*/, UINT /*message*/, UINT_PTR timer, DWORD /
     seen.owner_visible = ::IsWindowVisible(owner) != FALSE;
     seen.owner_title = WindowText(owner);
     ::GetWindowRect(owner, &seen.owner_rect);
-    seen.big_icon = reinterpret_cast<HICON>(::SendMessageA(owner, WM_GETICON, ICON_BIG, 0));
-    seen.small_icon = reinterpret_cast<HICON>(::SendMessageA(owner, WM_GETICON, ICON_SMALL, 0));
+    seen.big_icon = reinterpret_cast<HICON>(::SendMessageW(owner, WM_GETICON, ICON_BIG, 0));
+    seen.small_icon = reinterpret_cast<HICON>(::SendMessageW(owner, WM_GETICON, ICON_SMALL, 0));
   }
   ::GetClientRect(form, &seen.client);
   ::GetWindowRect(form, &seen.outer);
@@ -126,7 +130,7 @@ void CALLBACK Observe(HWND /*window*/, UINT /*message*/, UINT_PTR timer, DWORD /
     HWND part = ::GetDlgItem(form, kFirstPartId + index);
     if (part != nullptr) seen.parts[index] = SeePart(form, part);
   }
-  ::PostMessageA(form, WM_CLOSE, 0, 0);
+  ::PostMessageW(form, WM_CLOSE, 0, 0);
 }
 
 // A layout value at 96 dpi brought to the screen: the scale is the text height
@@ -172,8 +176,8 @@ class WindowInsideTest : public testing::Test {
     app_data.SetString(std::string(kBase) + "\\AppData");
     user_force.Remove();
     machine_force.Remove();
-    ::SetEnvironmentVariableA("USERNAME", "e2einside");
-    ::SetEnvironmentVariableA("windir", (std::string(kBase) + "\\WINDOWS").c_str());
+    ::SetEnvironmentVariableW(L"USERNAME", L"e2einside");
+    ::SetEnvironmentVariableW(L"windir", win32::WideText(std::string(kBase) + "\\WINDOWS").c_str());
 
     static Seen seen;
     g_seen = &seen;
@@ -224,7 +228,7 @@ TEST_F(WindowInsideTest, LabelsAndCloseUseTheWindowsFontAndTheLogViewItsOwn) {
   for (const Case& c : cases) {
     const PartSeen& part = seen().parts[c.part];
     ASSERT_NE(part.font, nullptr) << c.name << " has no font of its own";
-    EXPECT_STREQ(part.logfont.lfFaceName, "MS Sans Serif") << c.name;
+    EXPECT_EQ(win32::ShownText(part.logfont.lfFaceName), "MS Sans Serif") << c.name;
     EXPECT_EQ(part.logfont.lfHeight, c.height) << c.name << " at " << dpi << " dpi";
     EXPECT_EQ(part.logfont.lfWeight, FW_NORMAL) << c.name;
     EXPECT_FALSE(part.logfont.lfItalic || part.logfont.lfUnderline || part.logfont.lfStrikeOut)
