@@ -484,7 +484,8 @@ TEST_P(SwitchOfWrongTypeTest, ErrorBoxComesFirstThenThePartialWindowStays) {
   std::string exe = exe_;
   if (c.exe_name != nullptr) {
     exe = layout.base + "\\" + c.exe_name;
-    ASSERT_TRUE(::CopyFileA(exe_.c_str(), exe.c_str(), FALSE)) << exe;
+    ASSERT_TRUE(::CopyFileW(win32::WideText(exe_).c_str(), win32::WideText(exe).c_str(), FALSE))
+        << exe;
   }
   user_force_.SetDword(1);
 
@@ -555,8 +556,9 @@ TEST_F(StartupWindowTest, ErrorEndingInALetterIsShownWithAPeriod) {
 // The application window's caption comes from the executable's file name,
 // never from the form, whose caption stays "Pinwell32".
 struct TitleCase {
-  const char* exe_name;
+  const char* exe_name;  // UTF-8
   const char* title;
+  const char* test_name = nullptr;  // for a file name that is not ASCII
 };
 
 void PrintTo(const TitleCase& c, std::ostream* out) { *out << c.exe_name; }
@@ -568,7 +570,8 @@ TEST_P(ApplicationTitleTest, TitleFollowsTheFileName) {
   const TitleCase& c = GetParam();
   Layout layout = Prepare("title", "e2etitle");
   std::string exe = layout.base + "\\" + c.exe_name;
-  ASSERT_TRUE(::CopyFileA(exe_.c_str(), exe.c_str(), FALSE)) << exe;
+  ASSERT_TRUE(::CopyFileW(win32::WideText(exe_).c_str(), win32::WideText(exe).c_str(), FALSE))
+      << exe;
 
   Process process = Start(layout, {"x"}, exe);
   HWND form = WaitForWindow(process, "TForm1", kStartTimeout);
@@ -585,8 +588,16 @@ TEST_P(ApplicationTitleTest, TitleFollowsTheFileName) {
 INSTANTIATE_TEST_SUITE_P(FileNames, ApplicationTitleTest,
                          testing::Values(TitleCase{"SYNC.EXE", "Sync"},
                                          TitleCase{"MY.TOOL.EXE", "My"},
-                                         TitleCase{"qL.SYNC.exe", "ql"}),
+                                         TitleCase{"qL.SYNC.exe", "ql"},
+                                         // ŁÓDŹ.EXE gives Łódź.
+                                         TitleCase{"\xC5\x81\xC3\x93"
+                                                   "D\xC5\xB9.EXE",
+                                                   "\xC5\x81\xC3\xB3"
+                                                   "d\xC5\xBA",
+                                                   "Polish_EXE"}),
                          [](const auto& info) {
+                           if (info.param.test_name != nullptr)
+                             return std::string(info.param.test_name);
                            std::string name = info.param.exe_name;
                            std::replace(name.begin(), name.end(), '.', '_');
                            return name;

@@ -3,7 +3,8 @@
 // objects and resources, runs its entry function once, and reads the windows
 // from a thread timer while the message loop runs, the window shown. Run in a
 // prefix of 96 dpi and in one of 120 dpi (PINWELL_TEST_DPI names the density
-// the run must have), where the whole window must be scaled.
+// the run must have), where the whole window must be scaled. The window's own
+// operations are then driven directly with texts outside code page 1252.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -11,7 +12,9 @@
 #include <string>
 
 #include "E2eSupport.h"
+#include "PinwellGUI.h"
 #include "win32/Wide.h"
+#include "win32/ui/Application.h"
 
 namespace pinwell::e2e {
 namespace {
@@ -278,6 +281,75 @@ TEST_F(WindowInsideTest, WholeWindowIsScaledToTheScreensDensity) {
     EXPECT_EQ(box.right, scale(c.left + c.width)) << c.name;
     EXPECT_EQ(box.bottom, scale(c.top + c.height)) << c.name;
   }
+}
+
+// Texts outside code page 1252, in UTF-8 as the run writes them: Łukasz,
+// Łódź.lnk, Ωmega.lnk and an emoji outside the Basic Multilingual Plane.
+constexpr char kUserLine[] = "UserName=\xC5\x81ukasz       Windows Directory=C:\\WINDOWS";
+constexpr char kPolishLine[] =
+    "Copying \xC5\x81\xC3\xB3"
+    "d\xC5\xBA.lnk ...";
+constexpr char kGreekLine[] = "Deleting C:\\q\\\xCE\xA9mega.lnk";
+constexpr char kEmojiLine[] = "Copying \xF0\x9F\x98\x80.lnk ...";
+// A stray byte: no UTF-8.
+constexpr char kNotUtf8Line[] = "Copying \xFF.lnk ...";
+
+// The main window's parts given such texts through its view operations, read
+// back with the wide calls: the status line as set, sized to the text as
+// drawn, and read by the run as it wrote it; the run log kept before the
+// window is shown and appended after. A line that is not UTF-8 is left out
+// alone, its line break kept.
+TEST(WindowTextsTest, StatusLinesAndRunLogShowEveryCharacter) {
+  TForm1 form;
+  form.Create(nullptr);
+  form.SetStatus(3, kUserLine);
+  form.ClearLog();
+  form.AppendLog(kPolishLine);
+  form.AppendLog(kNotUtf8Line);
+  form.Show();
+  form.AppendLog(kGreekLine);
+  form.AppendLog(kEmojiLine);
+
+  EXPECT_EQ(form.Status(3), kUserLine) << "Label3 read back as the run extends it";
+  const PartSeen label = SeePart(form.handle(), ::GetDlgItem(form.handle(), 1003));
+  EXPECT_EQ(label.text, kUserLine);
+  EXPECT_NEAR(label.box.right - label.box.left, label.text_width, 1) << "sized to its text";
+  EXPECT_EQ(WindowText(::GetDlgItem(form.handle(), 1005)),
+            std::string(kPolishLine) + "\r\n\r\n" + kGreekLine + "\r\n" + kEmojiLine + "\r\n");
+  form.Destroy();
+}
+
+// What the error box showed, read by a thread timer while it is up.
+struct BoxSeen {
+  std::string caption;
+  std::string text;
+};
+BoxSeen* g_box = nullptr;
+
+void CALLBACK ObserveBox(HWND /*window*/, UINT /*message*/, UINT_PTR timer, DWORD /*time*/) {
+  HWND box = OwnWindow("#32770");
+  if (box == nullptr || !::IsWindowVisible(box)) return;
+  ::KillTimer(nullptr, timer);
+  g_box->caption = WindowText(box);
+  g_box->text = WindowText(::GetDlgItem(box, 0xFFFF));
+  ::PostMessageW(::GetDlgItem(box, IDOK), BM_CLICK, 0, 0);
+}
+
+// The error box takes its UTF-8 message, with the period rule, and the title.
+TEST(WindowTextsTest, ErrorBoxShowsTheMessageAsItIs) {
+  constexpr char kMessage[] =
+      "Impossible de cr\xC3\xA9"
+      "er le r\xC3\xA9pertoire C:\\users\\\xC5\x81ukasz";
+  pinwell::ui::TApplication application;
+  BoxSeen seen;
+  g_box = &seen;
+  const UINT_PTR timer = ::SetTimer(nullptr, 0, 20, &ObserveBox);
+  ASSERT_NE(timer, 0u);
+  application.ShowException(kMessage);
+  ::KillTimer(nullptr, timer);
+  g_box = nullptr;
+  EXPECT_EQ(seen.text, std::string(kMessage) + ".");
+  EXPECT_EQ(seen.caption, kTitle);
 }
 
 }  // namespace
