@@ -10,6 +10,7 @@
 
 #include "E2eSupport.h"
 #include "sync/StartupRun.h"
+#include "win32/Wide.h"
 
 namespace pinwell::e2e {
 namespace {
@@ -22,8 +23,9 @@ constexpr char kMakerKey[] = "Software\\Norvane\\Halvard";
 constexpr char kProfileList[] = "Software\\Microsoft\\Windows\\CurrentVersion\\ProfileList\\";
 constexpr char kQuickLaunch[] = "\\Microsoft\\Internet Explorer\\Quick Launch";
 constexpr char kForceSuffix[] = "   Force Exact Synchro Enabled";
+// UTF-8, as the window's texts are read.
 constexpr char kTypeError[] =
-    "Type de donn\xE9"
+    "Type de donn\xC3\xA9"
     "es incorrect pour 'PinwellForce'";
 
 // Wine starts a process in a few seconds; these bounds are generous on purpose.
@@ -142,7 +144,8 @@ int LabelTextWidth(const std::string& text, bool prefixes) {
                              DEFAULT_PITCH | FF_DONTCARE, "MS Sans Serif");
   HGDIOBJ old = ::SelectObject(dc, font);
   RECT rect{0, 0, 0, 0};
-  ::DrawTextA(dc, text.c_str(), static_cast<int>(text.size()), &rect,
+  const std::wstring wide = win32::WideText(text);
+  ::DrawTextW(dc, wide.c_str(), static_cast<int>(wide.size()), &rect,
               DT_CALCRECT | DT_SINGLELINE | DT_LEFT | (prefixes ? 0 : DT_NOPREFIX));
   ::SelectObject(dc, old);
   ::DeleteObject(font);
@@ -481,7 +484,8 @@ TEST_P(SwitchOfWrongTypeTest, ErrorBoxComesFirstThenThePartialWindowStays) {
   std::string exe = exe_;
   if (c.exe_name != nullptr) {
     exe = layout.base + "\\" + c.exe_name;
-    ASSERT_TRUE(::CopyFileA(exe_.c_str(), exe.c_str(), FALSE)) << exe;
+    ASSERT_TRUE(::CopyFileW(win32::WideText(exe_).c_str(), win32::WideText(exe).c_str(), FALSE))
+        << exe;
   }
   user_force_.SetDword(1);
 
@@ -533,8 +537,8 @@ TEST_F(StartupWindowTest, ErrorEndingInALetterIsShownWithAPeriod) {
   HWND box = WaitForWindow(process, "#32770", kStartTimeout);
   ASSERT_NE(box, nullptr) << "no error box";
   EXPECT_EQ(TextOf(::GetDlgItem(box, 0xFFFF)),
-            "Impossible de cr\xE9"
-            "er le r\xE9pertoire.");
+            "Impossible de cr\xC3\xA9"
+            "er le r\xC3\xA9pertoire.");
   EXPECT_EQ(TextOf(box), "Pinwell32") << "error box caption";
   Click(::GetDlgItem(box, IDOK));
 
@@ -552,8 +556,9 @@ TEST_F(StartupWindowTest, ErrorEndingInALetterIsShownWithAPeriod) {
 // The application window's caption comes from the executable's file name,
 // never from the form, whose caption stays "Pinwell32".
 struct TitleCase {
-  const char* exe_name;
+  const char* exe_name;  // UTF-8
   const char* title;
+  const char* test_name = nullptr;  // for a file name that is not ASCII
 };
 
 void PrintTo(const TitleCase& c, std::ostream* out) { *out << c.exe_name; }
@@ -565,7 +570,8 @@ TEST_P(ApplicationTitleTest, TitleFollowsTheFileName) {
   const TitleCase& c = GetParam();
   Layout layout = Prepare("title", "e2etitle");
   std::string exe = layout.base + "\\" + c.exe_name;
-  ASSERT_TRUE(::CopyFileA(exe_.c_str(), exe.c_str(), FALSE)) << exe;
+  ASSERT_TRUE(::CopyFileW(win32::WideText(exe_).c_str(), win32::WideText(exe).c_str(), FALSE))
+      << exe;
 
   Process process = Start(layout, {"x"}, exe);
   HWND form = WaitForWindow(process, "TForm1", kStartTimeout);
@@ -582,8 +588,16 @@ TEST_P(ApplicationTitleTest, TitleFollowsTheFileName) {
 INSTANTIATE_TEST_SUITE_P(FileNames, ApplicationTitleTest,
                          testing::Values(TitleCase{"SYNC.EXE", "Sync"},
                                          TitleCase{"MY.TOOL.EXE", "My"},
-                                         TitleCase{"qL.SYNC.exe", "ql"}),
+                                         TitleCase{"qL.SYNC.exe", "ql"},
+                                         // ŁÓDŹ.EXE gives Łódź.
+                                         TitleCase{"\xC5\x81\xC3\x93"
+                                                   "D\xC5\xB9.EXE",
+                                                   "\xC5\x81\xC3\xB3"
+                                                   "d\xC5\xBA",
+                                                   "Polish_EXE"}),
                          [](const auto& info) {
+                           if (info.param.test_name != nullptr)
+                             return std::string(info.param.test_name);
                            std::string name = info.param.exe_name;
                            std::replace(name.begin(), name.end(), '.', '_');
                            return name;
