@@ -627,5 +627,114 @@ TEST_F(StartupWindowTest, UserNameWithAmpersandIsShownAsItIs) {
   ExpectEndsWithCodeZero(process);
 }
 
+// --- Names as they are, paths of any length ----------------------------------------------------
+
+// The run log split into its lines.
+std::vector<std::string> LinesOf(const std::string& text) {
+  std::vector<std::string> lines;
+  std::size_t start = 0;
+  for (std::size_t end; (end = text.find("\r\n", start)) != std::string::npos; start = end + 2) {
+    lines.push_back(text.substr(start, end - start));
+  }
+  return lines;
+}
+
+// User folders past MAX_PATH are created, synchronised and pruned like short
+// ones, and the window closes itself.
+TEST_F(StartupWindowTest, UserFoldersOfAnyLengthAreSynchronisedExactly) {
+  for (const std::size_t length : {259u, 270u, 300u}) {
+    SCOPED_TRACE(length);
+    Layout layout = Prepare("long" + std::to_string(length), "e2elong");
+    const std::size_t tail = 1 + std::string(kQuickLaunch).size();
+    layout.app_data = layout.base + "\\" + std::string(length - layout.base.size() - tail, 'x');
+    layout.user = layout.app_data + kQuickLaunch;
+    ASSERT_EQ(layout.user.size(), length);
+    shell_app_data_.SetString(layout.app_data);
+    MakeFolders(layout.user);
+    Lay(layout.user, kUserBefore);
+
+    Process process = Start(layout, {});
+    HWND form = WaitForWindow(process, "TForm1", kStartTimeout);
+    ASSERT_NE(form, nullptr) << "no window shown";
+    EXPECT_EQ(TextOf(Child(form, kMemoId)), Log(FullRunLog(layout)));
+    ExpectEndsWithCodeZero(process, kAutoCloseWithin);
+    ExpectUserFolderMirrorsReference(layout);
+    RemoveTree(layout.base);
+  }
+}
+
+// Names outside code page 1252 reach the user folder, and are pruned, by their
+// own names; the fullwidth "．．＼victim.txt" is pruned itself, and victim.txt
+// above the user folder stays. The window shows the names as they are.
+TEST_F(StartupWindowTest, NamesOutsideTheCodePageAreCopiedAndPrunedAsTheyAre) {
+  Layout layout = Prepare("unicode", "e2eunicode");
+  const std::vector<Entry> reference_extra = {
+      {"\xC5\x81\xC3\xB3\x64\xC5\xBA.lnk", "shortcut: Lodz"},  // Łódź.lnk
+      {"\xCE\xA9mega.lnk", "shortcut: Omega"},                 // Ωmega.lnk
+  };
+  const std::vector<std::string> extras = {
+      "\xD0\x93\xD0\xBE\xD1\x81\xD1\x82\xD1\x8C.lnk",  // Гость.lnk
+      "\xEF\xBC\x8E\xEF\xBC\x8E\xEF\xBC\xBC"
+      "victim.txt",  // ．．＼victim.txt
+  };
+  Lay(layout.reference, reference_extra);
+  MakeFolders(layout.user);
+  Lay(layout.user, kUserBefore);
+  for (const std::string& name : extras) WriteFile(layout.user + "\\" + name, "extra");
+  const std::string victim = layout.app_data + "\\Microsoft\\Internet Explorer\\victim.txt";
+  WriteFile(victim, "not the run's");
+
+  Process process = Start(layout, {"/logon"});
+  HWND form = WaitForWindow(process, "TForm1", kStartTimeout);
+  ASSERT_NE(form, nullptr) << "no window shown";
+
+  std::vector<std::string> expected = FullRunLog(layout);
+  for (const std::string& name : extras)
+    expected.push_back("Deleting " + layout.user + "\\" + name);
+  const std::vector<std::string> lines = LinesOf(TextOf(Child(form, kMemoId)));
+  EXPECT_EQ(std::multiset<std::string>(lines.begin(), lines.end()),
+            std::multiset<std::string>(expected.begin(), expected.end()));
+  for (const Entry& entry : reference_extra) {
+    EXPECT_EQ(ReadFile(layout.user + "\\" + entry.name).value_or("<missing>"), entry.content)
+        << entry.name;
+  }
+  for (const std::string& name : extras) {
+    EXPECT_FALSE(ReadFile(layout.user + "\\" + name).has_value()) << name;
+  }
+  EXPECT_EQ(ReadFile(victim).value_or("<missing>"), "not the run's");
+  EXPECT_EQ(ListFolder(layout.user).size(), kReference.size() + reference_extra.size());
+
+  Click(Child(form, kCloseId));
+  ExpectEndsWithCodeZero(process);
+}
+
+// A user named with a letter outside code page 1252 gets their own folder,
+// and the folder of the name a best-fit spelling gives is left alone.
+TEST_F(StartupWindowTest, UserNameAndFolderOutsideTheCodePageAreReadAsTheyAre) {
+  const std::string lukasz = "\xC5\x81ukasz";  // Łukasz
+  Layout layout = Prepare("users", lukasz);
+  layout.app_data = layout.base + "\\users\\" + lukasz + "\\AppData\\Roaming";
+  layout.user = layout.app_data + kQuickLaunch;
+  shell_app_data_.SetString(layout.app_data);
+  MakeFolders(layout.user);
+  Lay(layout.user, kUserBefore);
+  const std::string other = layout.base + "\\users\\Lukasz\\AppData\\Roaming" + kQuickLaunch;
+  MakeFolders(other);
+  WriteFile(other + "\\Stale Game.lnk", "another user's");
+
+  Process process = Start(layout, {"/logon"});
+  HWND form = WaitForWindow(process, "TForm1", kStartTimeout);
+  ASSERT_NE(form, nullptr) << "no window shown";
+  EXPECT_EQ(TextOf(Child(form, 1003)), ExpectedLabel3(layout, true));
+  EXPECT_EQ(TextOf(Child(form, 1004)), "Application Data Folder is: " + layout.app_data);
+  EXPECT_EQ(TextOf(Child(form, kMemoId)), Log(FullRunLog(layout)));
+  ExpectUserFolderMirrorsReference(layout);
+  EXPECT_EQ(ListFolder(other), std::vector<std::string>{"Stale Game.lnk"});
+  EXPECT_EQ(ReadFile(other + "\\Stale Game.lnk").value_or("<missing>"), "another user's");
+
+  Click(Child(form, kCloseId));
+  ExpectEndsWithCodeZero(process);
+}
+
 }  // namespace
 }  // namespace pinwell::e2e
