@@ -45,6 +45,7 @@ void StartupRun::Run(const EntryCopier& copy) {
 
   state_.UserFolderExisted = false;
   state_.ForceExactSynchro = true;
+  state_.Pilot = false;
 
   state_.UserName.clear();
   ReadEnvironmentValue(platform_, &state_.UserName, "USERNAME");
@@ -59,8 +60,13 @@ void StartupRun::Run(const EntryCopier& copy) {
   if (force_switch.stored) state_.ForceExactSynchro = *force_switch.stored;
   // A switch that could not be read may well be a stored "0": no pruning.
   if (force_switch.error != 0) state_.ForceExactSynchro = false;
+  // A pilot that could not be read may well be meant: it never turns into
+  // deletions.
+  const StoredSwitch pilot_switch = LookUpSwitch(*state_.StartupRegistry, reg::kPilotValue);
+  state_.Pilot = pilot_switch.stored.value_or(false) || pilot_switch.error != 0;
   if (state_.ForceExactSynchro) {
-    view_.SetStatus(3, view_.Status(3) + "   Force Exact Synchro Enabled");
+    view_.SetStatus(
+        3, view_.Status(3) + "   Force Exact Synchro Enabled" + (state_.Pilot ? " (pilot)" : ""));
   }
   state_.AppDataDir = LookUpAppDataDir(*state_.StartupRegistry);
   state_.StartupRegistry.reset();
@@ -109,6 +115,10 @@ void StartupRun::Run(const EntryCopier& copy) {
                     std::to_string(static_cast<DWord>(force_switch.error)));
   } else if (state_.ForceExactSynchro && listed) {
     PrunePass(reference, user);
+  }
+  if (pilot_switch.error != 0) {
+    view_.AppendLog("Problem while reading PinwellPilot, pilot taken as on. Error: " +
+                    std::to_string(static_cast<DWord>(pilot_switch.error)));
   }
 
   view_.SetAutoClose(ArgumentCount(platform_.CommandLine()) == 0);
@@ -199,6 +209,11 @@ void StartupRun::PrunePass(const Folder& reference, const Folder& user) {
           break;
         case EntryKind::kFolder:
         case EntryKind::kMissing:
+          // The pilot says what the prune would delete, and deletes nothing.
+          if (state_.Pilot) {
+            view_.AppendLog("Would delete " + user.FormedEntry(entry.name));
+            break;
+          }
           view_.AppendLog("Deleting " + user.FormedEntry(entry.name));
           platform_.SetAttributes(user.PathEntry(entry.name), 0);
           platform_.RemoveFile(user.PathEntry(entry.name));

@@ -27,6 +27,8 @@ struct StartupState {
   std::string AppDataDir;
   bool UserFolderExisted = false;
   bool ForceExactSynchro = true;
+  // The prune only says what it would delete (PinwellPilot); set with the switch.
+  bool Pilot = false;
   // Exists only while the registry lookups run (or when one of them stopped the run).
   std::unique_ptr<RegistryAccessor> StartupRegistry;
   // The enumeration record shared by the copy pass and the prune pass.

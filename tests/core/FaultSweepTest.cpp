@@ -264,7 +264,8 @@ std::vector<std::string> UserEntries(const WindowsModel& windows) {
 
 bool IsSpecifiedErrorBox(const std::string& message) {
   if (message == text::kCannotCreateDir) return true;
-  for (const char* value : {reg::kProfileImagePath, reg::kForceValue, reg::kAppData}) {
+  for (const char* value :
+       {reg::kProfileImagePath, reg::kForceValue, reg::kPilotValue, reg::kAppData}) {
     for (const char* pattern : {text::kInvalidRegType, text::kRegGetDataFailed}) {
       std::string expected = pattern;
       expected.replace(expected.find("%s"), 2, value);
@@ -324,8 +325,10 @@ const char* PrescribedSilence(const std::vector<Call>& calls, const Call& failed
   }
 }
 
-// The sweep over one machine, laid out by set_up on a fresh Machine.
-void Sweep(const std::function<void(Machine&)>& set_up) {
+// The sweep over one machine, laid out by set_up on a fresh Machine. A
+// machine under the pilot never loses an entry, whatever fails.
+enum class Deletions { kJustified, kNone };
+void Sweep(const std::function<void(Machine&)>& set_up, Deletions allowed = Deletions::kJustified) {
   Machine baseline;
   set_up(baseline);
   const std::vector<std::string> reference_before = Snapshot(baseline.windows, kReferenceFolder);
@@ -383,6 +386,9 @@ void Sweep(const std::function<void(Machine&)>& set_up) {
         }
         if (answers.ReferenceListingFailed() || answers.SwitchUnreadable()) {
           EXPECT_TRUE(deleted.empty()) << "deleted " << deleted.front() << " after a failed read";
+        }
+        if (allowed == Deletions::kNone) {
+          EXPECT_TRUE(deleted.empty()) << "deleted " << deleted.front() << " under the pilot";
         }
         for (const auto& name : deleted) {
           EXPECT_TRUE(answers.NoCounterpart(name)) << "deleted " << name;
@@ -445,6 +451,25 @@ TEST(FaultSweepTest, ReturningUserWithProtectedAndLockedEntries) {
     m.windows.HoldOpen(InUserFolder("Locked.lnk"), true, true);
     m.windows.AddFolder(InReference("Tools"));
   });
+}
+
+TEST(FaultSweepTest, ReturningUserUnderTheMachinesPilot) {
+  Sweep(
+      [](Machine& m) {
+        CommonMachine(m);
+        // In all four places, so that no single failure can hide the pilot:
+        // a key or value reported missing passes the look-up on to the next.
+        for (const RegKey root : {kHkeyLocalMachine, kHkeyCurrentUser}) {
+          for (const char* key : {reg::kPolicyKey, reg::kMakerKey}) {
+            m.windows.SetString(root, key, reg::kPilotValue, "1");
+          }
+        }
+        m.GiveUserFolder({"Old.lnk", "Zed.lnk"});
+        m.windows.AddFile(InUserFolder("Stale.lnk"), "extra", win::kAttrReadOnly);
+        m.windows.AddFolder(InReference("Tools"));
+        m.windows.AddFile(InUserFolder("Tools"), "a file where the reference has a folder");
+      },
+      Deletions::kNone);
 }
 
 TEST(FaultSweepTest, FirstLogon) {
