@@ -1,5 +1,7 @@
 #include "win32/Win32Platform.h"
 
+#include "win32/Handles.h"
+#include "win32/Wide.h"
 #include "win32/WindowsApi.h"
 
 namespace pinwell {
@@ -67,6 +69,25 @@ bool Win32Platform::CopyOver(const std::string& source, const std::string& desti
                              bool fail_if_exists) {
   return Keep(::CopyFileA(source.c_str(), destination.c_str(), fail_if_exists ? TRUE : FALSE)) !=
          FALSE;
+}
+
+bool Win32Platform::FileIdentity(const std::string& path, FileId* id) {
+  const auto wide = win32::Wide(path);
+  if (!wide) {
+    last_error_ = ERROR_NO_UNICODE_TRANSLATION;
+    return false;
+  }
+  // Reading attributes takes no share access, so a file that another process
+  // holds open opens all the same, and the open blocks nobody.
+  const win32::UniqueFile file(Keep(::CreateFileW(
+      wide->c_str(), FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+      nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr)));
+  if (!file) return false;
+  BY_HANDLE_FILE_INFORMATION info{};
+  if (!Keep(::GetFileInformationByHandle(file.get(), &info))) return false;
+  id->volume_serial = info.dwVolumeSerialNumber;
+  id->file_index = (std::uint64_t{info.nFileIndexHigh} << 32) | info.nFileIndexLow;
+  return true;
 }
 
 DWord Win32Platform::LastError() { return last_error_; }

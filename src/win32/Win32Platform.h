@@ -1,5 +1,5 @@
 // The platform interface over the real Win32 calls: each operation is the one
-// "A" call it names, its answer passed back unchanged.
+// call (or call sequence) it names, its answer passed back unchanged.
 #pragma once
 
 #include "sync/Platform.h"
@@ -20,6 +20,7 @@ class Win32Platform final : public Platform {
   bool RemoveFile(const std::string& path) override;
   bool CopyOver(const std::string& source, const std::string& destination,
                 bool fail_if_exists) override;
+  bool FileIdentity(const std::string& path, FileId* id) override;
   DWord LastError() override;
 
   RegResult RegCreate(RegKey root, const std::string& sub_key, DWord access, RegKey* key,

@@ -159,6 +159,19 @@ class Win32Backend final : public Backend {
     throw std::runtime_error("no free drive letter from Q: to Y:");
   }
 
+  std::optional<AliasedFolder> Aliases() override {
+    const auto aliases = win32test::PrefixAliases();
+    if (!aliases) return std::nullopt;
+    return AliasedFolder{aliases->folder, aliases->by_drive, aliases->by_link};
+  }
+
+  std::uintptr_t HandleMark() override {
+    HANDLE probe = ::CreateEventW(nullptr, FALSE, FALSE, nullptr);
+    if (probe == nullptr) Fail("CreateEventW", "a handle mark");
+    ::CloseHandle(probe);
+    return reinterpret_cast<std::uintptr_t>(probe);
+  }
+
   std::string ScratchKey() override { return scratch_key_; }
 
   void SetValue(RegKey root, const std::string& sub_key, const std::string& name, DWord type,

@@ -30,10 +30,10 @@ constexpr int kOpCount = static_cast<int>(Op::LastError) + 1;
 
 const char* OpName(Op op) {
   static const char* const names[kOpCount] = {
-      "FindFirst",     "FindNext",        "FindEnd",    "GetAttributes", "SetAttributes",
-      "MakeDirectory", "ChangeDirectory", "RemoveFile", "CopyOver",      "RegCreate",
-      "RegOpen",       "RegQuery",        "RegFlush",   "RegClose",      "EnvironmentValue",
-      "CommandLine",   "FullPathName",    "LastError"};
+      "FindFirst",     "FindNext",        "FindEnd",      "GetAttributes", "SetAttributes",
+      "MakeDirectory", "ChangeDirectory", "RemoveFile",   "CopyOver",      "RegCreate",
+      "RegOpen",       "RegQuery",        "RegFlush",     "RegClose",      "EnvironmentValue",
+      "CommandLine",   "FullPathName",    "FileIdentity", "LastError"};
   return names[static_cast<int>(op)];
 }
 
@@ -94,6 +94,9 @@ class TracingPlatform final : public Platform {
   bool CopyOver(const std::string& source, const std::string& destination,
                 bool fail_if_exists) override {
     return Add(Op::CopyOver, destination).ok = inner_.CopyOver(source, destination, fail_if_exists);
+  }
+  bool FileIdentity(const std::string& path, FileId* id) override {
+    return Add(Op::FileIdentity, path).ok = inner_.FileIdentity(path, id);
   }
   DWord LastError() override {
     Call& call = Add(Op::LastError, {});
@@ -308,6 +311,10 @@ const char* PrescribedSilence(const std::vector<Call>& calls, const Call& failed
       return "a registry value that cannot be read becomes its default silently";
     case Op::EnvironmentValue:
       return "a variable that cannot be read is empty, and that is not reported";
+    case Op::FileIdentity:
+      return failed.subject == reference ? nullptr
+                                         : "a folder whose identity cannot be read is judged by "
+                                           "its text alone";
     case Op::LastError: {
       // A code misreported: judged as the failure of the call it was read for.
       const auto before = std::find_if(calls.rbegin(), calls.rend(), [&](const Call& call) {
