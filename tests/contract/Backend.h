@@ -60,9 +60,10 @@ class Backend {
   };
   // nullopt where the backend has none.
   virtual std::optional<AliasedFolder> Aliases() = 0;
-  // A mark that a handle left open moves: the value the next handle would
-  // get (the freed one is given out again), or on the model, which hands out
-  // no file handles, the number of open searches and keys.
+  // A mark that a handle left open moves: the values of the next few handles
+  // the process would give out, summed (freed handles are given out again),
+  // or on the model, which hands out no file handles, the number of open
+  // searches and keys.
   virtual std::uintptr_t HandleMark() = 0;
 
   // --- Registry ----------------------------------------------------------

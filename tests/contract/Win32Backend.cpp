@@ -165,11 +165,18 @@ class Win32Backend final : public Backend {
     return AliasedFolder{aliases->folder, aliases->by_drive, aliases->by_link};
   }
 
+  // The free handle slots come back in the order that they were freed, so the
+  // next few handles a call takes are these probes' own: one it keeps takes one.
   std::uintptr_t HandleMark() override {
-    HANDLE probe = ::CreateEventW(nullptr, FALSE, FALSE, nullptr);
-    if (probe == nullptr) Fail("CreateEventW", "a handle mark");
-    ::CloseHandle(probe);
-    return reinterpret_cast<std::uintptr_t>(probe);
+    HANDLE probes[8] = {};
+    std::uintptr_t mark = 0;
+    for (HANDLE& probe : probes) {
+      probe = ::CreateEventW(nullptr, FALSE, FALSE, nullptr);
+      if (probe == nullptr) Fail("CreateEventW", "a handle mark");
+      mark += reinterpret_cast<std::uintptr_t>(probe);
+    }
+    for (HANDLE probe : probes) ::CloseHandle(probe);
+    return mark;
   }
 
   std::string ScratchKey() override { return scratch_key_; }

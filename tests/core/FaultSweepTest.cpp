@@ -311,10 +311,6 @@ const char* PrescribedSilence(const std::vector<Call>& calls, const Call& failed
       return "a registry value that cannot be read becomes its default silently";
     case Op::EnvironmentValue:
       return "a variable that cannot be read is empty, and that is not reported";
-    case Op::FileIdentity:
-      return failed.subject == reference ? nullptr
-                                         : "a folder whose identity cannot be read is judged by "
-                                           "its text alone";
     case Op::LastError: {
       // A code misreported: judged as the failure of the call it was read for.
       const auto before = std::find_if(calls.rbegin(), calls.rend(), [&](const Call& call) {
