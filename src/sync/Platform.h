@@ -114,6 +114,20 @@ class Platform {
   // a destination it could not replace is left as it was.
   virtual bool CopyOver(const std::string& source, const std::string& destination,
                         bool fail_if_exists) = 0;
+  // What a file or folder is, whatever name reached it: two names of one
+  // folder (another drive letter, a link or junction, a short name) give one
+  // identity, two folders two.
+  struct FileId {
+    DWord volume_serial = 0;
+    std::uint64_t file_index = 0;
+    friend bool operator==(const FileId&, const FileId&) = default;
+  };
+  // CreateFileW (read-attributes access only, every sharing mode,
+  // FILE_FLAG_BACKUP_SEMANTICS, so that a folder opens and nothing is locked
+  // or changed) and GetFileInformationByHandle, the handle always closed: the
+  // volume serial number and file index of path, links followed. false when
+  // it cannot be opened (2 or 3 when it is missing).
+  virtual bool FileIdentity(const std::string& path, FileId* id) = 0;
   // GetLastError: the code left by the latest failed call above.
   virtual DWord LastError() = 0;
 

@@ -1,6 +1,7 @@
 #include "StartupRun.h"
 
 #include "FileRules.h"
+#include "FolderIdentity.h"
 #include "Lookups.h"
 
 namespace pinwell {
@@ -10,6 +11,9 @@ constexpr char kUserFolderTail[] = "\\Microsoft\\Internet Explorer\\Quick Launch
 constexpr char kReferenceFolderTail[] =
     "\\Application Data\\Microsoft\\Internet Explorer\\Quick Launch";
 constexpr char kAllEntries[] = "\\*.*";
+// How the user folder lies to the reference folder when no file work may be done.
+constexpr char kInsideReference[] = ", same as or inside Reference folder ";
+constexpr char kHoldsReference[] = ", it holds Reference folder ";
 
 bool IsDotEntry(const std::string& name) { return name == "." || name == ".."; }
 
@@ -76,7 +80,10 @@ void StartupRun::Run(const EntryCopier& copy) {
 
   Folder user{UserFolder(), {}, {}};
   Folder reference{ReferenceFolder(), {}, {}};
-  if (!Resolve(&user) || !Resolve(&reference) || !FoldersApart(user, reference)) return;
+  if (!Resolve(&user) || !Resolve(&reference) || !FoldersApart(user, reference) ||
+      !FoldersApartByIdentity(user, reference)) {
+    return;
+  }
 
   // A file bearing the user folder's name would keep the folder from being made.
   if (IsRegularFile(platform_, user.path)) {
@@ -141,15 +148,33 @@ bool StartupRun::FoldersApart(const Folder& user, const Folder& reference) {
   // files or create folders inside it that every other user then receives.
   const char* problem = nullptr;
   if (IsSameOrInside(user.full, reference.full)) {
-    problem = ", same as or inside Reference folder ";
+    problem = kInsideReference;
   } else if (IsSameOrInside(reference.full, user.full)) {
-    problem = ", it holds Reference folder ";
+    problem = kHoldsReference;
   } else {
     return true;
   }
+  RefuseFolders(user, reference, problem);
+  return false;
+}
+
+bool StartupRun::FoldersApartByIdentity(const Folder& user, const Folder& reference) {
+  DWord error = 0;
+  switch (RelateByIdentity(platform_, user.full, reference.full, &error)) {
+    case FolderRelation::kApart: return true;
+    case FolderRelation::kUserInReference: RefuseFolders(user, reference, kInsideReference); break;
+    case FolderRelation::kReferenceInUser: RefuseFolders(user, reference, kHoldsReference); break;
+    case FolderRelation::kReferenceUnknown:
+      view_.AppendLog("Problem while checking Reference folder " + reference.formed +
+                      ". Error: " + std::to_string(error));
+      break;
+  }
+  return false;
+}
+
+void StartupRun::RefuseFolders(const Folder& user, const Folder& reference, const char* problem) {
   view_.AppendLog("Problem with User folder " + user.formed + problem + reference.formed +
                   ", nothing done");
-  return false;
 }
 
 bool StartupRun::CopyPass(const Folder& reference, const Folder& user, const EntryCopier& copy) {

@@ -71,6 +71,12 @@ class StartupRun {
   // False, with a line, when the user folder is the reference folder, lies
   // inside it or holds it: then no file work may be done.
   bool FoldersApart(const Folder& user, const Folder& reference);
+  // The same by what the folders are, which another drive letter, a link or
+  // a short name does not hide; false, with a line, also when the reference
+  // folder exists but cannot be told.
+  bool FoldersApartByIdentity(const Folder& user, const Folder& reference);
+  // The line that refuses the two folders; problem tells how they lie.
+  void RefuseFolders(const Folder& user, const Folder& reference, const char* problem);
   // Copies every reference entry; false when the reference folder could not be
   // listed to its end, which rules out pruning.
   bool CopyPass(const Folder& reference, const Folder& user, const EntryCopier& copy);

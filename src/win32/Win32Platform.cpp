@@ -3,6 +3,7 @@
 #include <cstring>
 #include <vector>
 
+#include "win32/Handles.h"
 #include "win32/Wide.h"
 #include "win32/WindowsApi.h"
 
@@ -124,6 +125,22 @@ bool Win32Platform::CopyOver(const std::string& source, const std::string& desti
   if (!wide_source || !wide_destination) return Untranslatable(false);
   return Keep(::CopyFileW(wide_source->c_str(), wide_destination->c_str(),
                           fail_if_exists ? TRUE : FALSE)) != FALSE;
+}
+
+bool Win32Platform::FileIdentity(const std::string& path, FileId* id) {
+  const auto wide = Wide(path);
+  if (!wide) return Untranslatable(false);
+  // Reading attributes takes no share access, so a file that another process
+  // holds open opens all the same, and the open blocks nobody.
+  const win32::UniqueFile file(Keep(::CreateFileW(
+      wide->c_str(), FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+      nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr)));
+  if (!file) return false;
+  BY_HANDLE_FILE_INFORMATION info{};
+  if (!Keep(::GetFileInformationByHandle(file.get(), &info))) return false;
+  id->volume_serial = info.dwVolumeSerialNumber;
+  id->file_index = (std::uint64_t{info.nFileIndexHigh} << 32) | info.nFileIndexLow;
+  return true;
 }
 
 DWord Win32Platform::LastError() { return last_error_; }

@@ -30,10 +30,10 @@ constexpr int kOpCount = static_cast<int>(Op::LastError) + 1;
 
 const char* OpName(Op op) {
   static const char* const names[kOpCount] = {
-      "FindFirst",     "FindNext",        "FindEnd",    "GetAttributes", "SetAttributes",
-      "MakeDirectory", "ChangeDirectory", "RemoveFile", "CopyOver",      "RegCreate",
-      "RegOpen",       "RegQuery",        "RegFlush",   "RegClose",      "EnvironmentValue",
-      "CommandLine",   "FullPathName",    "LastError"};
+      "FindFirst",     "FindNext",        "FindEnd",      "GetAttributes", "SetAttributes",
+      "MakeDirectory", "ChangeDirectory", "RemoveFile",   "CopyOver",      "RegCreate",
+      "RegOpen",       "RegQuery",        "RegFlush",     "RegClose",      "EnvironmentValue",
+      "CommandLine",   "FullPathName",    "FileIdentity", "LastError"};
   return names[static_cast<int>(op)];
 }
 
@@ -94,6 +94,9 @@ class TracingPlatform final : public Platform {
   bool CopyOver(const std::string& source, const std::string& destination,
                 bool fail_if_exists) override {
     return Add(Op::CopyOver, destination).ok = inner_.CopyOver(source, destination, fail_if_exists);
+  }
+  bool FileIdentity(const std::string& path, FileId* id) override {
+    return Add(Op::FileIdentity, path).ok = inner_.FileIdentity(path, id);
   }
   DWord LastError() override {
     Call& call = Add(Op::LastError, {});

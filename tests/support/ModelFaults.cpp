@@ -23,7 +23,8 @@ Family FamilyOf(Op op) {
     case Op::ChangeDirectory:
     case Op::RemoveFile:
     case Op::CopyOver:
-    case Op::FullPathName: return Family::Files;
+    case Op::FullPathName:
+    case Op::FileIdentity: return Family::Files;
     case Op::RegCreate:
     case Op::RegOpen:
     case Op::RegQuery:

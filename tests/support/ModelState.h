@@ -5,6 +5,7 @@
 //                      full paths (GetFullPathNameA)
 //   ModelSearch.cpp    the wildcard language and FindFirst/FindNext/FindClose
 //   ModelFiles.cpp     the file tree's set-up and the other file calls
+//   ModelAliases.cpp   second drive letters, folder links and file identities
 //   ModelRegistry.cpp  keys, values, access rights and the Reg* calls
 //   ModelProcess.cpp   the environment and the command line
 //   ModelFaults.cpp    call counts, faults, open handles, the last error
@@ -81,12 +82,22 @@ struct FileNode {
     bool share_write;
   };
   std::optional<Hold> hold;
+  // Its identity: its volume's serial number and its own index there.
+  DWord volume_serial = 0;
+  std::uint64_t file_index = 0;
+  // A folder link (or a second drive letter's root): the folder it leads to.
+  FileNode* link = nullptr;
 
   FileNode* Child(std::string_view child_name) const {
     const auto it = children.find(Fold(child_name));
     return it == children.end() ? nullptr : it->second.get();
   }
 };
+
+// Where a node leads: a link's folder, any other node itself (null stays null).
+inline FileNode* Followed(FileNode* node) {
+  return node != nullptr && node->link != nullptr ? node->link : node;
+}
 
 // The attributes SetFileAttributesA leaves on a file or a folder.
 DWord FileAttributes(DWord requested);
@@ -170,6 +181,7 @@ struct WindowsModel::Impl {
   char current_drive = 'C';
   std::vector<std::string> current_parts;
   std::uint64_t clock = 0;  // advanced by every write
+  std::uint64_t next_file_index = 0;
 
   struct Search {
     std::vector<FindEntry> entries;
@@ -263,6 +275,7 @@ struct WindowsModel::Impl {
   // with every missing parent.
   FileNode* MakeFolders(const ParsedPath& parsed, std::size_t count, const std::string& path);
   FileNode* AddChild(FileNode* folder, const std::string& name, bool is_folder);
+  std::uint64_t NewFileIndex() { return ++next_file_index; }
 
   // --- Registry (ModelRegistry.cpp) -----------------------------------------
   KeyNode* Hive(RegKey root);
