@@ -4,6 +4,9 @@
 #include <stdexcept>
 
 #include "sync/RunError.h"
+#include "sync/RunEvent.h"
+#include "win32/Wide.h"
+#include "win32/ui/Rules.h"
 
 using pinwell::ui::Part;
 using pinwell::ui::PartKind;
@@ -41,6 +44,17 @@ constexpr pinwell::ui::FormTable kForm1{
     .parts = kParts,
 };
 
+// An error's text as the event log takes it, UTF-8: the platform's messages are
+// code page 1252 bytes (sync/RunError.h).
+std::string EventText(const std::string& message) {
+  if (message.empty()) return {};
+  const int size = static_cast<int>(message.size());
+  const int length = ::MultiByteToWideChar(1252, 0, message.data(), size, nullptr, 0);
+  std::wstring wide(static_cast<std::size_t>(length), L'\0');
+  ::MultiByteToWideChar(1252, 0, message.data(), size, wide.data(), length);
+  return pinwell::win32::ShownText(wide);
+}
+
 std::size_t StatusLabel(int line) {
   if (line < 1 || line > 4) throw std::out_of_range("status lines are numbered 1 to 4");
   return TForm1::Label1 + static_cast<std::size_t>(line - 1);
@@ -51,13 +65,21 @@ std::size_t StatusLabel(int line) {
 TForm1::TForm1() : Form(kForm1) {}
 
 void TForm1::FormCreate(HWND /*sender*/) {
-  run_.Run([this](const std::string& source, const std::string& destination) {
-    return VVCopyFile(source, destination);
-  });
+  try {
+    run_.Run([this](const std::string& source, const std::string& destination) {
+      return VVCopyFile(source, destination);
+    });
+  } catch (const std::exception& error) {
+    // The error box's text goes to the Application log before the box shows it.
+    pinwell::Report(platform_,
+                    pinwell::ErrorBoxEvent(EventText(pinwell::ui::ErrorBoxText(error.what()))));
+    throw;
+  }
 }
 
 bool TForm1::VVCopyFile(const std::string& source, const std::string& destination) {
-  return pinwell::CopyWithRetry(platform_, *this, source, destination);
+  // Through the run's view, whose event counts the problem lines of the copy.
+  return pinwell::CopyWithRetry(platform_, run_.view(), source, destination);
 }
 
 void TForm1::Timer1Timer(HWND /*sender*/) { pinwell::ui::Terminate(); }

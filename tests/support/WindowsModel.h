@@ -17,6 +17,7 @@
 //   machine hive.
 // - Process: environment variables (names without regard to case) and the
 //   command line.
+// - Event log: the events written, kept in order for inspection.
 // - Faults and accounting: calls counted per operation, faults aimed at a
 //   call's number or at the path it touches (the first, the nth or every call
 //   there), open searches and keys counted.
@@ -65,6 +66,7 @@ enum class Op {
   EnvironmentValue,
   CommandLine,
   FullPathName,
+  WriteEvent,
   // GetLastError itself: counted; a fault makes that one call report the
   // fault's error instead of the stored code.
   LastError,
@@ -133,6 +135,15 @@ class WindowsModel : public Platform {
   void SetEnv(const std::string& name, const std::string& value);
   void UnsetEnv(const std::string& name);
   void SetCommandLine(const std::string& line);
+
+  // --- Inspection: event log ---------------------------------------------
+  struct WrittenEvent {
+    EventType type;
+    DWord id;
+    std::vector<std::string> strings;
+  };
+  // Every event written so far, in order.
+  const std::vector<WrittenEvent>& Events() const;
 
   // --- Faults and accounting ---------------------------------------------
   // A fault makes a call fail with error, doing nothing else: a Reg* call
@@ -203,6 +214,10 @@ class WindowsModel : public Platform {
   // characters or more is refused with 206, as the "A" call's buffers are
   // MAX_PATH long.
   DWord FullPathName(const std::string& path, char* buffer, DWord size) override;
+  // Keeps the event. An insertion string longer than 31,839 UTF-16 units is
+  // refused with 87, as ReportEventW's documentation states the limit (Wine
+  // takes any length).
+  bool WriteEvent(EventType type, DWord event_id, const std::vector<std::string>& strings) override;
 
  private:
   struct Impl;
