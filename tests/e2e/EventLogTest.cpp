@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "E2eSupport.h"
+#include "sync/Lookups.h"
 #include "sync/RunEvent.h"
 #include "win32/Wide.h"
 
@@ -23,10 +24,6 @@ namespace {
 
 using std::chrono::seconds;
 
-constexpr char kShellFolders[] =
-    "Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Shell Folders";
-constexpr char kMakerKey[] = "Software\\Norvane\\Halvard";
-constexpr char kProfileList[] = "Software\\Microsoft\\Windows\\CurrentVersion\\ProfileList\\";
 constexpr char kQuickLaunch[] = "\\Microsoft\\Internet Explorer\\Quick Launch";
 constexpr char kUserName[] = "e2eevents";
 constexpr char kEventChannel[] = "err+eventlog,warn+eventlog,trace+eventlog";
@@ -185,12 +182,14 @@ class EventLogTest : public testing::Test {
 
   std::string exe_;
   std::string base_, windir_, app_data_, reference_, user_;
-  KeyCleanup user_maker_key_{HKEY_CURRENT_USER, kMakerKey};
-  KeyCleanup machine_maker_key_{HKEY_LOCAL_MACHINE, kMakerKey};
-  KeyCleanup profile_key_{HKEY_LOCAL_MACHINE, std::string(kProfileList) + kUserName};
-  SavedRegistryValue shell_app_data_{HKEY_CURRENT_USER, kShellFolders, "AppData"};
-  SavedRegistryValue user_force_{HKEY_CURRENT_USER, kMakerKey, "PinwellForce"};
-  SavedRegistryValue machine_force_{HKEY_LOCAL_MACHINE, kMakerKey, "PinwellForce"};
+  // Keys the program creates go again at the end, the values set here put back
+  // before them (the registry's names are the program's own, sync/Lookups.h).
+  KeyCleanup user_maker_key_{HKEY_CURRENT_USER, reg::kMakerKey};
+  KeyCleanup machine_maker_key_{HKEY_LOCAL_MACHINE, reg::kMakerKey};
+  KeyCleanup profile_key_{HKEY_LOCAL_MACHINE, std::string(reg::kProfileList) + kUserName};
+  SavedRegistryValue shell_app_data_{HKEY_CURRENT_USER, reg::kShellFolders, reg::kAppData};
+  SavedRegistryValue user_force_{HKEY_CURRENT_USER, reg::kMakerKey, reg::kForceValue};
+  SavedRegistryValue machine_force_{HKEY_LOCAL_MACHINE, reg::kMakerKey, reg::kForceValue};
 };
 
 TEST_F(EventLogTest, CleanRunWritesOneInformationEvent) {
