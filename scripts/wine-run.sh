@@ -25,6 +25,12 @@
 #   DISPLAY             the X display for windows; scripts/test.sh starts an
 #                       Xvfb and exports it. Without it, windows cannot open.
 #   WINEDEBUG           default -all (quiet).
+#   PINWELL_WINE_STDERR when set, a file (made afresh) that takes the
+#                       program's standard error instead of its output. The
+#                       Windows programs it starts write there too: Wine gives
+#                       a child the unix standard error of its parent, whatever
+#                       handles it is started with, so a test reads its
+#                       children's Wine debug output there.
 #   Every other variable reaches the program's environment as usual.
 #
 # The test aliases: one folder, C:\pinwell-aliases\folder, holding the folder
@@ -104,6 +110,12 @@ fi
 out="$(mktemp "${TMPDIR:-/tmp}/wine-run.XXXXXX")"
 trap 'rm -f "$out"' EXIT
 status=0
-"${run_as[@]}" wine "$@" </dev/null >"$out" 2>&1 || status=$?
+if [ -n "${PINWELL_WINE_STDERR:-}" ]; then
+  : >"$PINWELL_WINE_STDERR"
+  [ ${#run_as[@]} -gt 0 ] && chown "$user:" "$PINWELL_WINE_STDERR"
+  "${run_as[@]}" wine "$@" </dev/null >"$out" 2>"$PINWELL_WINE_STDERR" || status=$?
+else
+  "${run_as[@]}" wine "$@" </dev/null >"$out" 2>&1 || status=$?
+fi
 cat "$out"
 exit "$status"

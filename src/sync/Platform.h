@@ -64,6 +64,9 @@ inline constexpr RegKey kHkeyLocalMachine = 0x80000002u;
 using SearchHandle = std::uintptr_t;
 inline constexpr SearchHandle kNoSearch = 0;
 
+// An event's type in the Application log, with its Win32 value.
+enum class EventType : std::uint16_t { kError = 0x0001, kWarning = 0x0002, kInformation = 0x0004 };
+
 // What one enumeration step reports of an entry.
 struct FindEntry {
   std::string name;      // the long name (cFileName)
@@ -173,6 +176,16 @@ class Platform {
   // unspecified. 0 when the path cannot be resolved (LastError() tells why:
   // 206 when it is longer than the 32,767 characters of any Windows path).
   virtual DWord FullPathName(const std::string& path, char* buffer, DWord size) = 0;
+
+  // --- Event log -----------------------------------------------------------
+
+  // RegisterEventSourceW for the source "Pinwell32", ReportEventW, then
+  // DeregisterEventSource: one event of type with message event_id of the
+  // source's message table, its insertion strings (UTF-8) in order. false when
+  // the source could not be opened or the event was refused (an insertion
+  // string longer than 31,839 UTF-16 units, among others); LastError() tells why.
+  virtual bool WriteEvent(EventType type, DWord event_id,
+                          const std::vector<std::string>& strings) = 0;
 };
 
 }  // namespace pinwell

@@ -44,6 +44,11 @@ std::string StartupRun::UserFolder() const { return state_.AppDataDir + kUserFol
 std::string StartupRun::ReferenceFolder() const { return state_.WinDir + kReferenceFolderTail; }
 
 void StartupRun::Run(const EntryCopier& copy) {
+  Steps(copy);
+  Report(platform_, view_.RunEvent(state_.UserName, ReferenceFolder(), UserFolder()));
+}
+
+void StartupRun::Steps(const EntryCopier& copy) {
   view_.SetStatus(1, kTitleLine);
   view_.SetStatus(2, kCopyrightLine);
 
@@ -195,7 +200,7 @@ bool StartupRun::CopyPass(const Folder& reference, const Folder& user, const Ent
         continue;
       }
       view_.AppendLog("Copying " + entry.name + " from Reference folder to User folder");
-      copy(reference.FullEntry(entry.name), user.FullEntry(entry.name));
+      if (copy(reference.FullEntry(entry.name), user.FullEntry(entry.name))) view_.CountCopy();
     } while (search.Next(&entry));
     error = platform_.LastError();
     if (error == win::kErrorNoMoreFiles) return true;
@@ -241,7 +246,7 @@ void StartupRun::PrunePass(const Folder& reference, const Folder& user) {
           }
           view_.AppendLog("Deleting " + user.FormedEntry(entry.name));
           platform_.SetAttributes(user.PathEntry(entry.name), 0);
-          platform_.RemoveFile(user.PathEntry(entry.name));
+          if (platform_.RemoveFile(user.PathEntry(entry.name))) view_.CountDeletion();
           break;
       }
     } while (search.Next(&entry));

@@ -224,4 +224,24 @@ DWord Win32Platform::FullPathName(const std::string& path, char* buffer, DWord s
   return ToBuffer(*utf8, buffer, size);
 }
 
+bool Win32Platform::WriteEvent(EventType type, DWord event_id,
+                               const std::vector<std::string>& strings) {
+  std::vector<std::wstring> texts;
+  texts.reserve(strings.size());
+  for (const std::string& text : strings) texts.push_back(win32::WideText(text));
+  std::vector<LPCWSTR> inserts;
+  inserts.reserve(texts.size());
+  for (const std::wstring& text : texts) inserts.push_back(text.c_str());
+
+  // The source the package registers in the Application log; unregistered,
+  // the event is still written, only shown without its message.
+  HANDLE source = Keep(::RegisterEventSourceW(nullptr, L"Pinwell32"));
+  if (source == nullptr) return false;
+  const BOOL reported = Keep(::ReportEventW(source, static_cast<WORD>(type), 0, event_id, nullptr,
+                                            static_cast<WORD>(inserts.size()), 0,
+                                            inserts.empty() ? nullptr : inserts.data(), nullptr));
+  ::DeregisterEventSource(source);
+  return reported != FALSE;
+}
+
 }  // namespace pinwell

@@ -37,6 +37,8 @@ class Win32Platform final : public Platform {
   std::string CommandLine() override;
   DWord FullPathName(const std::string& path, char* buffer, DWord size) override;
 
+  bool WriteEvent(EventType type, DWord event_id, const std::vector<std::string>& strings) override;
+
  private:
   // GetLastError() taken right after each call, so that nothing the C++
   // runtime does afterwards (allocations, string copies) can change it.

@@ -150,6 +150,10 @@ class JunkingPlatform final : public Platform {
   DWord FullPathName(const std::string& path, char* buffer, DWord size) override {
     return Junked().FullPathName(path, buffer, size);
   }
+  bool WriteEvent(EventType type, DWord event_id,
+                  const std::vector<std::string>& strings) override {
+    return Junked().WriteEvent(type, event_id, strings);
+  }
 
  private:
   Platform& Junked() {

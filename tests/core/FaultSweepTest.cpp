@@ -5,7 +5,8 @@
 // damage the reference folder, must delete a user entry only when the
 // reference folder was read whole and its counterpart check said that no
 // regular file of that name is there, must say with the code what it could
-// not do, and must leave no search or key open.
+// not do, must leave no search or key open, and must report one event unless
+// an error box stopped it; a failed report changes nothing.
 //
 // The run is judged by what the platform told it: a call wrapped in the
 // tracer below records its subject and its answer, and the code the run read
@@ -33,7 +34,7 @@ const char* OpName(Op op) {
       "FindFirst",     "FindNext",        "FindEnd",      "GetAttributes", "SetAttributes",
       "MakeDirectory", "ChangeDirectory", "RemoveFile",   "CopyOver",      "RegCreate",
       "RegOpen",       "RegQuery",        "RegFlush",     "RegClose",      "EnvironmentValue",
-      "CommandLine",   "FullPathName",    "FileIdentity", "LastError"};
+      "CommandLine",   "FullPathName",    "FileIdentity", "WriteEvent",    "LastError"};
   return names[static_cast<int>(op)];
 }
 
@@ -150,6 +151,10 @@ class TracingPlatform final : public Platform {
     const DWord length = inner_.FullPathName(path, buffer, size);
     Add(Op::FullPathName, path).ok = length != 0;
     return length;
+  }
+  bool WriteEvent(EventType type, DWord event_id,
+                  const std::vector<std::string>& strings) override {
+    return Add(Op::WriteEvent, {}).ok = inner_.WriteEvent(type, event_id, strings);
   }
 
  private:
@@ -428,6 +433,21 @@ void Sweep(const std::function<void(Machine&)>& set_up, Deletions allowed = Dele
         }
         if (registry_box) {
           EXPECT_LE(m.windows.OpenKeys(), 1);
+        }
+
+        // One event for a run that ended without an error box; a report that
+        // failed leaves the run as it was without one.
+        if (op == Op::WriteEvent) {
+          EXPECT_FALSE(error_box.has_value());
+          EXPECT_TRUE(m.windows.Events().empty());
+          EXPECT_EQ(m.view.log(), baseline_log);
+          for (int line = 1; line <= 4; ++line) {
+            EXPECT_EQ(m.view.Status(line), baseline.view.Status(line)) << "Label" << line;
+          }
+          EXPECT_EQ(m.view.timer_enabled(), baseline.view.timer_enabled());
+          EXPECT_EQ(Snapshot(m.windows, kUserFolder), user_after_baseline);
+        } else {
+          EXPECT_EQ(m.windows.Events().size(), error_box ? 0u : 1u);
         }
       }
     }

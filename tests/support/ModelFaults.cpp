@@ -32,6 +32,7 @@ Family FamilyOf(Op op) {
     case Op::RegClose: return Family::Registry;
     case Op::EnvironmentValue: return Family::Environment;
     case Op::CommandLine:
+    case Op::WriteEvent:
     case Op::LastError: return Family::None;
   }
   return Family::None;

@@ -8,6 +8,7 @@
 //   ModelAliases.cpp   second drive letters, folder links and file identities
 //   ModelRegistry.cpp  keys, values, access rights and the Reg* calls
 //   ModelProcess.cpp   the environment and the command line
+//   ModelEventLog.cpp  the events written
 //   ModelFaults.cpp    call counts, faults, open handles, the last error
 //   WindowsModel.cpp   construction
 #pragma once
@@ -206,6 +207,9 @@ struct WindowsModel::Impl {
   // --- Process -----------------------------------------------------------
   std::map<std::u16string, std::pair<std::string, std::string>> environment;  // name, value
   std::string command_line = "C:\\Pinwell32.exe";
+
+  // --- Event log ---------------------------------------------------------
+  std::vector<WrittenEvent> events;
 
   // --- Faults and accounting ---------------------------------------------
   DWord last_error = win::kErrorSuccess;

@@ -26,6 +26,7 @@
 //   machine hive.
 // - Process: environment variables (names without regard to case) and the
 //   command line.
+// - Event log: the events written, kept in order for inspection.
 // - Faults and accounting: calls counted per operation, faults aimed at a
 //   call's number or at the path it touches (the first, the nth or every call
 //   there), open searches and keys counted.
@@ -78,6 +79,7 @@ enum class Op {
   CommandLine,
   FullPathName,
   FileIdentity,
+  WriteEvent,
   // GetLastError itself: counted; a fault makes that one call report the
   // fault's error instead of the stored code.
   LastError,
@@ -157,6 +159,15 @@ class WindowsModel : public Platform {
   void UnsetEnv(const std::string& name);
   void SetCommandLine(const std::string& line);
 
+  // --- Inspection: event log ---------------------------------------------
+  struct WrittenEvent {
+    EventType type;
+    DWord id;
+    std::vector<std::string> strings;
+  };
+  // Every event written so far, in order.
+  const std::vector<WrittenEvent>& Events() const;
+
   // --- Faults and accounting ---------------------------------------------
   // A fault makes a call fail with error, doing nothing else: a Reg* call
   // returns error, any other call returns its failure value (CommandLine: "")
@@ -228,6 +239,10 @@ class WindowsModel : public Platform {
   // paths are resolved below their share, "\\?\" paths taken as they are; a
   // path or a result of 32,767 units or more is refused with 206.
   DWord FullPathName(const std::string& path, char* buffer, DWord size) override;
+  // Keeps the event. An insertion string longer than 31,839 UTF-16 units is
+  // refused with 87, as ReportEventW's documentation states the limit (Wine
+  // takes any length).
+  bool WriteEvent(EventType type, DWord event_id, const std::vector<std::string>& strings) override;
 
  private:
   struct Impl;
