@@ -13,10 +13,9 @@ struct ListedPrefix {
   Listed kind;
 };
 constexpr ListedPrefix kListedPrefixes[] = {
-    {"Problem while ", Listed::kProblem},
-    {"Problem with ", Listed::kProblem},
-    {"Cannot delete ", Listed::kProblem},
-    {"No folder ", Listed::kProblem},
+    {"Problem while ", Listed::kProblem},    {"Problem with ", Listed::kProblem},
+    {"Cannot delete ", Listed::kProblem},    {"No folder ", Listed::kProblem},
+    {"Would delete ", Listed::kWouldDelete},
 };
 
 constexpr std::size_t Index(Listed kind) { return static_cast<std::size_t>(kind); }
@@ -70,16 +69,18 @@ void RunRecord::ClearLog() {
 }
 
 Event RunRecord::RunEvent(const std::string& user_name, const std::string& reference_folder,
-                          const std::string& user_folder) const {
+                          const std::string& user_folder, bool pilot) const {
   Event event{EventType::kInformation,
-              kEventCleanRun,
+              pilot ? kEventCleanPilotRun : kEventCleanRun,
               {user_name, reference_folder, user_folder, std::to_string(copied_),
                std::to_string(deleted_)}};
   const std::vector<std::string>& problems = listed_[Index(Listed::kProblem)];
-  if (problems.empty()) return event;
-  event.type = EventType::kWarning;
-  event.id = kEventRunWithProblems;
-  Append(ListLines(problems), &event.strings);
+  if (!problems.empty()) {
+    event.type = EventType::kWarning;
+    event.id = pilot ? kEventPilotRunWithProblems : kEventRunWithProblems;
+    Append(ListLines(problems), &event.strings);
+  }
+  if (pilot) Append(ListLines(listed_[Index(Listed::kWouldDelete)]), &event.strings);
   return event;
 }
 

@@ -24,6 +24,13 @@ inline constexpr DWord kEventCleanRun = 1;
 inline constexpr DWord kEventRunWithProblems = 2;
 // An error box, error: %1 the box's text.
 inline constexpr DWord kEventErrorBox = 3;
+// The same two under the pilot of Force Exact Synchro, which deletes nothing
+// and lists what it would delete: a clean run, information, %1 to %5 as
+// above, %6 the "Would delete" lines, %7 how many more the run log has; a run
+// with problems, warning, %1 to %7 as for kEventRunWithProblems, %8 and %9 the
+// "Would delete" lines and how many more.
+inline constexpr DWord kEventCleanPilotRun = 4;
+inline constexpr DWord kEventPilotRunWithProblems = 5;
 
 // The most that one insertion string may hold, in UTF-16 units.
 inline constexpr std::size_t kMaxInsertionUnits = 31839;
@@ -37,7 +44,8 @@ struct Event {
 
 // The kinds of run-log line that an event lists.
 enum class Listed : std::size_t {
-  kProblem,  // "Problem while ...", "Problem with ...", "Cannot delete ...", "No folder ..."
+  kProblem,      // "Problem while ...", "Problem with ...", "Cannot delete ...", "No folder ..."
+  kWouldDelete,  // "Would delete ...", the pilot's
   kCount
 };
 
@@ -73,9 +81,10 @@ class RunRecord final : public View {
   void CountDeletion() { ++deleted_; }
 
   // The run's event: information when the run log holds no problem line,
-  // warning with the problem lines otherwise.
+  // warning with the problem lines otherwise; under the pilot, the pilot's
+  // events, which also list what the prune would have deleted.
   Event RunEvent(const std::string& user_name, const std::string& reference_folder,
-                 const std::string& user_folder) const;
+                 const std::string& user_folder, bool pilot = false) const;
 
  private:
   View& view_;

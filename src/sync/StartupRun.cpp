@@ -45,7 +45,9 @@ std::string StartupRun::ReferenceFolder() const { return state_.WinDir + kRefere
 
 void StartupRun::Run(const EntryCopier& copy) {
   Steps(copy);
-  Report(platform_, view_.RunEvent(state_.UserName, ReferenceFolder(), UserFolder()));
+  // The pilot's events only when it stood in for a prune pass.
+  Report(platform_, view_.RunEvent(state_.UserName, ReferenceFolder(), UserFolder(),
+                                   state_.Pilot && state_.ForceExactSynchro));
 }
 
 void StartupRun::Steps(const EntryCopier& copy) {

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "TypicalMachine.h"
+#include "sync/RunEvent.h"
 
 namespace pinwell::testing {
 namespace {
@@ -143,6 +144,55 @@ TEST(PilotTest, UnreadablePilotIsOnAndWrongTypeStopsTheRun) {
   EXPECT_EQ(m.view.Status(3), Label3(false, false));
   EXPECT_TRUE(m.windows.Exists(InUserFolder("Old.lnk")));
   EXPECT_FALSE(m.view.timer_enabled());
+}
+
+// The run's event answers the pilot's question for the fleet: what the prune
+// would have deleted, listed as problem lines are, beside them.
+TEST(PilotTest, EventListsWhatWouldBeDeleted) {
+  const std::string would = [] {
+    std::string lines;
+    for (const auto& name : kExtras) {
+      lines += (lines.empty() ? "" : "\r\n") + ("Would delete " + InUserFolder(name));
+    }
+    return lines;
+  }();
+  const std::string copy_problem = CopyProblem(InReference("Tools"), InUserFolder("Tools"), 5);
+  {
+    Machine m;
+    GiveExtras(m);
+    m.windows.SetString(kHkeyCurrentUser, reg::kPolicyKey, reg::kPilotValue, "1");
+    m.RunStartup();
+    ASSERT_EQ(m.windows.Events().size(), 1u);
+    const auto& event = m.windows.Events().front();
+    EXPECT_EQ(event.type, EventType::kWarning);
+    EXPECT_EQ(event.id, kEventPilotRunWithProblems);
+    EXPECT_EQ(event.strings, (std::vector<std::string>{"alice", kReferenceFolder, kUserFolder, "3",
+                                                       "0", copy_problem, "0", would, "0"}));
+  }
+  {
+    // No problem, nothing that would go: the clean pilot event, its list empty.
+    Machine m;
+    m.GiveUserFolder();
+    m.windows.SetString(kHkeyCurrentUser, reg::kMakerKey, reg::kPilotValue, "1");
+    m.RunStartup();
+    ASSERT_EQ(m.windows.Events().size(), 1u);
+    const auto& event = m.windows.Events().front();
+    EXPECT_EQ(event.type, EventType::kInformation);
+    EXPECT_EQ(event.id, kEventCleanPilotRun);
+    EXPECT_EQ(event.strings, (std::vector<std::string>{"alice", kReferenceFolder, kUserFolder, "3",
+                                                       "0", "", "0"}));
+  }
+  {
+    // With Force off the pilot stands in for nothing: the plain clean event.
+    Machine m;
+    GiveExtras(m);
+    m.SetUserSwitch("0");
+    m.windows.SetString(kHkeyCurrentUser, reg::kPolicyKey, reg::kPilotValue, "1");
+    m.RunStartup();
+    ASSERT_EQ(m.windows.Events().size(), 1u);
+    EXPECT_EQ(m.windows.Events().front().id, kEventRunWithProblems);
+    EXPECT_EQ(m.windows.Events().front().strings.size(), 7u);
+  }
 }
 
 }  // namespace

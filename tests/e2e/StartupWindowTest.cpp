@@ -736,5 +736,30 @@ TEST_F(StartupWindowTest, UserNameAndFolderOutsideTheCodePageAreReadAsTheyAre) {
   ExpectEndsWithCodeZero(process);
 }
 
+// The pilot set by the machine's policy: the prune pass says what it would
+// delete, and the user's extras stay.
+TEST_F(StartupWindowTest, PilotFromTheMachinesPolicySaysWhatWouldGoAndDeletesNothing) {
+  constexpr char kPolicyKey[] = "Software\\Policies\\Norvane\\Halvard";
+  KeyCleanup policy_key(HKEY_LOCAL_MACHINE, kPolicyKey);
+  SavedRegistryValue pilot(HKEY_LOCAL_MACHINE, kPolicyKey, "PinwellPilot");
+  pilot.SetString("1");
+  Layout layout = Prepare("pilot", "e2epilot");
+  MakeFolders(layout.user);
+  Lay(layout.user, kUserBefore);
+
+  Process process = Start(layout, {"/logon"});
+  HWND form = WaitForWindow(process, "TForm1", kStartTimeout);
+  ASSERT_NE(form, nullptr) << "no window shown";
+  EXPECT_EQ(TextOf(Child(form, 1003)), ExpectedLabel3(layout, true) + " (pilot)");
+  std::vector<std::string> expected = FullRunLog(layout);
+  expected.back() = "Would delete " + layout.user + "\\Stale Game.lnk";
+  EXPECT_EQ(TextOf(Child(form, kMemoId)), Log(expected));
+  EXPECT_EQ(ReadFile(layout.user + "\\Stale Game.lnk").value_or("<missing>"), "shortcut: game");
+  EXPECT_EQ(ReadFile(layout.user + "\\Mail.lnk").value_or("<missing>"), "shortcut: mail v2");
+
+  Click(Child(form, kCloseId));
+  ExpectEndsWithCodeZero(process);
+}
+
 }  // namespace
 }  // namespace pinwell::e2e
