@@ -18,6 +18,23 @@ constexpr UpcaseRun kUpcaseRuns[] = {
 #include "sync/UpcaseTable.inc"
 };
 
+// The lower-case table has the upper-case table's shape of runs.
+constexpr UpcaseRun kLowercaseRuns[] = {
+#include "sync/LowercaseTable.inc"
+};
+
+// A unit mapped by a table of runs; a unit no run covers is its own.
+template <std::size_t N>
+char16_t MapUnit(const UpcaseRun (&runs)[N], char16_t unit) {
+  const auto* run = std::upper_bound(
+      std::begin(runs), std::end(runs), unit,
+      [](char16_t value, const UpcaseRun& candidate) { return value < candidate.first; });
+  if (run == std::begin(runs)) return unit;
+  --run;
+  if (unit > run->last || (unit - run->first) % run->stride != 0) return unit;
+  return static_cast<char16_t>(unit + run->delta);
+}
+
 bool IsHighSurrogate(char32_t unit) { return unit >= 0xD800 && unit <= 0xDBFF; }
 bool IsLowSurrogate(char32_t unit) { return unit >= 0xDC00 && unit <= 0xDFFF; }
 
@@ -127,15 +144,7 @@ std::string Shown(std::u16string_view utf16) {
   return out;
 }
 
-char16_t UpcaseUnit(char16_t unit) {
-  const auto* run = std::upper_bound(
-      std::begin(kUpcaseRuns), std::end(kUpcaseRuns), unit,
-      [](char16_t value, const UpcaseRun& candidate) { return value < candidate.first; });
-  if (run == std::begin(kUpcaseRuns)) return unit;
-  --run;
-  if (unit > run->last || (unit - run->first) % run->stride != 0) return unit;
-  return static_cast<char16_t>(unit + run->delta);
-}
+char16_t UpcaseUnit(char16_t unit) { return MapUnit(kUpcaseRuns, unit); }
 
 std::u16string FoldedName(std::string_view utf8) {
   std::u16string folded;
@@ -148,26 +157,6 @@ std::u16string FoldedName(std::string_view utf8) {
   return folded;
 }
 
-}  // namespace pinwell
-
-namespace pinwell {
-namespace {
-
-// The lower-case table has the upper-case table's shape of runs.
-constexpr UpcaseRun kLowercaseRuns[] = {
-#include "sync/LowercaseTable.inc"
-};
-
-}  // namespace
-
-char16_t LowercaseUnit(char16_t unit) {
-  const auto* run = std::upper_bound(
-      std::begin(kLowercaseRuns), std::end(kLowercaseRuns), unit,
-      [](char16_t value, const UpcaseRun& candidate) { return value < candidate.first; });
-  if (run == std::begin(kLowercaseRuns)) return unit;
-  --run;
-  if (unit > run->last || (unit - run->first) % run->stride != 0) return unit;
-  return static_cast<char16_t>(unit + run->delta);
-}
+char16_t LowercaseUnit(char16_t unit) { return MapUnit(kLowercaseRuns, unit); }
 
 }  // namespace pinwell

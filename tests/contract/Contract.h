@@ -18,8 +18,8 @@
 #include <vector>
 
 #include "contract/Backend.h"
+#include "support/StoredString.h"
 #include "support/WinConstants.h"
-#include "sync/Unicode.h"
 
 namespace pinwell::contract {
 
@@ -59,15 +59,7 @@ inline std::vector<std::uint8_t> Bytes(const std::string& text) {
 }
 
 // A UTF-8 text as Windows stores string values: UTF-16LE units, nothing added.
-inline std::vector<std::uint8_t> Utf16Bytes(const std::string& text) {
-  std::vector<std::uint8_t> bytes;
-  const std::u16string units = ToUtf16(text).value();
-  for (const char16_t unit : units) {
-    bytes.push_back(static_cast<std::uint8_t>(unit));
-    bytes.push_back(static_cast<std::uint8_t>(unit >> 8));
-  }
-  return bytes;
-}
+inline std::vector<std::uint8_t> Utf16Bytes(const std::string& text) { return Utf16LeBytes(text); }
 
 // A whole search: the entries in the order given and the code that ended it.
 struct Listing {

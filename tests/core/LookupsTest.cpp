@@ -9,7 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "TypicalMachine.h"
-#include "sync/Unicode.h"
+#include "support/StoredString.h"
 
 namespace pinwell::testing {
 namespace {
@@ -19,24 +19,14 @@ struct Stored {
   DWord type;
   std::vector<std::uint8_t> data;
 };
-// A text as Windows stores strings: its UTF-16LE units.
-std::vector<std::uint8_t> Utf16Le(const std::string& text) {
-  std::vector<std::uint8_t> data;
-  const std::u16string units = ToUtf16(text).value();
-  for (const char16_t unit : units) {
-    data.push_back(static_cast<std::uint8_t>(unit));
-    data.push_back(static_cast<std::uint8_t>(unit >> 8));
-  }
-  return data;
-}
 // A string stored with its terminating zero.
 Stored Sz(const std::string& text, DWord type = win::kRegSz) {
-  std::vector<std::uint8_t> data = Utf16Le(text);
+  std::vector<std::uint8_t> data = Utf16LeBytes(text);
   data.insert(data.end(), {0, 0});
   return {type, data};
 }
 // A text stored as it is, without a terminator added.
-Stored Raw(const std::string& text, DWord type = win::kRegSz) { return {type, Utf16Le(text)}; }
+Stored Raw(const std::string& text, DWord type = win::kRegSz) { return {type, Utf16LeBytes(text)}; }
 Stored Dword(std::uint32_t value) {
   return {win::kRegDword,
           {std::uint8_t(value), std::uint8_t(value >> 8), std::uint8_t(value >> 16),
