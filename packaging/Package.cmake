@@ -1,5 +1,7 @@
-# The MSI package of Pinwell32.exe, built with wixl from Pinwell32.wxs.
+# The MSI package of Pinwell32.exe, built with wixl from Pinwell32.wxs, then
+# given with msibuild what wixl does not write.
 find_program(PINWELL_WIXL wixl REQUIRED)
+find_program(PINWELL_MSIBUILD msibuild REQUIRED)
 
 # pinwell_add_msi(<target> <output.msi> <version>): a target, built by
 # default, that makes <output.msi> from the built Pinwell32.exe with the
@@ -12,6 +14,13 @@ function(pinwell_add_msi target output version)
   set(wxs ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/Pinwell32.wxs)
   math(EXPR next_build "${CMAKE_MATCH_3} + 1")
   set(next "${CMAKE_MATCH_1}.${CMAKE_MATCH_2}.${next_build}")
+  # SQL on the package that wixl built. The event source's key is removed whole
+  # on uninstall: a Registry row named "-" with no value (wixl has no element
+  # for it).
+  set(event_source
+      "SYSTEM\\CurrentControlSet\\Services\\EventLog\\Application\\Pinwell32")
+  set(fixes
+      "INSERT INTO `Registry` (`Registry`, `Root`, `Key`, `Name`, `Component_`) VALUES ('EventSourceKey', 2, '${event_source}', '-', 'Program')")
   # wixl takes in files by paths relative to its working folder only: the
   # executable and the icon are staged there under fixed names.
   set(stage ${CMAKE_CURRENT_BINARY_DIR}/${target}.stage)
@@ -26,6 +35,7 @@ function(pinwell_add_msi target output version)
             -D ProductVersion=${version} -D NextBuild=${next}
             -D Exe=Pinwell32.exe -D Icon=Pinwell32.ico
             -o ${output} ${wxs}
+    COMMAND ${PINWELL_MSIBUILD} ${output} -q ${fixes}
     WORKING_DIRECTORY ${stage}
     DEPENDS Pinwell32 ${wxs}
     COMMENT "Building the MSI package ${output}, version ${version}"
