@@ -1,34 +1,19 @@
 #include "FileRules.h"
 
+#include <algorithm>
+#include <string_view>
+
 #include "RunError.h"
+#include "Unicode.h"
 #include "WholeValue.h"
 
 namespace pinwell {
 namespace {
 
-// The upper case of one code page 1252 character, as the file system's name
-// comparison folds it; characters whose upper case lies outside the code page
-// compare only with themselves.
-char Upcase(char c) {
-  const auto byte = static_cast<unsigned char>(c);
-  if ((byte >= 'a' && byte <= 'z') || (byte >= 0xE0 && byte <= 0xFE && byte != 0xF7)) {
-    return static_cast<char>(byte - 0x20);
-  }
-  switch (byte) {
-    case 0x9A: return '\x8A';  // s caron
-    case 0x9C: return '\x8C';  // oe
-    case 0x9E: return '\x8E';  // z caron
-    case 0xFF: return '\x9F';  // y diaeresis
-    default: return c;
-  }
-}
-
 // A full path folded for comparison, without a trailing backslash.
-std::string Folded(const std::string& path) {
-  std::string folded;
-  folded.reserve(path.size());
-  for (char c : path) folded.push_back(Upcase(c));
-  if (!folded.empty() && folded.back() == '\\') folded.pop_back();
+std::u16string Folded(const std::string& path) {
+  std::u16string folded = FoldedName(path);
+  if (!folded.empty() && folded.back() == u'\\') folded.pop_back();
   return folded;
 }
 
@@ -78,10 +63,32 @@ bool ResolveFullPath(Platform& platform, const std::string& path, std::string* f
 }
 
 bool IsSameOrInside(const std::string& inner, const std::string& outer) {
-  const std::string in = Folded(inner);
-  const std::string out = Folded(outer);
+  const std::u16string in = Folded(inner);
+  const std::u16string out = Folded(outer);
   return in == out ||
-         (in.size() > out.size() && in.compare(0, out.size(), out) == 0 && in[out.size()] == '\\');
+         (in.size() > out.size() && in.compare(0, out.size(), out) == 0 && in[out.size()] == u'\\');
+}
+
+bool IsResolvedPath(const std::string& path) {
+  if (IsRelativePath(path) || path.find('/') != std::string::npos) return false;
+  const std::size_t start = path[1] == ':' ? 3 : 2;
+  std::size_t at = start;
+  while (at < path.size()) {
+    const std::size_t end = std::min(path.find('\\', at), path.size());
+    const std::string_view name(path.data() + at, end - at);
+    if (name.empty() || name == "." || name == ".." || name.back() == '.' || name.back() == ' ') {
+      return false;
+    }
+    at = end + 1;
+  }
+  return path.back() != '\\' || path.size() == start;
+}
+
+std::string ExtendedPath(const std::string& full) {
+  // Already in that form, or a device path, which has no other.
+  if (full.rfind("\\\\?\\", 0) == 0 || full.rfind("\\\\.\\", 0) == 0) return full;
+  if (full.rfind("\\\\", 0) == 0) return "\\\\?\\UNC\\" + full.substr(2);
+  return "\\\\?\\" + full;
 }
 
 namespace {

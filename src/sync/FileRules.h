@@ -59,12 +59,23 @@ std::string ExtractFilePath(const std::string& path);
 // backslashes: a relative path depends on the current folder.
 bool IsRelativePath(const std::string& path);
 
-// The full path of path (GetFullPathNameA), whatever its length. false when
+// The full path of path (GetFullPathNameW), whatever its length. false when
 // the platform cannot resolve it, with its code in *error.
 bool ResolveFullPath(Platform& platform, const std::string& path, std::string* full, DWord* error);
 
 // True when the full path inner names the folder outer or lies inside it,
-// names compared as the file system compares them (without case).
+// names compared as the file system compares them (each UTF-16 unit
+// upper-cased).
 bool IsSameOrInside(const std::string& inner, const std::string& outer);
+
+// True for a full path as GetFullPathNameW gives it: a drive and a backslash,
+// or "\\server\share", then names without "/", empty names, "." or "..",
+// and none ending in a dot or a space.
+bool IsResolvedPath(const std::string& path);
+
+// A full path in its "\\?\" form, which file calls take whatever its length
+// and without reinterpreting it: "C:\x" as "\\?\C:\x", "\\server\share\x" as
+// "\\?\UNC\server\share\x"; a path already in that form as it is.
+std::string ExtendedPath(const std::string& full);
 
 }  // namespace pinwell

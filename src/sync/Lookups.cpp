@@ -27,22 +27,41 @@ std::string LookUpProfilePath(RegistryAccessor& registry, const std::string& use
   return path;
 }
 
-ForceSwitch LookUpForceSwitch(RegistryAccessor& registry) {
+StoredSwitch LookUpSwitch(RegistryAccessor& registry, const std::string& name) {
   constexpr auto kMissing = static_cast<RegResult>(win::kErrorFileNotFound);
-  for (const RegKey root : {kHkeyCurrentUser, kHkeyLocalMachine}) {
-    registry.SetRoot(root);
-    RegResult result = registry.OpenKey(reg::kMakerKey);
-    if (result == 0) result = registry.QueryValue(reg::kForceValue);
+  const struct {
+    RegKey root;
+    const char* key;
+    bool policy;
+  } places[] = {
+      {kHkeyLocalMachine, reg::kPolicyKey, true},
+      {kHkeyCurrentUser, reg::kPolicyKey, true},
+      {kHkeyCurrentUser, reg::kMakerKey, false},
+      {kHkeyLocalMachine, reg::kMakerKey, false},
+  };
+  for (const auto& place : places) {
+    registry.SetRoot(place.root);
+    // The 64-bit Group Policy client writes the machine's policy to the 64-bit
+    // view, which 32-bit Windows ignores.
+    RegResult result =
+        place.policy ? registry.OpenKeyForReading(
+                           place.key, place.root == kHkeyLocalMachine ? win::kKeyWow6464Key : 0)
+                     : registry.OpenKey(place.key);
+    if (result == 0) result = registry.QueryValue(name);
     // Only a missing key or value means there is no switch here; any other
     // failure leaves it unknown, and the look-up ends with that code.
-    if (result == kMissing) continue;
+    if (result == kMissing) {
+      // A policy key without the value is not kept open past its turn.
+      if (place.policy) registry.CloseKey();
+      continue;
+    }
     if (result != 0) {
       registry.CloseKey();
       return {std::nullopt, result};
     }
     std::string value;
     try {
-      value = registry.ReadString(reg::kForceValue);
+      value = registry.ReadString(name);
     } catch (...) {
       registry.CloseKey();
       throw;

@@ -17,8 +17,8 @@ void ReadEnvironmentValue(Platform& platform, std::string* target, const std::st
 // Selects HKEY_LOCAL_MACHINE and switches lazy writing off first.
 std::string LookUpProfilePath(RegistryAccessor& registry, const std::string& user_name);
 
-// What the look-up of the Force Exact Synchro switch found.
-struct ForceSwitch {
+// What the look-up of a switch found.
+struct StoredSwitch {
   // The stored switch, on only for exactly "1"; nullopt when none was read.
   std::optional<bool> stored;
   // Not 0 when the switch could not be read: the code of the open or the size
@@ -26,10 +26,12 @@ struct ForceSwitch {
   RegResult error = 0;
 };
 
-// The stored Force Exact Synchro switch: the current user's value first, then
-// the machine's, consulted only when the current user's key or value is
-// missing. A failure to read the current user's ends the look-up there.
-ForceSwitch LookUpForceSwitch(RegistryAccessor& registry);
+// A switch value named name, from the first of these that holds it: the
+// machine's policy key (64-bit view), the user's policy key, both opened for
+// reading only and never created; then the user's own key, and the machine's,
+// each opened with full access and created when missing. A failure to read
+// one of them ends the look-up there.
+StoredSwitch LookUpSwitch(RegistryAccessor& registry, const std::string& name);
 
 // The user's application-data folder from Shell Folders, then User Shell
 // Folders, used as stored; "" when neither holds it. Leaves no key open.
@@ -41,12 +43,21 @@ inline constexpr char kProfileList[] =
     "Software\\Microsoft\\Windows\\CurrentVersion\\ProfileList\\";
 inline constexpr char kProfileImagePath[] = "ProfileImagePath";
 inline constexpr char kMakerKey[] = "Software\\Norvane\\Halvard";
+// Where Group Policy writes the maker's settings: users cannot change them, and
+// removing the policy removes the value.
+inline constexpr char kPolicyKey[] = "Software\\Policies\\Norvane\\Halvard";
 inline constexpr char kForceValue[] = "PinwellForce";
+inline constexpr char kPilotValue[] = "PinwellPilot";
 inline constexpr char kShellFolders[] =
     "Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Shell Folders";
 inline constexpr char kUserShellFolders[] =
     "Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\User Shell Folders";
 inline constexpr char kAppData[] = "AppData";
 }  // namespace reg
+
+// The stored Force Exact Synchro switch (PinwellForce).
+inline StoredSwitch LookUpForceSwitch(RegistryAccessor& registry) {
+  return LookUpSwitch(registry, reg::kForceValue);
+}
 
 }  // namespace pinwell

@@ -7,9 +7,14 @@
 // in-memory model. A failing call leaves its code for LastError(), exactly as
 // GetLastError() would return it right after the Win32 call.
 //
-// All strings are 8-bit, code page 1252, as the "A" calls take them. Paths are
-// passed whole, whatever their length; refusing a long path is the platform's
-// business.
+// All strings are UTF-8: the platform converts every name and text to and from
+// Windows' UTF-16 strictly (no best fit, no replacement character), so that
+// no name is ever taken for another. A name or text that does not convert is
+// never passed on as another: a call given one fails with
+// kErrorNoUnicodeTranslation, and a listing marks an entry whose name does not
+// convert. Paths are passed whole, whatever their length; a path in its
+// "\\?\" form reaches the file system as it is, without the 260-character
+// limit of the plain form.
 #pragma once
 
 #include <cstddef>
@@ -33,6 +38,8 @@ inline constexpr DWord kErrorFileNotFound = 2;
 inline constexpr DWord kErrorAccessDenied = 5;
 inline constexpr DWord kErrorInvalidHandle = 6;
 inline constexpr DWord kErrorNoMoreFiles = 18;
+// A name or text with no UTF-8 (or no UTF-16) form.
+inline constexpr DWord kErrorNoUnicodeTranslation = 1113;
 
 // Registry value types.
 inline constexpr DWord kRegSz = 1;
@@ -41,6 +48,9 @@ inline constexpr DWord kRegExpandSz = 2;
 // Access masks.
 inline constexpr DWord kKeyRead = 0x20019;
 inline constexpr DWord kKeyAllAccess = 0xF003F;
+// The 64-bit registry view, asked for by a 32-bit process on 64-bit Windows;
+// 32-bit Windows ignores it.
+inline constexpr DWord kKeyWow6464Key = 0x0100;
 }  // namespace win
 
 // A registry key handle as the platform gives it out. The predefined roots
@@ -58,6 +68,10 @@ inline constexpr SearchHandle kNoSearch = 0;
 struct FindEntry {
   std::string name;      // the long name (cFileName)
   DWord attributes = 0;  // dwFileAttributes
+  // False when the name holds what no UTF-8 can (a lone surrogate, which file
+  // systems allow): name is then only what can be shown of it, and must not
+  // be used as a path.
+  bool name_converts = true;
 };
 
 class Platform {
@@ -69,33 +83,33 @@ class Platform {
 
   // --- Files and folders -------------------------------------------------
 
-  // FindFirstFileA: starts a search for pattern and fills *entry with the
+  // FindFirstFileW: starts a search for pattern and fills *entry with the
   // first match. Returns kNoSearch on failure (nothing matched, or the folder
   // could not be read; LastError() tells which).
   virtual SearchHandle FindFirst(const std::string& pattern, FindEntry* entry) = 0;
-  // FindNextFileA: the next match of the search. false on failure; after the
+  // FindNextFileW: the next match of the search. false on failure; after the
   // last match LastError() is kErrorNoMoreFiles, any other code means the
   // listing was cut short.
   virtual bool FindNext(SearchHandle search, FindEntry* entry) = 0;
   // FindClose: ends a search. false when the handle is not an open search.
   virtual bool FindEnd(SearchHandle search) = 0;
 
-  // GetFileAttributesA: the attributes of path, or kInvalidFileAttributes
+  // GetFileAttributesW: the attributes of path, or kInvalidFileAttributes
   // when it cannot be read (missing, or refused).
   virtual DWord GetAttributes(const std::string& path) = 0;
-  // SetFileAttributesA: replaces the attributes of path. false when the path
+  // SetFileAttributesW: replaces the attributes of path. false when the path
   // is missing or refused; 0 acts as FILE_ATTRIBUTE_NORMAL.
   virtual bool SetAttributes(const std::string& path, DWord attributes) = 0;
-  // CreateDirectoryA: creates one folder whose parent exists. false when it
+  // CreateDirectoryW: creates one folder whose parent exists. false when it
   // exists already, its parent is missing, or creation is refused.
   virtual bool MakeDirectory(const std::string& path) = 0;
-  // SetCurrentDirectoryA: makes path the process's current folder. false when
+  // SetCurrentDirectoryW: makes path the process's current folder. false when
   // it is not an existing, reachable folder; the current folder then stays.
   virtual bool ChangeDirectory(const std::string& path) = 0;
-  // DeleteFileA: deletes one file. false when it is missing, a folder,
+  // DeleteFileW: deletes one file. false when it is missing, a folder,
   // read-only, in use, or refused.
   virtual bool RemoveFile(const std::string& path) = 0;
-  // CopyFileA: copies source to destination, replacing an existing
+  // CopyFileW: copies source to destination, replacing an existing
   // destination unless fail_if_exists. false when the copy did not happen;
   // a destination it could not replace is left as it was.
   virtual bool CopyOver(const std::string& source, const std::string& destination,
@@ -105,19 +119,19 @@ class Platform {
 
   // --- Registry ------------------------------------------------------------
 
-  // RegCreateKeyExA (non-volatile): opens root\sub_key with access, creating
+  // RegCreateKeyExW (non-volatile): opens root\sub_key with access, creating
   // every missing level. On success *key is the new handle and *disposition,
   // when given, says whether it was created or opened; otherwise the error code
   // is returned and *key is untouched.
   virtual RegResult RegCreate(RegKey root, const std::string& sub_key, DWord access, RegKey* key,
                               DWord* disposition) = 0;
-  // RegOpenKeyExA: opens an existing root\sub_key with access, creating
+  // RegOpenKeyExW: opens an existing root\sub_key with access, creating
   // nothing. Returns the error code; *key is untouched on failure.
   virtual RegResult RegOpen(RegKey root, const std::string& sub_key, DWord access, RegKey* key) = 0;
-  // RegQueryValueExA: the type and stored size of value name of key, and its
-  // data when data is given. size is in: the buffer's size, out: the stored
-  // size. With data null only type and size are reported. A buffer too small
-  // gives 234 (ERROR_MORE_DATA). A missing value gives kErrorFileNotFound.
+  // RegQueryValueExW: the type and stored size of value name of key, and its
+  // data when data is given, as stored: strings as UTF-16LE bytes. size is in: the buffer's size,
+  // out: the stored size. With data null only type and size are reported. A buffer too small gives
+  // 234 (ERROR_MORE_DATA). A missing value gives kErrorFileNotFound.
   virtual RegResult RegQuery(RegKey key, const std::string& name, DWord* type, std::uint8_t* data,
                              DWord* size) = 0;
   // RegFlushKey: writes the key to storage. Returns the error code.
@@ -127,21 +141,23 @@ class Platform {
 
   // --- Process -------------------------------------------------------------
 
-  // GetEnvironmentVariableA: copies the value of name into buffer (size
-  // characters) and returns its length without the terminator. When the value
+  // GetEnvironmentVariableW: copies the UTF-8 value of name into buffer (size
+  // bytes) and returns its length in bytes without the terminator. When the value
   // does not fit, returns the size needed including the terminator and leaves
   // the buffer untouched. Returns 0 for a missing variable (LastError() 203)
-  // and for one set to "".
+  // and for one set to "", and 0 with kErrorNoUnicodeTranslation for a value
+  // that has no UTF-8 form.
   virtual DWord EnvironmentValue(const std::string& name, char* buffer, DWord size) = 0;
-  // GetCommandLineA: the whole command line, the program's own path included.
+  // GetCommandLineW: the whole command line, the program's own path included.
   virtual std::string CommandLine() = 0;
 
-  // GetFullPathNameA: path made absolute against the current folder, "." and
-  // ".." resolved and separators collapsed, without touching the file system.
-  // Copies it into buffer (size characters) and returns its length without
-  // the terminator; when it does not fit, returns the size needed including
-  // the terminator and leaves the buffer's content unspecified. 0 when the
-  // path cannot be resolved (LastError() tells why: 206 when it is too long).
+  // GetFullPathNameW: path made absolute against the current folder, "." and
+  // ".." resolved and separators collapsed, without touching the file system,
+  // whatever its length. Copies it into buffer (size bytes, UTF-8) and returns
+  // its length without the terminator; when it does not fit, returns the size
+  // needed including the terminator and leaves the buffer's content
+  // unspecified. 0 when the path cannot be resolved (LastError() tells why:
+  // 206 when it is longer than the 32,767 characters of any Windows path).
   virtual DWord FullPathName(const std::string& path, char* buffer, DWord size) = 0;
 };
 

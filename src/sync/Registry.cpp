@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "RunError.h"
+#include "Unicode.h"
 
 namespace pinwell {
 namespace {
@@ -36,10 +37,20 @@ RegResult RegistryAccessor::OpenKey(const std::string& path) {
     // read, so an existing key opened for reading serves them as well.
     result = platform_.RegOpen(root_, path, win::kKeyRead, &opened);
   }
-  if (result != static_cast<RegResult>(win::kErrorSuccess)) return result;
+  if (result == static_cast<RegResult>(win::kErrorSuccess)) Hold(opened);
+  return result;
+}
+
+RegResult RegistryAccessor::OpenKeyForReading(const std::string& path, DWord view_access) {
+  RegKey opened = kNoKey;
+  const RegResult result = platform_.RegOpen(root_, path, win::kKeyRead | view_access, &opened);
+  if (result == static_cast<RegResult>(win::kErrorSuccess)) Hold(opened);
+  return result;
+}
+
+void RegistryAccessor::Hold(RegKey opened) {
   CloseKey();
   key_ = opened;
-  return result;
 }
 
 RegResult RegistryAccessor::QueryValue(const std::string& name) {
@@ -71,10 +82,17 @@ std::string RegistryAccessor::ReadString(const std::string& name) {
       read_size > size) {
     throw RunError(WithValueName(text::kRegGetDataFailed, name));
   }
-  std::string value(reinterpret_cast<const char*>(data.data()), read_size);
-  const auto zero = value.find('\0');
-  if (zero != std::string::npos) value.resize(zero);
-  return value;
+  // Strings are stored as UTF-16LE units; an odd last byte is no unit.
+  std::u16string units(read_size / 2, u'\0');
+  for (std::size_t i = 0; i < units.size(); ++i) {
+    units[i] = static_cast<char16_t>(data[2 * i] | (data[2 * i + 1] << 8));
+  }
+  const auto zero = units.find(u'\0');
+  if (zero != std::u16string::npos) units.resize(zero);
+  // A text with no UTF-8 form cannot be read as what it is.
+  auto value = ToUtf8(units);
+  if (!value) throw RunError(WithValueName(text::kRegGetDataFailed, name));
+  return *value;
 }
 
 void RegistryAccessor::CloseKey() {

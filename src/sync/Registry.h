@@ -27,6 +27,9 @@ class RegistryAccessor {
   // nothing. On success the previous key is closed; on failure it stays open.
   // Returns 0 or the code of the open that failed (2: the key is missing).
   RegResult OpenKey(const std::string& path);
+  // Opens an existing root\path for reading only, creating nothing; view_access
+  // may add a registry view (KEY_WOW64_64KEY). Same results as OpenKey.
+  RegResult OpenKeyForReading(const std::string& path, DWord view_access = 0);
 
   // The answer of a size-only query of name on the open key: 0 when it holds
   // name, of any type and size, 2 when it does not, another code when the
@@ -34,9 +37,10 @@ class RegistryAccessor {
   RegResult QueryValue(const std::string& name);
   // True when the open key holds name, of any type and size.
   bool ValueExists(const std::string& name) { return QueryValue(name) == 0; }
-  // The string value name of the open key, as stored and cut at its first
-  // zero. Size zero reads as "". Throws RunError for a type other than REG_SZ
-  // or REG_EXPAND_SZ, and when the data cannot be read.
+  // The string value name of the open key, as stored (UTF-16LE, read as
+  // UTF-8) and cut at its first zero. Size zero reads as "". Throws RunError
+  // for a type other than REG_SZ or REG_EXPAND_SZ, and when the data cannot be
+  // read or has no UTF-8 form.
   std::string ReadString(const std::string& name);
 
   // Flushes the key when lazy writing is off, then closes it.
@@ -47,6 +51,9 @@ class RegistryAccessor {
   RegKey root_ = kHkeyCurrentUser;
   RegKey key_ = kNoKey;
   bool lazy_write_ = true;
+
+  // Makes opened the open key, closing the previous one.
+  void Hold(RegKey opened);
 };
 
 }  // namespace pinwell

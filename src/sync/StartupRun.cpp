@@ -13,6 +13,18 @@ constexpr char kAllEntries[] = "\\*.*";
 
 bool IsDotEntry(const std::string& name) { return name == "." || name == ".."; }
 
+}  // namespace
+
+// An entry whose name has no UTF-8 form is never acted on: a path made of
+// what can be shown of it would name another entry, or none.
+std::string StartupRun::UnconvertibleName(const Folder& folder, const FindEntry& entry,
+                                          const char* outcome) {
+  return "Problem while reading the name of " + folder.FormedEntry(entry.name) + ", " + outcome +
+         ". Error: " + std::to_string(win::kErrorNoUnicodeTranslation);
+}
+
+namespace {
+
 // A listing that yields no first entry because there is none, as opposed to one
 // that could not be read.
 bool IsNoEntries(DWord error) {
@@ -43,7 +55,7 @@ void StartupRun::Run(const EntryCopier& copy) {
 
   state_.StartupRegistry = std::make_unique<RegistryAccessor>(platform_);
   state_.ProfilePath = LookUpProfilePath(*state_.StartupRegistry, state_.UserName);
-  const ForceSwitch force_switch = LookUpForceSwitch(*state_.StartupRegistry);
+  const StoredSwitch force_switch = LookUpForceSwitch(*state_.StartupRegistry);
   if (force_switch.stored) state_.ForceExactSynchro = *force_switch.stored;
   // A switch that could not be read may well be a stored "0": no pruning.
   if (force_switch.error != 0) state_.ForceExactSynchro = false;
@@ -56,27 +68,27 @@ void StartupRun::Run(const EntryCopier& copy) {
   if (state_.AppDataDir.empty()) state_.AppDataDir = state_.ProfilePath + "\\Application Data";
   view_.SetStatus(4, "Application Data Folder is: " + state_.AppDataDir);
 
-  Folder user{UserFolder(), {}};
-  Folder reference{ReferenceFolder(), {}};
+  Folder user{UserFolder(), {}, {}};
+  Folder reference{ReferenceFolder(), {}, {}};
   if (!Resolve(&user) || !Resolve(&reference) || !FoldersApart(user, reference)) return;
 
   // A file bearing the user folder's name would keep the folder from being made.
-  if (IsRegularFile(platform_, user.full)) {
+  if (IsRegularFile(platform_, user.path)) {
     view_.AppendLog("Deleting " + user.formed);
-    if (!platform_.RemoveFile(user.full)) view_.AppendLog("Cannot delete " + user.formed);
+    if (!platform_.RemoveFile(user.path)) view_.AppendLog("Cannot delete " + user.formed);
   }
-  if (IsFolder(platform_, user.full)) state_.UserFolderExisted = true;
+  if (IsFolder(platform_, user.path)) state_.UserFolderExisted = true;
   if (!state_.UserFolderExisted) {
     view_.AppendLog("Creating folder " + user.formed);
     // The current folder has not moved since the folders were resolved, so a
     // relative value checked as formed names the same places; it raises the
     // platform's error when its first part is missing.
     if (IsRelativePath(user.formed)) CheckFolderCreation(platform_, user.formed);
-    ForceDirectories(platform_, user.full);
+    ForceDirectories(platform_, user.path);
   }
 
-  platform_.ChangeDirectory(user.full);
-  if (!platform_.ChangeDirectory(reference.full)) {
+  platform_.ChangeDirectory(user.path);
+  if (!platform_.ChangeDirectory(reference.path)) {
     view_.AppendLog("No folder " + reference.formed);
     return;
   }
@@ -104,7 +116,11 @@ void StartupRun::Run(const EntryCopier& copy) {
 
 bool StartupRun::Resolve(Folder* folder) {
   DWord error = 0;
-  if (ResolveFullPath(platform_, folder->formed, &folder->full, &error)) return true;
+  if (ResolveFullPath(platform_, folder->formed, &folder->full, &error)) {
+    // Every file call takes the "\\?\" form: no length limit.
+    folder->path = ExtendedPath(folder->full);
+    return true;
+  }
   view_.AppendLog("Problem while resolving " + folder->formed +
                   ". Error: " + std::to_string(error));
   return false;
@@ -128,7 +144,7 @@ bool StartupRun::FoldersApart(const Folder& user, const Folder& reference) {
 
 bool StartupRun::CopyPass(const Folder& reference, const Folder& user, const EntryCopier& copy) {
   FindEntry& entry = state_.FolderSearch;
-  Search search(platform_, reference.full + kAllEntries, &entry);
+  Search search(platform_, reference.path + kAllEntries, &entry);
   DWord error = win::kErrorNoMoreFiles;
   if (!search.started()) {
     error = platform_.LastError();
@@ -139,6 +155,10 @@ bool StartupRun::CopyPass(const Folder& reference, const Folder& user, const Ent
   } else {
     do {
       if (IsDotEntry(entry.name)) continue;
+      if (!entry.name_converts) {
+        view_.AppendLog(UnconvertibleName(reference, entry, "not copied"));
+        continue;
+      }
       view_.AppendLog("Copying " + entry.name + " from Reference folder to User folder");
       copy(reference.FullEntry(entry.name), user.FullEntry(entry.name));
     } while (search.Next(&entry));
@@ -155,7 +175,7 @@ bool StartupRun::CopyPass(const Folder& reference, const Folder& user, const Ent
 
 void StartupRun::PrunePass(const Folder& reference, const Folder& user) {
   FindEntry& entry = state_.FolderSearch;
-  Search search(platform_, user.full + kAllEntries, &entry);
+  Search search(platform_, user.path + kAllEntries, &entry);
   DWord error = win::kErrorNoMoreFiles;
   if (!search.started()) {
     // A folder with no first entry to give has nothing to prune.
@@ -164,8 +184,12 @@ void StartupRun::PrunePass(const Folder& reference, const Folder& user) {
   } else {
     do {
       if (IsDotEntry(entry.name)) continue;
+      if (!entry.name_converts) {
+        view_.AppendLog(UnconvertibleName(user, entry, "kept"));
+        continue;
+      }
       DWord check_error = 0;
-      switch (LookUpEntry(platform_, reference.FullEntry(entry.name), &check_error)) {
+      switch (LookUpEntry(platform_, reference.PathEntry(entry.name), &check_error)) {
         case EntryKind::kFile: break;
         case EntryKind::kUnreadable:
           // Never delete a user's entry because its counterpart could not be read.
@@ -176,8 +200,8 @@ void StartupRun::PrunePass(const Folder& reference, const Folder& user) {
         case EntryKind::kFolder:
         case EntryKind::kMissing:
           view_.AppendLog("Deleting " + user.FormedEntry(entry.name));
-          platform_.SetAttributes(user.FullEntry(entry.name), 0);
-          platform_.RemoveFile(user.FullEntry(entry.name));
+          platform_.SetAttributes(user.PathEntry(entry.name), 0);
+          platform_.RemoveFile(user.PathEntry(entry.name));
           break;
       }
     } while (search.Next(&entry));

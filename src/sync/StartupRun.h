@@ -57,9 +57,11 @@ class StartupRun {
   // it and the folders compared are the folders acted on.
   struct Folder {
     std::string formed;
-    std::string full;
+    std::string full;  // resolved, as a copy's problem line shows it
+    std::string path;  // full in its "\\?\" form, which every file call takes
     std::string FormedEntry(const std::string& name) const { return formed + "\\" + name; }
     std::string FullEntry(const std::string& name) const { return full + "\\" + name; }
+    std::string PathEntry(const std::string& name) const { return path + "\\" + name; }
   };
 
   // Resolves folder's full path; false, with a line, when it cannot be.
@@ -71,6 +73,9 @@ class StartupRun {
   // listed to its end, which rules out pruning.
   bool CopyPass(const Folder& reference, const Folder& user, const EntryCopier& copy);
   void PrunePass(const Folder& reference, const Folder& user);
+  // The line for an entry of folder whose name does not convert.
+  static std::string UnconvertibleName(const Folder& folder, const FindEntry& entry,
+                                       const char* outcome);
 
   Platform& platform_;
   View& view_;
@@ -79,7 +84,9 @@ class StartupRun {
 
 // Copies source over destination; when the first attempt fails, clears the
 // destination's attributes and tries once more. A second failure appends one
-// line with the system's error code to the view's run log. Never throws.
+// line with the system's error code to the view's run log, the paths as
+// given. Full paths reach the platform in their "\\?\" form, so that their
+// length is no limit. Never throws.
 bool CopyWithRetry(Platform& platform, View& view, const std::string& source,
                    const std::string& destination);
 

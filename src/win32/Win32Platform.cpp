@@ -1,9 +1,15 @@
 #include "win32/Win32Platform.h"
 
+#include <cstring>
+#include <vector>
+
+#include "win32/Wide.h"
 #include "win32/WindowsApi.h"
 
 namespace pinwell {
 namespace {
+
+using win32::Wide;
 
 HANDLE ToFind(SearchHandle search) {
   return search == kNoSearch ? INVALID_HANDLE_VALUE : reinterpret_cast<HANDLE>(search);
@@ -11,9 +17,39 @@ HANDLE ToFind(SearchHandle search) {
 
 HKEY ToKey(RegKey key) { return reinterpret_cast<HKEY>(key); }
 
-void Fill(const WIN32_FIND_DATAA& data, FindEntry* entry) {
-  entry->name = data.cFileName;
+void Fill(const WIN32_FIND_DATAW& data, FindEntry* entry) {
+  const std::wstring_view name(data.cFileName);
+  if (auto utf8 = win32::Narrow(name)) {
+    entry->name = std::move(*utf8);
+    entry->name_converts = true;
+  } else {
+    entry->name = win32::ShownText(name);
+    entry->name_converts = false;
+  }
   entry->attributes = data.dwFileAttributes;
+}
+
+// A wide value read whole through a call that answers as GetEnvironmentVariableW
+// and GetFullPathNameW do; nullopt when the call gives 0.
+template <typename Call>
+std::optional<std::wstring> WholeWide(Call call) {
+  std::vector<wchar_t> buffer(MAX_PATH + 1, L'\0');
+  DWORD length = call(buffer.data(), static_cast<DWORD>(buffer.size()));
+  while (length > buffer.size()) {
+    buffer.assign(length, L'\0');
+    length = call(buffer.data(), static_cast<DWORD>(buffer.size()));
+  }
+  if (length == 0 || length >= buffer.size()) return std::nullopt;
+  return std::wstring(buffer.data(), length);
+}
+
+// Gives a UTF-8 value as the "A" calls give theirs: its length when it fits
+// in size bytes with its terminator, else the size it needs.
+DWord ToBuffer(const std::string& value, char* buffer, DWord size) {
+  const auto length = static_cast<DWord>(value.size());
+  if (length >= size) return length + 1;
+  std::memcpy(buffer, value.c_str(), value.size() + 1);
+  return length;
 }
 
 }  // namespace
@@ -24,17 +60,25 @@ Result Win32Platform::Keep(Result result) {
   return result;
 }
 
+template <typename Result>
+Result Win32Platform::Untranslatable(Result result) {
+  last_error_ = win::kErrorNoUnicodeTranslation;
+  return result;
+}
+
 SearchHandle Win32Platform::FindFirst(const std::string& pattern, FindEntry* entry) {
-  WIN32_FIND_DATAA data{};
-  HANDLE search = Keep(::FindFirstFileA(pattern.c_str(), &data));
+  const auto wide = Wide(pattern);
+  if (!wide) return Untranslatable(kNoSearch);
+  WIN32_FIND_DATAW data{};
+  HANDLE search = Keep(::FindFirstFileW(wide->c_str(), &data));
   if (search == INVALID_HANDLE_VALUE) return kNoSearch;
   Fill(data, entry);
   return reinterpret_cast<SearchHandle>(search);
 }
 
 bool Win32Platform::FindNext(SearchHandle search, FindEntry* entry) {
-  WIN32_FIND_DATAA data{};
-  if (!Keep(::FindNextFileA(ToFind(search), &data))) return false;
+  WIN32_FIND_DATAW data{};
+  if (!Keep(::FindNextFileW(ToFind(search), &data))) return false;
   Fill(data, entry);
   return true;
 }
@@ -44,38 +88,53 @@ bool Win32Platform::FindEnd(SearchHandle search) {
 }
 
 DWord Win32Platform::GetAttributes(const std::string& path) {
-  return Keep(::GetFileAttributesA(path.c_str()));
+  const auto wide = Wide(path);
+  if (!wide) return Untranslatable(win::kInvalidFileAttributes);
+  return Keep(::GetFileAttributesW(wide->c_str()));
 }
 
 bool Win32Platform::SetAttributes(const std::string& path, DWord attributes) {
-  return Keep(::SetFileAttributesA(path.c_str(), attributes)) != FALSE;
+  const auto wide = Wide(path);
+  if (!wide) return Untranslatable(false);
+  return Keep(::SetFileAttributesW(wide->c_str(), attributes)) != FALSE;
 }
 
 bool Win32Platform::MakeDirectory(const std::string& path) {
-  return Keep(::CreateDirectoryA(path.c_str(), nullptr)) != FALSE;
+  const auto wide = Wide(path);
+  if (!wide) return Untranslatable(false);
+  return Keep(::CreateDirectoryW(wide->c_str(), nullptr)) != FALSE;
 }
 
 bool Win32Platform::ChangeDirectory(const std::string& path) {
-  return Keep(::SetCurrentDirectoryA(path.c_str())) != FALSE;
+  const auto wide = Wide(path);
+  if (!wide) return Untranslatable(false);
+  return Keep(::SetCurrentDirectoryW(wide->c_str())) != FALSE;
 }
 
 bool Win32Platform::RemoveFile(const std::string& path) {
-  return Keep(::DeleteFileA(path.c_str())) != FALSE;
+  const auto wide = Wide(path);
+  if (!wide) return Untranslatable(false);
+  return Keep(::DeleteFileW(wide->c_str())) != FALSE;
 }
 
 bool Win32Platform::CopyOver(const std::string& source, const std::string& destination,
                              bool fail_if_exists) {
-  return Keep(::CopyFileA(source.c_str(), destination.c_str(), fail_if_exists ? TRUE : FALSE)) !=
-         FALSE;
+  const auto wide_source = Wide(source);
+  const auto wide_destination = Wide(destination);
+  if (!wide_source || !wide_destination) return Untranslatable(false);
+  return Keep(::CopyFileW(wide_source->c_str(), wide_destination->c_str(),
+                          fail_if_exists ? TRUE : FALSE)) != FALSE;
 }
 
 DWord Win32Platform::LastError() { return last_error_; }
 
 RegResult Win32Platform::RegCreate(RegKey root, const std::string& sub_key, DWord access,
                                    RegKey* key, DWord* disposition) {
+  const auto wide = Wide(sub_key);
+  if (!wide) return static_cast<RegResult>(win::kErrorNoUnicodeTranslation);
   HKEY opened = nullptr;
   DWORD how = 0;
-  const LONG result = ::RegCreateKeyExA(ToKey(root), sub_key.c_str(), 0, nullptr,
+  const LONG result = ::RegCreateKeyExW(ToKey(root), wide->c_str(), 0, nullptr,
                                         REG_OPTION_NON_VOLATILE, access, nullptr, &opened, &how);
   if (result == ERROR_SUCCESS) {
     *key = reinterpret_cast<RegKey>(opened);
@@ -86,19 +145,23 @@ RegResult Win32Platform::RegCreate(RegKey root, const std::string& sub_key, DWor
 
 RegResult Win32Platform::RegOpen(RegKey root, const std::string& sub_key, DWord access,
                                  RegKey* key) {
+  const auto wide = Wide(sub_key);
+  if (!wide) return static_cast<RegResult>(win::kErrorNoUnicodeTranslation);
   HKEY opened = nullptr;
-  const LONG result = ::RegOpenKeyExA(ToKey(root), sub_key.c_str(), 0, access, &opened);
+  const LONG result = ::RegOpenKeyExW(ToKey(root), wide->c_str(), 0, access, &opened);
   if (result == ERROR_SUCCESS) *key = reinterpret_cast<RegKey>(opened);
   return result;
 }
 
 RegResult Win32Platform::RegQuery(RegKey key, const std::string& name, DWord* type,
                                   std::uint8_t* data, DWord* size) {
+  const auto wide = Wide(name);
+  if (!wide) return static_cast<RegResult>(win::kErrorNoUnicodeTranslation);
   // DWORD is unsigned long here and DWord unsigned int: same width, other type.
   // Both start from the caller's values, so what the call leaves alone stays.
   DWORD stored_type = type != nullptr ? *type : 0;
   DWORD stored_size = size != nullptr ? *size : 0;
-  const LONG result = ::RegQueryValueExA(ToKey(key), name.c_str(), nullptr,
+  const LONG result = ::RegQueryValueExW(ToKey(key), wide->c_str(), nullptr,
                                          type != nullptr ? &stored_type : nullptr, data,
                                          size != nullptr ? &stored_size : nullptr);
   if (type != nullptr) *type = stored_type;
@@ -111,13 +174,37 @@ RegResult Win32Platform::RegFlush(RegKey key) { return ::RegFlushKey(ToKey(key))
 RegResult Win32Platform::RegClose(RegKey key) { return ::RegCloseKey(ToKey(key)); }
 
 DWord Win32Platform::EnvironmentValue(const std::string& name, char* buffer, DWord size) {
-  return Keep(::GetEnvironmentVariableA(name.c_str(), buffer, size));
+  const auto wide_name = Wide(name);
+  if (!wide_name) return Untranslatable(DWord{0});
+  const auto value = WholeWide([&](wchar_t* into, DWORD length) {
+    return Keep(::GetEnvironmentVariableW(wide_name->c_str(), into, length));
+  });
+  if (!value) {
+    if (last_error_ == ERROR_ENVVAR_NOT_FOUND) return 0;
+    // Set to "": the buffer becomes "", or, without room, one byte is asked for.
+    return ToBuffer(std::string(), buffer, size);
+  }
+  const auto utf8 = win32::Narrow(*value);
+  if (!utf8) return Untranslatable(DWord{0});
+  return ToBuffer(*utf8, buffer, size);
 }
 
-std::string Win32Platform::CommandLine() { return ::GetCommandLineA(); }
+std::string Win32Platform::CommandLine() {
+  const std::wstring_view line = ::GetCommandLineW();
+  // A line that holds a lone surrogate still counts its arguments as written.
+  return win32::Narrow(line).value_or(win32::ShownText(line));
+}
 
 DWord Win32Platform::FullPathName(const std::string& path, char* buffer, DWord size) {
-  return Keep(::GetFullPathNameA(path.c_str(), size, buffer, nullptr));
+  const auto wide = Wide(path);
+  if (!wide) return Untranslatable(DWord{0});
+  const auto full = WholeWide([&](wchar_t* into, DWORD length) {
+    return Keep(::GetFullPathNameW(wide->c_str(), length, into, nullptr));
+  });
+  if (!full) return 0;
+  const auto utf8 = win32::Narrow(*full);
+  if (!utf8) return Untranslatable(DWord{0});
+  return ToBuffer(*utf8, buffer, size);
 }
 
 }  // namespace pinwell

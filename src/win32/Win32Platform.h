@@ -1,5 +1,6 @@
 // The platform interface over the real Win32 calls: each operation is the one
-// "A" call it names, its answer passed back unchanged.
+// wide ("W") call it names, its answer passed back unchanged, its names and
+// texts converted between UTF-8 and UTF-16 here, strictly.
 #pragma once
 
 #include "sync/Platform.h"
@@ -39,6 +40,9 @@ class Win32Platform final : public Platform {
   // runtime does afterwards (allocations, string copies) can change it.
   template <typename Result>
   Result Keep(Result result);
+  // Fails a call whose name or text has no UTF-16 (or UTF-8) form.
+  template <typename Result>
+  Result Untranslatable(Result result);
 
   DWord last_error_ = 0;
 };

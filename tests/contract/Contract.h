@@ -18,6 +18,7 @@
 
 #include "contract/Backend.h"
 #include "support/WinConstants.h"
+#include "sync/Unicode.h"
 
 namespace pinwell::contract {
 
@@ -54,6 +55,17 @@ struct PathFailure {
 
 inline std::vector<std::uint8_t> Bytes(const std::string& text) {
   return std::vector<std::uint8_t>(text.begin(), text.end());
+}
+
+// A UTF-8 text as Windows stores string values: UTF-16LE units, nothing added.
+inline std::vector<std::uint8_t> Utf16Bytes(const std::string& text) {
+  std::vector<std::uint8_t> bytes;
+  const std::u16string units = ToUtf16(text).value();
+  for (const char16_t unit : units) {
+    bytes.push_back(static_cast<std::uint8_t>(unit));
+    bytes.push_back(static_cast<std::uint8_t>(unit >> 8));
+  }
+  return bytes;
 }
 
 // A whole search: the entries in the order given and the code that ended it.

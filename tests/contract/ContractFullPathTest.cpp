@@ -77,29 +77,22 @@ TEST_P(Contract, FullPathBufferSizes) {
   EXPECT_EQ(AskFullPath(P(), full, 1).result, length + 1);
 }
 
-// The "A" call takes a path of MAX_PATH characters at most and gives a result
-// shorter than MAX_PATH: anything longer is refused with 206, whichever side.
-TEST_P(Contract, FullPathRefusesLongPaths) {
+// The wide call resolves paths of any length a Windows path may have: past
+// MAX_PATH as well, and a path in its "\\?\" form as it is.
+TEST_P(Contract, FullPathResolvesLongPaths) {
   B().MakeFolder(At("real"));
   ASSERT_TRUE(P().ChangeDirectory(At("real")));
   const std::string base = At("");
-  const std::string longest = base + std::string(259 - base.size(), 'p');
-  struct Case {
-    const char* name;
-    std::string path;
-    DWord result;  // 0 when refused
-  };
-  const Case cases[] = {
-      {"result of 259 characters", longest, 259},
-      {"result of 260 characters", longest + "p", 0},
-      {"path of 261 characters", base + std::string(261 - base.size(), 'p'), 0},
-      {"short relative path with a long result", std::string(250, 'r'), 0},
-  };
-  for (const Case& c : cases) {
-    const FullPathAnswer answer = AskFullPath(P(), c.path);
-    EXPECT_EQ(answer.result, c.result) << c.name;
-    EXPECT_EQ(answer.error, c.result == 0 ? kErrorFilenameExcedRange : 0u) << c.name;
+  for (const std::size_t length : {259u, 260u, 261u, 300u, 1000u}) {
+    const std::string path = base + std::string(length - base.size(), 'p');
+    const FullPathAnswer answer = AskFullPath(P(), path, 4096);
+    EXPECT_EQ(answer.result, length) << length;
+    EXPECT_EQ(answer.text, path) << length;
   }
+  const std::string relative(250, 'r');
+  EXPECT_EQ(AskFullPath(P(), relative, 4096).text, At("real\\" + relative));
+  const std::string extended = "\\\\?\\" + base + std::string(300, 'x');
+  EXPECT_EQ(AskFullPath(P(), extended, 4096).text, extended);
 }
 
 }  // namespace

@@ -158,13 +158,12 @@ TEST_P(Contract, NetworkPathsAreRefusedWithoutANetwork) {
   EXPECT_EQ(P().LastError(), kErrorBadNetPath);
 }
 
-// A path of more than MAX_PATH (260) characters is refused with 206 by every
-// call that converts it into the thread's one fixed-size buffer: all the
-// single-path calls and CopyFileA's source. CopyFileA converts its
-// destination without that limit, so a long destination whose folders do
-// not exist gives 3, after a missing source's 2. These are Wine's answers,
-// whose "A" calls convert paths the way Windows' do; the model follows them.
+// A path in its plain form of more than MAX_PATH (260) UTF-16 units is refused
+// with 206 by every file call (Windows without long-path support; a missing
+// source is found missing first). The run never gives one: it reaches long
+// folders through their "\\?\" form (ContractUnicodeTest.cpp).
 TEST_P(Contract, LongPathsAreRefused) {
+  PINWELL_SKIP_ON_WINE("Wine's wide calls take plain paths past MAX_PATH");
   B().MakeFile(At("short"), "x", kPlain);
   const std::string base = At("");
   const std::string at_limit = base + std::string(260 - base.size(), 'p');
@@ -184,48 +183,48 @@ TEST_P(Contract, LongPathsAreRefused) {
   };
   // clang-format off
   const Call calls[] = {
-      {"GetFileAttributesA",
+      {"GetFileAttributesW",
        [](Platform& p, const std::string& path, const std::string&) {
          return p.GetAttributes(path) != kInvalidFileAttributes;
        },
        kErrorFilenameExcedRange},
-      {"SetFileAttributesA",
+      {"SetFileAttributesW",
        [](Platform& p, const std::string& path, const std::string&) {
          return p.SetAttributes(path, 0);
        },
        kErrorFilenameExcedRange},
-      {"CreateDirectoryA",
+      {"CreateDirectoryW",
        [](Platform& p, const std::string& path, const std::string&) {
          return p.MakeDirectory(path);
        },
        kErrorFilenameExcedRange},
-      {"SetCurrentDirectoryA",
+      {"SetCurrentDirectoryW",
        [](Platform& p, const std::string& path, const std::string&) {
          return p.ChangeDirectory(path);
        },
        kErrorFilenameExcedRange},
-      {"DeleteFileA",
+      {"DeleteFileW",
        [](Platform& p, const std::string& path, const std::string&) {
          return p.RemoveFile(path);
        },
        kErrorFilenameExcedRange},
-      {"FindFirstFileA",
+      {"FindFirstFileW",
        [](Platform& p, const std::string& path, const std::string&) {
          FindEntry entry;
          return p.FindFirst(path + "\\*.*", &entry) != kNoSearch;
        },
        kErrorFilenameExcedRange},
-      {"CopyFileA from a long source",
+      {"CopyFileW from a long source",
        [](Platform& p, const std::string& path, const std::string& short_file) {
          return p.CopyOver(path, short_file + " copy", false);
        },
        kErrorFilenameExcedRange},
-      {"CopyFileA to a long destination",
+      {"CopyFileW to a long destination",
        [](Platform& p, const std::string& path, const std::string& short_file) {
          return p.CopyOver(short_file, path, false);
        },
-       kErrorPathNotFound},
-      {"CopyFileA from a missing source to a long destination",
+       kErrorFilenameExcedRange},
+      {"CopyFileW from a missing source to a long destination",
        [](Platform& p, const std::string& path, const std::string& short_file) {
          return p.CopyOver(short_file + " missing", path, false);
        },

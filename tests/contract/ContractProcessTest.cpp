@@ -13,6 +13,7 @@ using namespace pinwell::win;
 // What the call returns, what it writes at the start of a 300-byte buffer
 // first filled with "#", and the last error it leaves (kJunkError: the one it
 // found).
+// The wide call's answer given in UTF-8 bytes, as the "A" call gives its own.
 TEST_P(Contract, EnvironmentValueAnswersAsTheAnsiCall) {
   B().SetEnv("PINWELL_CONTRACT_NAME", "Alice");
   B().SetEnv("PINWELL_CONTRACT_EMPTY", "");

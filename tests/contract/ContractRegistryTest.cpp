@@ -95,13 +95,13 @@ TEST_P(Contract, RefusedCreatesLeaveTheKeyUntouched) {
 }
 
 TEST_P(Contract, OpenKeyCreatesNothing) {
-  B().SetValue(kHkeyCurrentUser, B().ScratchKey() + "\\Present", "v", kRegSz, Bytes("x"));
+  B().SetValue(kHkeyCurrentUser, B().ScratchKey() + "\\Present", "v", kRegSz, Utf16Bytes("x"));
   RegKey key = kNoKey;
   ASSERT_EQ(P().RegOpen(kHkeyCurrentUser, B().ScratchKey() + "\\Present", kKeyRead, &key), 0);
   DWord type = 0;
   DWord size = 0;
   EXPECT_EQ(P().RegQuery(key, "v", &type, nullptr, &size), 0);
-  EXPECT_EQ(size, 1u);
+  EXPECT_EQ(size, 2u);
   EXPECT_EQ(P().RegClose(key), 0);
   ASSERT_EQ(P().RegOpen(kHkeyCurrentUser, B().ScratchKey() + "\\PRESENT", kKeyAllAccess, &key), 0);
   EXPECT_EQ(P().RegClose(key), 0);
@@ -134,7 +134,7 @@ TEST_P(Contract, KeysOpenBelowAnOpenKey) {
 // Creating a sub-key needs KEY_CREATE_SUB_KEY on the handle it starts from.
 TEST_P(Contract, CreatingBelowAReadOnlyHandleIsRefused) {
   PINWELL_SKIP_ON_WINE("it creates a sub-key below a handle opened for reading");
-  B().SetValue(kHkeyCurrentUser, B().ScratchKey() + "\\Present", "v", kRegSz, Bytes("x"));
+  B().SetValue(kHkeyCurrentUser, B().ScratchKey() + "\\Present", "v", kRegSz, Utf16Bytes("x"));
   RegKey base = kNoKey;
   ASSERT_EQ(P().RegOpen(kHkeyCurrentUser, B().ScratchKey(), kKeyRead, &base), 0);
   RegKey key = kNoKey;
@@ -147,7 +147,7 @@ TEST_P(Contract, CreatingBelowAReadOnlyHandleIsRefused) {
 }
 
 TEST_P(Contract, QueryNeedsTheRightToQuery) {
-  B().SetValue(kHkeyCurrentUser, B().ScratchKey(), "v", kRegSz, Bytes("x"));
+  B().SetValue(kHkeyCurrentUser, B().ScratchKey(), "v", kRegSz, Utf16Bytes("x"));
   RegKey key = kNoKey;
   ASSERT_EQ(P().RegOpen(kHkeyCurrentUser, B().ScratchKey(), 0x20006 /* KEY_WRITE */, &key), 0);
   DWord size = 0;
@@ -165,7 +165,8 @@ TEST_P(Contract, StandardUserMayOnlyReadTheMachine) {
     GTEST_SKIP() << "the model's alone: the Wine prefix's owner may write all of "
                     "HKEY_LOCAL_MACHINE, so a standard user's refusal cannot be shown";
   }
-  B().SetValue(kHkeyLocalMachine, path + "\\Halvard", "PinwellForce", kRegSz, {'1', 0});
+  B().SetValue(kHkeyLocalMachine, path + "\\Halvard", "PinwellForce", kRegSz,
+               Utf16Bytes(std::string("1\0", 2)));
   struct Case {
     const char* name;
     RegKey root;
@@ -210,7 +211,7 @@ TEST_P(Contract, StandardUserMayOnlyReadTheMachine) {
   ASSERT_EQ(P().RegOpen(base, "Halvard", kKeyRead, &key), 0);
   DWord size = 0;
   EXPECT_EQ(P().RegQuery(key, "PinwellForce", nullptr, nullptr, &size), 0);
-  EXPECT_EQ(size, 2u);
+  EXPECT_EQ(size, 4u);
   EXPECT_EQ(P().RegClose(key), 0);
   EXPECT_EQ(P().RegClose(base), 0);
 }
@@ -227,14 +228,14 @@ TEST_P(Contract, QueryReportsTheStoredTypeAndSize) {
     ByteVector data;
   };
   const Case cases[] = {
-      {"sz", "SZ", kRegSz, {'a', 'b', 'c', 0}},
-      {"expand", "EXPAND", kRegExpandSz, {'%', 'X', '%', 0}},
+      {"sz", "SZ", kRegSz, Utf16Bytes(std::string("abc\0", 4))},
+      {"expand", "EXPAND", kRegExpandSz, Utf16Bytes(std::string("%X%\0", 4))},
       {"dword", "Dword", kRegDword, {4, 3, 2, 1}},
       {"binary", "binary", kRegBinary, {0xDE, 0xAD, 0xBE}},
-      {"multi", "multi", kRegMultiSz, {'a', 0, 'b', 0, 0}},
+      {"multi", "multi", kRegMultiSz, Utf16Bytes(std::string("a\0b\0\0", 5))},
       {"empty dword", "empty dword", kRegDword, {}},
       {"empty sz", "empty sz", kRegSz, {}},
-      {"", "", kRegSz, {'d', 0}},  // the key's default value
+      {"", "", kRegSz, Utf16Bytes(std::string("d\0", 2))},  // the key's default value
   };
   for (const auto& c : cases) {
     B().SetValue(kHkeyCurrentUser, B().ScratchKey(), c.name, c.type, c.data);
@@ -274,18 +275,21 @@ TEST_P(Contract, QueryReportsTheStoredTypeAndSize) {
 }
 
 // What a read leaves in the buffer: "room" bytes offered, followed by two
-// guard bytes, all 0xEE before the call.
-TEST_P(Contract, QueryFillsBuffersAsTheAnsiCallDoes) {
-  const ByteVector nine = Bytes("C:\\WINDOW");  // stored without a terminator
-  B().SetValue(kHkeyCurrentUser, B().ScratchKey(), "Bare", kRegSz, nine);
-  B().SetValue(kHkeyCurrentUser, B().ScratchKey(), "BareBin", kRegBinary, nine);
-  B().SetValue(kHkeyCurrentUser, B().ScratchKey(), "Sz", kRegSz, {'a', 'b', 'c', 0});
+// guard bytes, all 0xEE before the call. Strings are UTF-16LE, so a zero
+// added to one stored without its terminator is a whole unit.
+TEST_P(Contract, QueryFillsBuffersAsTheWideCallDoes) {
+  const ByteVector bare = Utf16Bytes("C:\\WINDOW");  // 18 bytes, stored without a terminator
+  B().SetValue(kHkeyCurrentUser, B().ScratchKey(), "Bare", kRegSz, bare);
+  B().SetValue(kHkeyCurrentUser, B().ScratchKey(), "BareBin", kRegBinary, bare);
+  B().SetValue(kHkeyCurrentUser, B().ScratchKey(), "Sz", kRegSz,
+               Utf16Bytes(std::string("abc\0", 4)));
   RegKey key = kNoKey;
   ASSERT_EQ(P().RegCreate(kHkeyCurrentUser, B().ScratchKey(), kKeyAllAccess, &key, nullptr), 0);
   const auto with = [](ByteVector bytes, std::initializer_list<std::uint8_t> tail) {
     bytes.insert(bytes.end(), tail);
     return bytes;
   };
+  const ByteVector abc = Utf16Bytes(std::string("abc\0", 4));
   const RegResult more = static_cast<RegResult>(kErrorMoreData);
   struct Case {
     const char* name;
@@ -295,14 +299,14 @@ TEST_P(Contract, QueryFillsBuffersAsTheAnsiCallDoes) {
     ByteVector buffer;  // afterwards
   };
   const Case cases[] = {
-      {"Bare", 9, 0, 9, with(nine, {0xEE, 0xEE})},            // exactly the size: no zero
-      {"Bare", 10, 0, 9, with(nine, {0, 0xEE, 0xEE})},        // room for a zero: one added
-      {"BareBin", 10, 0, 9, with(nine, {0xEE, 0xEE, 0xEE})},  // binary data gets no zero
-      {"Sz", 4, 0, 4, {'a', 'b', 'c', 0, 0xEE, 0xEE}},
-      {"Sz", 6, 0, 4, {'a', 'b', 'c', 0, 0xEE, 0xEE, 0xEE, 0xEE}},
-      {"Bare", 8, more, 9, ByteVector(10, 0xEE)},
-      {"Sz", 3, more, 4, ByteVector(5, 0xEE)},
-      {"Sz", 0, more, 4, ByteVector(2, 0xEE)},
+      {"Bare", 18, 0, 18, with(bare, {0xEE, 0xEE})},                 // exactly the size: no zero
+      {"Bare", 20, 0, 18, with(bare, {0, 0, 0xEE, 0xEE})},           // room for a zero unit: added
+      {"BareBin", 20, 0, 18, with(bare, {0xEE, 0xEE, 0xEE, 0xEE})},  // binary data gets no zero
+      {"Sz", 8, 0, 8, with(abc, {0xEE, 0xEE})},
+      {"Sz", 10, 0, 8, with(abc, {0xEE, 0xEE, 0xEE, 0xEE})},
+      {"Bare", 16, more, 18, ByteVector(18, 0xEE)},
+      {"Sz", 6, more, 8, ByteVector(8, 0xEE)},
+      {"Sz", 0, more, 8, ByteVector(2, 0xEE)},
   };
   for (const Case& c : cases) {
     const std::string label = std::string(c.name) + " in " + std::to_string(c.room) + " bytes";
@@ -333,10 +337,10 @@ TEST_P(Contract, BadHandlesAreRefused) {
 TEST_P(Contract, PredefinedRootsReadTheirOwnValues) {
   const std::string name =
       "PinwellContractAtRoot " + B().ScratchKey().substr(B().ScratchKey().rfind('\\') + 1);
-  B().SetValue(kHkeyCurrentUser, "", name, kRegSz, {'x', 0});
+  B().SetValue(kHkeyCurrentUser, "", name, kRegSz, Utf16Bytes(std::string("x\0", 2)));
   DWord size = 0;
   EXPECT_EQ(P().RegQuery(kHkeyCurrentUser, name, nullptr, nullptr, &size), 0);
-  EXPECT_EQ(size, 2u);
+  EXPECT_EQ(size, 4u);
   EXPECT_EQ(P().RegFlush(kHkeyCurrentUser), 0);
 }
 

@@ -194,19 +194,19 @@ TEST_P(Contract, SearchBelowARegularFile) {
 }
 
 // NTFS lists by an upper-cased comparison of UTF-16 units: "_" (0x5F) after
-// the letters, "\xE9" (E acute, U+00C9 upper-cased) after "Z", the euro sign
+// the letters, "é" (E acute, U+00C9 upper-cased) after "Z", the euro sign
 // (U+20AC) last.
 TEST_P(Contract, NtfsListsInUpperCaseOrder) {
   PINWELL_SKIP_ON_WINE("it lists in the host file system's order");
   B().MakeFolder(At("Dir"));
-  for (const char* name :
-       {"\x80uro", "_under", "zeta", "Beta", "alpha", "\xE9t\xE9", "ALPHA2", "1st"}) {
+  for (const char* name : {"\xE2\x82\xACuro", "_under", "zeta", "Beta", "alpha",
+                           "\xC3\xA9t\xC3\xA9", "ALPHA2", "1st"}) {
     B().MakeFile(At(std::string("Dir\\") + name), "", kPlain);
   }
   B().MakeFolder(At("Dir\\mid"));
   EXPECT_EQ(List(P(), At("Dir\\*.*")).Names(),
             (std::vector<std::string>{".", "..", "1st", "alpha", "ALPHA2", "Beta", "mid", "zeta",
-                                      "_under", "\xE9t\xE9", "\x80uro"}));
+                                      "_under", "\xC3\xA9t\xC3\xA9", "\xE2\x82\xACuro"}));
 }
 
 TEST_P(Contract, SearchHandlesAreTheirOwnAndCloseOnce) {

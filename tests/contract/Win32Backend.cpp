@@ -12,6 +12,7 @@
 
 #include "contract/Contract.h"
 #include "win32/Handles.h"
+#include "win32/Wide.h"
 #include "win32/Win32Platform.h"
 #include "win32/WindowsApi.h"
 #include "win32support/Win32Support.h"
@@ -93,12 +94,14 @@ class Win32Backend final : public Backend {
     return *content;
   }
 
-  DWord Attributes(const std::string& path) override { return ::GetFileAttributesA(path.c_str()); }
+  DWord Attributes(const std::string& path) override {
+    return ::GetFileAttributesW(win32::WideText(path).c_str());
+  }
 
   std::uint64_t WriteTime(const std::string& path) override {
     WIN32_FILE_ATTRIBUTE_DATA data{};
-    if (!::GetFileAttributesExA(path.c_str(), GetFileExInfoStandard, &data)) {
-      Fail("GetFileAttributesExA", path);
+    if (!::GetFileAttributesExW(win32::WideText(path).c_str(), GetFileExInfoStandard, &data)) {
+      Fail("GetFileAttributesExW", path);
     }
     return (std::uint64_t{data.ftLastWriteTime.dwHighDateTime} << 32) |
            data.ftLastWriteTime.dwLowDateTime;
@@ -106,9 +109,9 @@ class Win32Backend final : public Backend {
 
   void HoldOpen(const std::string& path, bool share_read, bool share_write) override {
     const DWORD share = (share_read ? FILE_SHARE_READ : 0) | (share_write ? FILE_SHARE_WRITE : 0);
-    UniqueFile file(::CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, share, nullptr,
-                                  OPEN_EXISTING, 0, nullptr));
-    if (!file) Fail("CreateFileA", path);
+    UniqueFile file(::CreateFileW(win32::WideText(path).c_str(), GENERIC_READ | GENERIC_WRITE,
+                                  share, nullptr, OPEN_EXISTING, 0, nullptr));
+    if (!file) Fail("CreateFileW", path);
     held_.emplace_back(path, std::move(file));
   }
 
@@ -119,9 +122,9 @@ class Win32Backend final : public Backend {
   }
 
   std::string CurrentDirectory() override {
-    char buffer[MAX_PATH + 1] = {};
-    ::GetCurrentDirectoryA(sizeof buffer, buffer);
-    return buffer;
+    wchar_t buffer[MAX_PATH + 1] = {};
+    ::GetCurrentDirectoryW(MAX_PATH + 1, buffer);
+    return win32::ShownText(buffer);
   }
 
   std::string OtherDrive() override {
@@ -179,8 +182,8 @@ class Win32Backend final : public Backend {
   bool DropUserRights() override { return false; }
 
   void SetEnv(const std::string& name, const std::string& value) override {
-    if (!::SetEnvironmentVariableA(name.c_str(), value.c_str()))
-      Fail("SetEnvironmentVariableA", name);
+    if (!::SetEnvironmentVariableW(win32::WideText(name).c_str(), win32::WideText(value).c_str()))
+      Fail("SetEnvironmentVariableW", name);
     variables_.push_back(name);
   }
 

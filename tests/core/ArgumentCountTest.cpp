@@ -39,10 +39,10 @@ const CountCase kCountCases[] = {
     {"lone trailing quote is an empty argument", "C:\\Pinwell32.exe x \"", 1},
     {"lone quote only", "C:\\Pinwell32.exe \"", 0},
     {"unterminated quote runs to the end", "C:\\Pinwell32.exe \"a b c", 1},
-    {"high bytes are argument text", "C:\\Pinwell32.exe \xE9t\xE9", 1},
-    {"no-break space 0xA0 does not separate", "C:\\Pinwell32.exe a\xA0" "b", 1},
-    {"0xFF alone is an argument", "C:\\Pinwell32.exe \xFF", 1},
-    {"0x80 inside an argument does not separate", "C:\\Pinwell32.exe x\x80y", 1},
+    {"UTF-8 letters are argument text", "C:\\Pinwell32.exe \xC3\xA9t\xC3\xA9", 1},
+    {"no-break space U+00A0 does not separate", "C:\\Pinwell32.exe a\xC2\xA0" "b", 1},
+    {"a letter outside the BMP is argument text", "C:\\Pinwell32.exe \xF0\x9F\x98\x80", 1},
+    {"U+0080 inside an argument does not separate", "C:\\Pinwell32.exe x\xC2\x80y", 1},
     {"DEL is argument text", "C:\\Pinwell32.exe \x7F", 1},
 };
 // clang-format on

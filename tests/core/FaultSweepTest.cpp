@@ -150,8 +150,11 @@ class TracingPlatform final : public Platform {
   }
 
  private:
+  // Subjects are kept in their plain form: the run reaches files through the
+  // "\\?\" form of its folders.
   Call& Add(Op op, const std::string& subject) {
-    calls_.push_back({op, ++counts_[static_cast<int>(op)], subject});
+    const bool extended = subject.rfind("\\\\?\\", 0) == 0;
+    calls_.push_back({op, ++counts_[static_cast<int>(op)], extended ? subject.substr(4) : subject});
     return calls_.back();
   }
 
@@ -202,12 +205,13 @@ class Answers {
     for (std::size_t i = 0; i < calls_.size(); ++i) {
       const Call& call = calls_[i];
       const bool open = call.op == Op::RegCreate || call.op == Op::RegOpen;
-      if (open && call.subject == reg::kMakerKey) {
+      const bool switch_key = call.subject == reg::kMakerKey || call.subject == reg::kPolicyKey;
+      if (open && switch_key) {
         if (call.ok) maker_keys.push_back(call.key);
         const bool cured = call.op == Op::RegCreate &&
                            call.result == static_cast<RegResult>(win::kErrorAccessDenied) &&
                            i + 1 < calls_.size() && calls_[i + 1].op == Op::RegOpen &&
-                           calls_[i + 1].subject == reg::kMakerKey;
+                           calls_[i + 1].subject == call.subject;
         if (!call.ok && !cured && call.result != static_cast<RegResult>(win::kErrorFileNotFound)) {
           return true;
         }
@@ -302,7 +306,8 @@ const char* PrescribedSilence(const std::vector<Call>& calls, const Call& failed
     case Op::RegCreate:
     case Op::RegOpen:
     case Op::RegQuery:
-      if (failed.subject == reg::kMakerKey || failed.subject == reg::kForceValue) {
+      if (failed.subject == reg::kMakerKey || failed.subject == reg::kPolicyKey ||
+          failed.subject == reg::kForceValue) {
         return code == win::kErrorFileNotFound ? "a missing switch means the default" : nullptr;
       }
       return "a registry value that cannot be read becomes its default silently";

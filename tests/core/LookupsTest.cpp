@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "TypicalMachine.h"
+#include "sync/Unicode.h"
 
 namespace pinwell::testing {
 namespace {
@@ -18,16 +19,24 @@ struct Stored {
   DWord type;
   std::vector<std::uint8_t> data;
 };
+// A text as Windows stores strings: its UTF-16LE units.
+std::vector<std::uint8_t> Utf16Le(const std::string& text) {
+  std::vector<std::uint8_t> data;
+  const std::u16string units = ToUtf16(text).value();
+  for (const char16_t unit : units) {
+    data.push_back(static_cast<std::uint8_t>(unit));
+    data.push_back(static_cast<std::uint8_t>(unit >> 8));
+  }
+  return data;
+}
 // A string stored with its terminating zero.
 Stored Sz(const std::string& text, DWord type = win::kRegSz) {
-  std::vector<std::uint8_t> data(text.begin(), text.end());
-  data.push_back(0);
+  std::vector<std::uint8_t> data = Utf16Le(text);
+  data.insert(data.end(), {0, 0});
   return {type, data};
 }
-// Bytes stored as they are, without a terminator added.
-Stored Raw(const std::string& bytes, DWord type = win::kRegSz) {
-  return {type, std::vector<std::uint8_t>(bytes.begin(), bytes.end())};
-}
+// A text stored as it is, without a terminator added.
+Stored Raw(const std::string& text, DWord type = win::kRegSz) { return {type, Utf16Le(text)}; }
 Stored Dword(std::uint32_t value) {
   return {win::kRegDword,
           {std::uint8_t(value), std::uint8_t(value >> 8), std::uint8_t(value >> 16),
@@ -87,13 +96,13 @@ TEST_F(LookupsTest, LongEnvironmentValuesReachTheStateAndTheStatusLine) {
   EXPECT_EQ(state().UserName, user);
   EXPECT_EQ(state().WinDir, windir);
   EXPECT_EQ(view.Status(3), Label3(user, windir, true));
-  // The reference folder is formed from the whole value; the platform refuses
-  // to resolve a path that long, and the run names it whole, before any file work.
+  // The reference folder is formed from the whole value and resolved whole;
+  // there is no such folder, and the run names it whole.
   const std::string r = windir + "\\Application Data" + kQuickLaunch;
   EXPECT_EQ(run->ReferenceFolder(), r);
-  EXPECT_EQ(view.log(),
-            (std::vector<std::string>{"", "Problem while resolving " + r + ". Error: 206"}));
-  EXPECT_FALSE(windows.Exists(kUserFolder));
+  EXPECT_EQ(view.log(), (std::vector<std::string>{"", "Creating folder " + std::string(kUserFolder),
+                                                  "No folder " + r}));
+  EXPECT_FALSE(view.timer_enabled());
 }
 
 TEST_F(LookupsTest, MissingEnvironmentGivesEmptyValuesAndPathsFromTheDriveRoot) {
@@ -165,6 +174,88 @@ TEST_F(LookupsTest, SwitchPrecedenceAndItsExactOneRule) {
     EXPECT_EQ(m.windows.Flushes(kHkeyLocalMachine, reg::kMakerKey), c.machine_consulted ? 1 : 0);
     EXPECT_EQ(m.windows.KeyExists(kHkeyLocalMachine, reg::kMakerKey),
               c.machine_consulted || c.machine.has_value());
+  }
+}
+
+// The policy keys come first, the machine's before the user's; either, when it
+// holds the value, decides alone, by the same value rules, and neither policy
+// key is ever created.
+TEST_F(LookupsTest, PolicyKeysComeBeforeThePreferences) {
+  // clang-format off
+  const struct {
+    const char* name;
+    std::optional<Stored> machine_policy, user_policy, user, machine;
+    bool expected;
+    bool preferences_consulted;
+  } cases[] = {
+      {"machine policy 0 over everything", Sz("0"), Sz("1"), Sz("1"), Sz("1"), false, false},
+      {"machine policy 1 over user policy 0", Sz("1"), Sz("0"), Sz("0"), {}, true, false},
+      {"user policy 0 over the preferences", {}, Sz("0"), Sz("1"), Sz("1"), false, false},
+      {"user policy 1 over the user's 0", {}, Sz("1"), Sz("0"), {}, true, false},
+      {"policy text other than 1 is off", {}, Sz("yes"), Sz("1"), {}, false, false},
+      {"policy of size zero is off", Raw(""), {}, Sz("1"), {}, false, false},
+      {"policy stored without its zero", {}, Raw("1"), Sz("0"), {}, true, false},
+      {"no policy: the user's preference", {}, {}, Sz("0"), Sz("1"), false, true},
+      {"no policy: the machine's preference", {}, {}, {}, Sz("0"), false, true},
+      {"nothing anywhere: on", {}, {}, {}, {}, true, true},
+  };
+  // clang-format on
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Machine m;
+    Store(m.windows, kHkeyLocalMachine, reg::kPolicyKey, reg::kForceValue, c.machine_policy);
+    Store(m.windows, kHkeyCurrentUser, reg::kPolicyKey, reg::kForceValue, c.user_policy);
+    Store(m.windows, kHkeyCurrentUser, reg::kMakerKey, reg::kForceValue, c.user);
+    Store(m.windows, kHkeyLocalMachine, reg::kMakerKey, reg::kForceValue, c.machine);
+    m.GiveUserFolder({"Old.lnk"});
+
+    m.RunStartup();
+
+    EXPECT_EQ(m.state().ForceExactSynchro, c.expected);
+    EXPECT_EQ(m.view.Status(3), Label3("alice", kWinDir, c.expected));
+    EXPECT_EQ(m.windows.Exists(InUserFolder("Old.lnk")), !c.expected);
+    EXPECT_EQ(m.windows.KeyExists(kHkeyLocalMachine, reg::kPolicyKey),
+              c.machine_policy.has_value());
+    EXPECT_EQ(m.windows.KeyExists(kHkeyCurrentUser, reg::kPolicyKey), c.user_policy.has_value());
+    // A policy that decides leaves the preference keys unopened.
+    EXPECT_EQ(m.windows.Flushes(kHkeyCurrentUser, reg::kMakerKey), c.preferences_consulted ? 1 : 0);
+    EXPECT_EQ(m.windows.OpenKeys(), 0);
+  }
+}
+
+// A policy of the wrong type stops the run as a preference does; a policy
+// key or value that cannot be read leaves the switch unknown.
+TEST_F(LookupsTest, PolicyValueRulesMatchThePreferences) {
+  {
+    Machine m;
+    Store(m.windows, kHkeyLocalMachine, reg::kPolicyKey, reg::kForceValue, Dword(1));
+
+    EXPECT_THROW(m.RunStartup(), RunError);
+
+    EXPECT_TRUE(m.state().ForceExactSynchro);
+    EXPECT_EQ(m.view.Status(4), "Label2");
+    EXPECT_EQ(m.windows.OpenKeys(), 0);
+  }
+  const std::string machine_policy = std::string("HKEY_LOCAL_MACHINE\\") + reg::kPolicyKey;
+  const std::string user_policy = std::string("HKEY_CURRENT_USER\\") + reg::kPolicyKey;
+  for (const auto& [op, aim] : std::vector<std::pair<Op, std::string>>{
+           {Op::RegOpen, machine_policy},
+           {Op::RegOpen, user_policy},
+           {Op::RegQuery, user_policy + "\\" + reg::kForceValue}}) {
+    SCOPED_TRACE(aim);
+    Machine m;
+    Store(m.windows, kHkeyCurrentUser, reg::kPolicyKey, reg::kForceValue, Sz("1"));
+    m.GiveUserFolder({"Old.lnk"});
+    m.windows.FailCall(op, aim, win::kErrorAccessDenied);
+
+    m.RunStartup();
+
+    EXPECT_EQ(m.windows.UnusedFaults(), 0);
+    EXPECT_FALSE(m.state().ForceExactSynchro);
+    EXPECT_TRUE(m.windows.Exists(InUserFolder("Old.lnk")));
+    EXPECT_EQ(m.view.log().back(),
+              "Problem while reading PinwellForce, User folder left unpruned. Error: 5");
+    EXPECT_EQ(m.windows.OpenKeys(), 0);
   }
 }
 
@@ -348,7 +439,7 @@ TEST_F(LookupsTest, WrongTypeValueInUserShellFoldersStopsTheRun) {
   windows.SetDword(kHkeyCurrentUser, reg::kUserShellFolders, reg::kAppData, 7);
 
   EXPECT_EQ(RunExpectingError(),
-            "Type de donn\xE9"
+            "Type de donn\xC3\xA9"
             "es incorrect pour 'AppData'");
 
   EXPECT_EQ(view.Status(3), Label3("alice", kWinDir, true));
@@ -371,7 +462,7 @@ TEST_F(LookupsTest, FailedReadOfTheDataStopsTheRun) {
     m.windows.FailCall(Op::RegQuery, value, nth, win::kErrorAccessDenied);
 
     EXPECT_EQ(m.RunExpectingError(),
-              "Echec \xE0 l'obtention des donn\xE9"
+              "Echec \xC3\xA0 l'obtention des donn\xC3\xA9"
               "es pour 'ProfileImagePath'");
 
     EXPECT_EQ(m.windows.UnusedFaults(), 0);
@@ -431,12 +522,12 @@ TEST_F(LookupsTest, OtherOpenFailuresDoNotFallBackToReading) {
     SCOPED_TRACE(error);
     Machine m;
     m.windows.FailCall(Op::RegCreate, "HKEY_LOCAL_MACHINE\\" + kProfileKey, error);
+    // Taken only if the look-up tried to read the profile key after all.
+    m.windows.FailCall(Op::RegOpen, "HKEY_LOCAL_MACHINE\\" + kProfileKey, win::kErrorBadPathname);
 
     m.RunStartup();
 
-    EXPECT_EQ(m.windows.UnusedFaults(), 0);
-
-    EXPECT_EQ(m.windows.Calls(Op::RegOpen), 0);
+    EXPECT_EQ(m.windows.UnusedFaults(), 1);
     EXPECT_EQ(m.state().ProfilePath, "");
     EXPECT_EQ(m.state().AppDataDir, kAppData);
   }

@@ -364,8 +364,8 @@ TEST_F(StartupRunTest, RelativeApplicationDataFolderStopsTheRunAtItsCreation) {
     const std::string u = app_data + kQuickLaunch;
 
     EXPECT_EQ(m.RunExpectingError(),
-              "Impossible de cr\xE9"
-              "er le r\xE9pertoire");
+              "Impossible de cr\xC3\xA9"
+              "er le r\xC3\xA9pertoire");
 
     EXPECT_EQ(m.state().AppDataDir, app_data);
     EXPECT_EQ(m.view.Status(3), kLabel3On);
@@ -626,25 +626,32 @@ TEST_F(StartupRunTest, RelativeUserFolderIsTheSameFolderForEveryPass) {
 
 // --- Long paths are never cut ------------------------------------------------------------------
 
-// A destination longer than the "A" calls' limit is refused when it is opened
-// (3); the run passes it whole and logs the refusal like any other. The user
-// folder itself (255 characters) is within the limit, so it can be resolved.
-TEST_F(StartupRunTest, LongUserFolderIsUsedWholeAndRefusedCopiesAreLogged) {
-  const std::string app_data = std::string(kProfile) + "\\" + std::string(182, 'x');
-  const std::string u = app_data + kQuickLaunch;
-  ASSERT_EQ(u.size(), 255u);
-  windows.SetString(kHkeyCurrentUser, reg::kShellFolders, reg::kAppData, app_data);
-  windows.AddFolder(u);
+// A user folder of any length is created, copied into and pruned like a short
+// one: every file call takes the "\\?\" form of the resolved folder. The texts
+// show the folder as formed.
+TEST_F(StartupRunTest, LongUserFolderIsSynchronisedAndPrunedLikeAShortOne) {
+  for (const std::size_t length : {255u, 259u, 260u, 270u, 300u, 1000u}) {
+    SCOPED_TRACE(length);
+    Machine m;
+    const std::string app_data = std::string(kProfile) + "\\" +
+                                 std::string(length - 73, 'x');  // 73: kProfile, "\\" and the tail
+    const std::string u = app_data + kQuickLaunch;
+    ASSERT_EQ(u.size(), length);
+    m.windows.SetString(kHkeyCurrentUser, reg::kShellFolders, reg::kAppData, app_data);
+    m.windows.AddFile(u + "\\Stale.lnk", "old");
+    m.windows.AddFile(u + "\\Mail.lnk", "outdated", win::kAttrReadOnly);
 
-  RunStartup();
+    m.RunStartup();
 
-  EXPECT_EQ(view.Status(4), "Application Data Folder is: " + app_data);
-  std::vector<std::string> expected = Header(kReferenceFolder, u);
-  for (const auto& name : kReferenceIcons) {
-    expected.push_back(Copying(name));
-    expected.push_back(CopyProblem(InReference(name), u + "\\" + name, win::kErrorPathNotFound));
+    EXPECT_EQ(m.view.Status(4), "Application Data Folder is: " + app_data);
+    std::vector<std::string> expected = Header(kReferenceFolder, u);
+    for (const auto& name : kReferenceIcons) expected.push_back(Copying(name));
+    expected.push_back("Deleting " + u + "\\Stale.lnk");
+    EXPECT_EQ(m.view.log(), expected);
+    EXPECT_EQ(m.windows.List(u), kReferenceIcons);
+    EXPECT_EQ(m.windows.Content(u + "\\Mail.lnk"), m.windows.Content(InReference("Mail.lnk")));
+    EXPECT_TRUE(m.view.timer_enabled());
   }
-  EXPECT_EQ(view.log(), expected);
 }
 
 // A copier that gives up part-way (the window's copy can run out of memory)

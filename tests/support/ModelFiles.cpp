@@ -246,7 +246,6 @@ bool WindowsModel::CopyOver(const std::string& source, const std::string& destin
 
   // Then the destination, for writing, sharing nothing: it clashes with any
   // other holder, the source's own open included when both are one file.
-  if (destination.size() > detail::kMaxPath) return impl_->Fail(win::kErrorPathNotFound, false);
   Located to;
   if (const DWord error = impl_->Locate(destination, &to)) return impl_->Fail(error, false);
   if (to.IsRoot()) return impl_->Fail(win::kErrorAccessDenied, false);

@@ -8,16 +8,11 @@
 #include <stdexcept>
 
 #include "support/ModelState.h"
+#include "sync/Unicode.h"
 
 namespace pinwell::model {
 namespace detail {
 namespace {
-
-// Code page 1252 bytes 0x80-0x9F as Unicode; the other bytes are Latin-1.
-constexpr std::array<char16_t, 32> kCp1252High = {
-    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
-    0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
-    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
 
 bool IsRefusedInName(char c) {
   const auto byte = static_cast<unsigned char>(c);
@@ -26,30 +21,37 @@ bool IsRefusedInName(char c) {
 
 }  // namespace
 
-// The upper-case Unicode character of one code page 1252 byte, as NTFS's
-// upcase table gives it for the letters of that code page.
-char16_t UpcaseCp1252(char c) {
-  const auto byte = static_cast<unsigned char>(c);
-  if (byte >= 'a' && byte <= 'z') return static_cast<char16_t>(byte - 0x20);
-  if (byte >= 0x80 && byte <= 0x9F) {
-    switch (byte) {
-      case 0x83: return 0x0191;  // f with hook
-      case 0x9A: return 0x0160;  // s caron
-      case 0x9C: return 0x0152;  // oe
-      case 0x9E: return 0x017D;  // z caron
-      default: return kCp1252High[byte - 0x80];
+std::u16string Units(std::string_view name) {
+  if (auto utf16 = ToUtf16(name)) return std::move(*utf16);
+  // Generalized UTF-8: the three-byte form of any unit, surrogates included.
+  std::u16string units;
+  for (std::size_t i = 0; i < name.size();) {
+    const auto lead = static_cast<unsigned char>(name[i]);
+    if ((lead & 0xF0) == 0xE0 && i + 2 < name.size()) {
+      units.push_back(static_cast<char16_t>(
+          ((lead & 0x0F) << 12) | ((static_cast<unsigned char>(name[i + 1]) & 0x3F) << 6) |
+          (static_cast<unsigned char>(name[i + 2]) & 0x3F)));
+      i += 3;
+    } else if (const auto piece = ToUtf16(name.substr(i, lead < 0x80 ? 1 : lead < 0xE0 ? 2 : 4))) {
+      units += *piece;
+      i += lead < 0x80 ? 1 : lead < 0xE0 ? 2 : 4;
+    } else {
+      units.push_back(lead);  // a stray byte stands for itself
+      ++i;
     }
   }
-  if (byte >= 0xE0 && byte <= 0xFE && byte != 0xF7) return static_cast<char16_t>(byte - 0x20);
-  if (byte == 0xFF) return 0x0178;  // y diaeresis
-  return byte;
+  return units;
 }
 
 std::u16string Fold(std::string_view name) {
-  std::u16string folded;
-  folded.reserve(name.size());
-  for (char c : name) folded.push_back(UpcaseCp1252(c));
+  std::u16string folded = Units(name);
+  for (char16_t& unit : folded) unit = UpcaseUnit(unit);
   return folded;
+}
+
+FindEntry EntryOf(std::string_view name, DWord attributes) {
+  if (ToUtf16(name)) return {std::string(name), attributes, true};
+  return {Shown(Units(name)), attributes, false};
 }
 
 bool HasWildcard(std::string_view name) {
@@ -74,8 +76,35 @@ using detail::IsSeparator;
 using detail::Located;
 using detail::ParsedPath;
 
+namespace {
+
+// "\\?\X:\a\b": the drive and the components exactly as written, split at
+// backslashes alone; "\\?\UNC\..." is a network path.
+DWord ParseExtended(std::string_view text, ParsedPath* out) {
+  std::string_view rest = text.substr(4);
+  if (rest.rfind("UNC\\", 0) == 0) return win::kErrorBadNetPath;
+  const bool has_drive = rest.size() >= 2 && rest[1] == ':' &&
+                         ((rest[0] >= 'A' && rest[0] <= 'Z') || (rest[0] >= 'a' && rest[0] <= 'z'));
+  if (!has_drive || (rest.size() > 2 && rest[2] != '\\')) return win::kErrorInvalidName;
+  ParsedPath parsed;
+  parsed.drive = static_cast<char>(rest[0] & ~0x20);
+  rest = rest.substr(2);
+  parsed.trailing_separator = rest.size() > 1 && rest.back() == '\\';
+  std::size_t start = 1;
+  while (start < rest.size()) {
+    const std::size_t end = std::min(rest.find('\\', start), rest.size());
+    if (end > start) parsed.parts.emplace_back(rest.substr(start, end - start));
+    start = end + 1;
+  }
+  *out = std::move(parsed);
+  return win::kErrorSuccess;
+}
+
+}  // namespace
+
 DWord WindowsModel::Impl::Parse(std::string_view text, ParsedPath* out) const {
   if (text.empty()) return win::kErrorPathNotFound;
+  if (detail::IsExtended(text)) return ParseExtended(text, out);
   if (text.size() >= 2 && IsSeparator(text[0]) && IsSeparator(text[1])) {
     return win::kErrorBadNetPath;
   }
@@ -139,7 +168,9 @@ DWord WindowsModel::Impl::Walk(ParsedPath parsed, Located* out) const {
 }
 
 DWord WindowsModel::Impl::Locate(const std::string& path, Located* out) const {
-  if (path.size() > detail::kMaxPath) return win::kErrorFilenameExcedRange;
+  if (!ToUtf16(path)) return win::kErrorNoUnicodeTranslation;
+  const std::size_t limit = detail::IsExtended(path) ? detail::kMaxLongPath : detail::kMaxPath;
+  if (detail::Units(path).size() > limit) return win::kErrorFilenameExcedRange;
   ParsedPath parsed;
   if (const DWord error = Parse(path, &parsed)) return error;
   for (const std::string& part : parsed.parts) {
@@ -240,17 +271,22 @@ DWord WindowsModel::FullPathName(const std::string& path, char* buffer, DWord si
   if (const auto fault = impl_->Enter(Op::FullPathName, [&] { return impl_->AimsOf({path}); })) {
     return impl_->Fail(*fault, DWord{0});
   }
-  if (path.size() > detail::kMaxPath) return impl_->Fail(win::kErrorFilenameExcedRange, DWord{0});
+  if (!ToUtf16(path)) return impl_->Fail(win::kErrorNoUnicodeTranslation, DWord{0});
+  if (detail::Units(path).size() >= detail::kMaxLongPath) {
+    return impl_->Fail(win::kErrorFilenameExcedRange, DWord{0});
+  }
   std::string full;
   ParsedPath parsed;
-  if (path.size() >= 2 && detail::IsSeparator(path[0]) && detail::IsSeparator(path[1])) {
+  if (detail::IsExtended(path)) {
+    full = path;  // taken as it is
+  } else if (path.size() >= 2 && detail::IsSeparator(path[0]) && detail::IsSeparator(path[1])) {
     full = UncFullPath(path);
   } else if (const DWord error = impl_->Parse(path, &parsed)) {
     return impl_->Fail(error, DWord{0});
   } else {
     full = impl_->FullPath(parsed) + (parsed.trailing_separator ? "\\" : "");
   }
-  if (full.size() >= detail::kMaxPath) {
+  if (detail::Units(full).size() >= detail::kMaxLongPath) {
     return impl_->Fail(win::kErrorFilenameExcedRange, DWord{0});
   }
   const auto length = static_cast<DWord>(full.size());

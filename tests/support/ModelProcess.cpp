@@ -1,8 +1,9 @@
 // The model's process: environment variables with case-insensitive names, as
-// GetEnvironmentVariableA answers for them, and the command line.
+// GetEnvironmentVariableW answers for them (values in UTF-8), and the command line.
 #include <cstring>
 
 #include "support/ModelState.h"
+#include "sync/Unicode.h"
 
 namespace pinwell::model {
 
@@ -24,6 +25,8 @@ DWord WindowsModel::EnvironmentValue(const std::string& name, char* buffer, DWor
   const auto found = impl_->environment.find(Fold(name));
   if (found == impl_->environment.end()) return impl_->Fail(win::kErrorEnvVarNotFound, DWord{0});
   const std::string& value = found->second.second;
+  // A value set up with a lone surrogate has no UTF-8 form to give.
+  if (!ToUtf16(value)) return impl_->Fail(win::kErrorNoUnicodeTranslation, DWord{0});
   const auto length = static_cast<DWord>(value.size());
   if (length >= size) return length + 1;
   std::memcpy(buffer, value.c_str(), value.size() + 1);

@@ -171,8 +171,13 @@ void WindowsModel::SetValue(RegKey root, const std::string& sub_key, const std::
 
 void WindowsModel::SetString(RegKey root, const std::string& sub_key, const std::string& name,
                              const std::string& value, DWord type) {
-  std::vector<std::uint8_t> data(value.begin(), value.end());
-  data.push_back(0);
+  // Stored as Windows stores strings: UTF-16LE units, then a zero unit.
+  std::vector<std::uint8_t> data;
+  for (const char16_t unit : detail::Units(value)) {
+    data.push_back(static_cast<std::uint8_t>(unit));
+    data.push_back(static_cast<std::uint8_t>(unit >> 8));
+  }
+  data.insert(data.end(), {0, 0});
   SetValue(root, sub_key, name, type, data);
 }
 
@@ -236,10 +241,12 @@ RegResult WindowsModel::RegQuery(RegKey key, const std::string& name, DWord* typ
   *size = stored;
   if (stored > room) return Code(win::kErrorMoreData);
   if (stored > 0) std::memcpy(data, value.data.data(), stored);
-  // A string stored without its zero gets one when the buffer has room for
-  // it; the size reported stays the stored size.
-  if (detail::IsStringType(value.type) && stored > 0 && stored < room && value.data.back() != 0) {
+  // A string stored without its zero unit gets one when the buffer has room
+  // for it; the size reported stays the stored size.
+  if (detail::IsStringType(value.type) && stored >= 2 && stored % 2 == 0 && stored + 2 <= room &&
+      (value.data[stored - 1] != 0 || value.data[stored - 2] != 0)) {
     data[stored] = 0;
+    data[stored + 1] = 0;
   }
   return Code(win::kErrorSuccess);
 }

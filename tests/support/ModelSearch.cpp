@@ -1,9 +1,10 @@
-// The model's directory searches: FindFirstFileA's pattern language and the
-// search handles that FindNextFileA walks and FindClose ends. A search takes
+// The model's directory searches: FindFirstFileW's pattern language and the
+// search handles that FindNextFileW walks and FindClose ends. A search takes
 // its entries when it starts, so changes to the folder afterwards do not show.
 #include <algorithm>
 
 #include "support/ModelState.h"
+#include "sync/Unicode.h"
 
 namespace pinwell::model {
 namespace detail {
@@ -13,19 +14,20 @@ namespace detail {
 // stays before the name's last dot), and a dot before "*" or "?" is DOS_DOT
 // (a dot, or nothing at the end of the name). Short 8.3 names do not exist in
 // the model, so nothing matches by one.
-Pattern::Pattern(std::string_view mask) {
-  if (mask == "*.*") mask = "*";
+Pattern::Pattern(std::string_view text) {
+  if (text == "*.*") text = "*";
+  const std::u16string mask = Fold(text);
   for (std::size_t i = 0; i < mask.size(); ++i) {
-    const char c = mask[i];
-    const char next = i + 1 < mask.size() ? mask[i + 1] : '\0';
-    if (c == '*') {
-      chars_.push_back({next == '.' ? Token::DosStar : Token::Star, 0});
-    } else if (c == '?') {
+    const char16_t c = mask[i];
+    const char16_t next = i + 1 < mask.size() ? mask[i + 1] : u'\0';
+    if (c == u'*') {
+      chars_.push_back({next == u'.' ? Token::DosStar : Token::Star, 0});
+    } else if (c == u'?') {
       chars_.push_back({Token::DosQm, 0});
-    } else if (c == '.' && IsWildcard(next)) {
+    } else if (c == u'.' && (next == u'*' || next == u'?')) {
       chars_.push_back({Token::DosDot, 0});
     } else {
-      chars_.push_back({Token::Literal, UpcaseCp1252(c)});
+      chars_.push_back({Token::Literal, c});
     }
   }
 }
@@ -74,8 +76,11 @@ SearchHandle WindowsModel::FindFirst(const std::string& pattern, FindEntry* entr
   if (const auto fault = impl_->Enter(Op::FindFirst, [&] { return impl_->AimsOf({pattern}); })) {
     return impl_->Fail(*fault, kNoSearch);
   }
-  if (pattern.size() > detail::kMaxPath)
+  if (!ToUtf16(pattern)) return impl_->Fail(win::kErrorNoUnicodeTranslation, kNoSearch);
+  const std::size_t limit = detail::IsExtended(pattern) ? detail::kMaxLongPath : detail::kMaxPath;
+  if (detail::Units(pattern).size() > limit) {
     return impl_->Fail(win::kErrorFilenameExcedRange, kNoSearch);
+  }
   ParsedPath parsed;
   if (const DWord error = impl_->Parse(pattern, &parsed)) return impl_->Fail(error, kNoSearch);
   // Nothing after the last separator (a drive root, or "folder\") names nothing to find.
@@ -101,17 +106,19 @@ SearchHandle WindowsModel::FindFirst(const std::string& pattern, FindEntry* entr
 
   if (!detail::HasWildcard(mask)) {
     if (const detail::FileNode* found = folder.node->Child(mask)) {
-      search.entries.push_back({found->name, found->attributes});
+      search.entries.push_back(detail::EntryOf(found->name, found->attributes));
     }
   } else {
     const detail::Pattern compiled(mask);
     if (!folder.IsRoot()) {
       for (const char* dots : {".", ".."}) {
-        if (compiled.Matches(dots)) search.entries.push_back({dots, folder.node->attributes});
+        if (compiled.Matches(dots)) search.entries.push_back({dots, folder.node->attributes, true});
       }
     }
     for (const auto& [key, child] : folder.node->children) {
-      if (compiled.Matches(child->name)) search.entries.push_back({child->name, child->attributes});
+      if (compiled.Matches(child->name)) {
+        search.entries.push_back(detail::EntryOf(child->name, child->attributes));
+      }
     }
   }
   if (search.entries.empty()) return impl_->Fail(win::kErrorFileNotFound, kNoSearch);

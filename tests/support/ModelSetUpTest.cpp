@@ -140,13 +140,14 @@ TEST(ModelSetUp, ValuesHoldTheBytesTheSettersGive) {
   m.SetValue(kHkeyCurrentUser, "K", "Raw", kRegSz, {'n', 'o'});
   m.SetString(kHkeyCurrentUser, "", "AtRoot", "x");
   m.SetString(kHkeyCurrentUser, "K", "SZ", "replaced");  // the same value
+  // Strings as Windows stores them: UTF-16LE units and a zero unit.
   EXPECT_EQ(Stored(m, kHkeyCurrentUser, "K", "sz"),
-            (Bytes{'r', 'e', 'p', 'l', 'a', 'c', 'e', 'd', 0}));
+            (Bytes{'r', 0, 'e', 0, 'p', 0, 'l', 0, 'a', 0, 'c', 0, 'e', 0, 'd', 0, 0, 0}));
   EXPECT_EQ(Stored(m, kHkeyCurrentUser, "K", "Expand"),
-            (Bytes{'%', 'w', 'i', 'n', 'd', 'i', 'r', '%', 0}));
+            (Bytes{'%', 0, 'w', 0, 'i', 0, 'n', 0, 'd', 0, 'i', 0, 'r', 0, '%', 0, 0, 0}));
   EXPECT_EQ(Stored(m, kHkeyCurrentUser, "K", "Number"), (Bytes{4, 3, 2, 1}));
   EXPECT_EQ(Stored(m, kHkeyCurrentUser, "K", "Raw"), (Bytes{'n', 'o'}));
-  EXPECT_EQ(Stored(m, kHkeyCurrentUser, "", "AtRoot"), (Bytes{'x', 0}));
+  EXPECT_EQ(Stored(m, kHkeyCurrentUser, "", "AtRoot"), (Bytes{'x', 0, 0, 0}));
   RegKey key = kNoKey;
   ASSERT_EQ(m.RegOpen(kHkeyCurrentUser, "K", kKeyRead, &key), 0);
   for (const auto& [name, type] : {std::pair{"Sz", kRegSz}, std::pair{"Expand", kRegExpandSz},

@@ -29,11 +29,17 @@ namespace detail {
 
 // --- Names (ModelPaths.cpp) ------------------------------------------------
 
-// A name's key for case-insensitive lookup: each code page 1252 byte as the
-// upper-case UTF-16 unit NTFS's upcase table gives it. Ordering by it is the
-// NTFS order.
-char16_t UpcaseCp1252(char c);
+// A name as the file system holds it, UTF-16 units. Names are UTF-8; set-up
+// may also spell a lone surrogate, which file systems allow and UTF-8 cannot
+// hold, by its generalized UTF-8 form (ED A0 80 to ED BF BF), and such a name
+// is listed as one that does not convert.
+std::u16string Units(std::string_view name);
+// A name's key for case-insensitive lookup: its units upper-cased as the file
+// system's upcase table does. Ordering by it is the NTFS order.
 std::u16string Fold(std::string_view name);
+// What a listing gives of a node's name: the name itself, or, when it has no
+// UTF-8 form, what can be shown of it.
+FindEntry EntryOf(std::string_view name, DWord attributes);
 
 inline bool IsSeparator(char c) { return c == '\\' || c == '/'; }
 inline bool IsWildcard(char c) { return c == '*' || c == '?'; }
@@ -88,14 +94,14 @@ DWord FolderAttributes(DWord requested);
 
 // --- Paths (ModelPaths.cpp) ------------------------------------------------
 
-// The "A" calls convert a path into the thread's fixed Unicode buffer of
-// MAX_PATH + 1 characters, so a path of up to 260 characters passes and a
-// longer one is refused with ERROR_FILENAME_EXCED_RANGE (206). CopyFileA
-// converts its destination into a buffer of its own size instead; the long
-// name then fails where the destination is opened, whose failed path
-// conversion Windows reports as ERROR_PATH_NOT_FOUND (3). Wine gives the same
-// codes (its 3 for a long destination whose folders are missing).
+// A path in its plain form reaches the file system only up to MAX_PATH (260)
+// UTF-16 units; a longer one is refused with ERROR_FILENAME_EXCED_RANGE (206).
+// A path in its "\\?\" form is taken as it is, up to the 32,767 units of any
+// Windows path.
 inline constexpr std::size_t kMaxPath = 260;
+inline constexpr std::size_t kMaxLongPath = 32767;
+// True for a path in its "\\\\?\\" form.
+inline bool IsExtended(std::string_view path) { return path.rfind("\\\\?\\", 0) == 0; }
 
 // A path after textual resolution: drive, components as typed, and whether it
 // ended in a separator.

@@ -4,13 +4,17 @@
 //
 // What it models:
 // - Files: drive-letter volumes (C: at the start) holding folders and files
-//   with attributes, contents and a last-write counter. Names keep the case
-//   they were created in and are found without regard to case (code page 1252
-//   upper-cased as NTFS does); a folder lists in NTFS's order. Paths resolve
-//   as Win32 resolves them: relative to the one current folder, "." and "..",
-//   "/" and doubled separators, trailing dots and spaces, the 260-character
-//   limit, refused characters. Searches use FindFirstFileA's wildcard
-//   language. Another process's open handle on a file, with its sharing.
+//   with attributes, contents and a last-write counter. Names are UTF-8
+//   (set-up may spell a lone surrogate in generalized UTF-8, see
+//   ModelState.h's Units; such a name lists as one that does not convert);
+//   they keep the case they were created in and are found without regard to
+//   case (each UTF-16 unit upper-cased by Unicode's simple mapping, as the
+//   file system's upcase table does); a folder lists in NTFS's order. Paths
+//   resolve as Win32 resolves them: relative to the one current folder, "."
+//   and "..", "/" and doubled separators, trailing dots and spaces, the
+//   260-unit limit of the plain form, refused characters; a "\\?\X:\" path
+//   is taken as written, up to 32,767 units. Searches use FindFirstFileW's
+//   wildcard language. Another process's open handle on a file, with its sharing.
 // - Registry: HKEY_CURRENT_USER and HKEY_LOCAL_MACHINE, keys with
 //   case-insensitive names, values as typed raw bytes, handles that carry the
 //   rights they were granted, and a standard user who may only read the
@@ -22,7 +26,7 @@
 //   there), open searches and keys counted.
 //
 // What it leaves out, since the program never meets it: short 8.3 names,
-// network paths (refused with 53), "\\?\" paths, device names, links,
+// network paths (refused with 53, "\\?\UNC\" ones too), device names, links,
 // streams, file sizes and free space, file access rights beyond read-only,
 // one current folder per drive, real clock times, key enumeration, registry
 // views and ACLs beyond the standard user's, and environment expansion.
@@ -118,7 +122,8 @@ class WindowsModel : public Platform {
   // Stores a value of any type with exactly these bytes (key created).
   void SetValue(RegKey root, const std::string& sub_key, const std::string& name, DWord type,
                 const std::vector<std::uint8_t>& data);
-  // A REG_SZ (or the given string type) stored with its terminating zero.
+  // A REG_SZ (or the given string type) stored as Windows stores strings:
+  // UTF-16LE with its terminating zero unit.
   void SetString(RegKey root, const std::string& sub_key, const std::string& name,
                  const std::string& value, DWord type = win::kRegSz);
   void SetDword(RegKey root, const std::string& sub_key, const std::string& name, DWord value);
@@ -199,9 +204,8 @@ class WindowsModel : public Platform {
   DWord EnvironmentValue(const std::string& name, char* buffer, DWord size) override;
   std::string CommandLine() override;
   // Textual, like the real call: no folder need exist. "\\server\share"
-  // paths are resolved below their share; a path or a result of 260
-  // characters or more is refused with 206, as the "A" call's buffers are
-  // MAX_PATH long.
+  // paths are resolved below their share, "\\?\" paths taken as they are; a
+  // path or a result of 32,767 units or more is refused with 206.
   DWord FullPathName(const std::string& path, char* buffer, DWord size) override;
 
  private:

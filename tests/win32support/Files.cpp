@@ -1,9 +1,23 @@
 #include <stdexcept>
 
 #include "win32/Handles.h"
+#include "win32/Wide.h"
 #include "win32support/Win32Support.h"
 
 namespace pinwell::win32test {
+namespace {
+
+// A UTF-8 path as the wide calls take it; a long one in its "\\?\" form, so
+// that set-up reaches folders of any length.
+std::wstring W(const std::string& path) {
+  const bool absolute = path.size() > 2 && path[1] == ':' && path[2] == '\\';
+  const bool long_path = path.size() >= 240 && absolute && path.find('/') == std::string::npos;
+  const auto wide = win32::Wide(long_path ? "\\\\?\\" + path : path);
+  if (!wide) throw std::runtime_error("not UTF-8: " + path);
+  return *wide;
+}
+
+}  // namespace
 
 void Fail(const std::string& what, const std::string& path) {
   const DWORD error = ::GetLastError();
@@ -11,8 +25,8 @@ void Fail(const std::string& what, const std::string& path) {
 }
 
 void MakeFolder(const std::string& path) {
-  if (!::CreateDirectoryA(path.c_str(), nullptr)) {
-    Fail("CreateDirectoryA", path);
+  if (!::CreateDirectoryW(W(path).c_str(), nullptr)) {
+    Fail("CreateDirectoryW", path);
   }
 }
 
@@ -28,53 +42,53 @@ void MakeFolders(const std::string& path) {
 }
 
 void RemoveTree(const std::string& path) {
-  const DWORD attributes = ::GetFileAttributesA(path.c_str());
+  const DWORD attributes = ::GetFileAttributesW(W(path).c_str());
   if (attributes == INVALID_FILE_ATTRIBUTES) {
     return;
   }
-  ::SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_NORMAL);
+  ::SetFileAttributesW(W(path).c_str(), FILE_ATTRIBUTE_NORMAL);
   if ((attributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
-    if (!::DeleteFileA(path.c_str())) {
-      Fail("DeleteFileA", path);
+    if (!::DeleteFileW(W(path).c_str())) {
+      Fail("DeleteFileW", path);
     }
     return;
   }
   for (const std::string& name : ListFolder(path)) {
     RemoveTree(path + "\\" + name);
   }
-  if (!::RemoveDirectoryA(path.c_str())) {
-    Fail("RemoveDirectoryA", path);
+  if (!::RemoveDirectoryW(W(path).c_str())) {
+    Fail("RemoveDirectoryW", path);
   }
 }
 
 bool IsFolder(const std::string& path) {
-  const DWORD attributes = ::GetFileAttributesA(path.c_str());
+  const DWORD attributes = ::GetFileAttributesW(W(path).c_str());
   return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
 }
 
 std::vector<std::string> ListFolder(const std::string& folder) {
   std::vector<std::string> names;
-  WIN32_FIND_DATAA entry{};
-  win32::UniqueFind search(::FindFirstFileA((folder + "\\*.*").c_str(), &entry));
+  WIN32_FIND_DATAW entry{};
+  win32::UniqueFind search(::FindFirstFileW(W(folder + "\\*.*").c_str(), &entry));
   if (!search) {
     return names;
   }
   do {
-    const std::string name = entry.cFileName;
+    const std::string name = win32::ShownText(entry.cFileName);
     if (name != "." && name != "..") {
       names.push_back(name);
     }
-  } while (::FindNextFileA(search.get(), &entry));
+  } while (::FindNextFileW(search.get(), &entry));
   return names;
 }
 
 void WriteFile(const std::string& path, const std::string& content, DWORD attributes,
                const FILETIME* write_time) {
   {
-    win32::UniqueFile file(::CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+    win32::UniqueFile file(::CreateFileW(W(path).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
                                          FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!file) {
-      Fail("CreateFileA", path);
+      Fail("CreateFileW", path);
     }
     DWORD written = 0;
     if (!::WriteFile(file.get(), content.data(), static_cast<DWORD>(content.size()), &written,
@@ -86,13 +100,13 @@ void WriteFile(const std::string& path, const std::string& content, DWORD attrib
       Fail("SetFileTime", path);
     }
   }
-  if (attributes != 0 && !::SetFileAttributesA(path.c_str(), attributes)) {
-    Fail("SetFileAttributesA", path);
+  if (attributes != 0 && !::SetFileAttributesW(W(path).c_str(), attributes)) {
+    Fail("SetFileAttributesW", path);
   }
 }
 
 std::optional<std::string> ReadFile(const std::string& path) {
-  win32::UniqueFile file(::CreateFileA(path.c_str(), GENERIC_READ,
+  win32::UniqueFile file(::CreateFileW(W(path).c_str(), GENERIC_READ,
                                        FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
                                        0, nullptr));
   if (!file) {

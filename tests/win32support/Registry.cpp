@@ -1,52 +1,57 @@
-#include <cstdint>
-#include <vector>
+#include <stdexcept>
 
 #include "win32/Handles.h"
+#include "win32/Wide.h"
 #include "win32support/Win32Support.h"
 
 namespace pinwell::win32test {
+namespace {
+
+std::wstring W(const std::string& text) {
+  const auto wide = win32::Wide(text);
+  if (!wide) throw std::runtime_error("not UTF-8: " + text);
+  return *wide;
+}
+
+}  // namespace
 
 bool KeyExists(HKEY root, const std::string& path) {
   win32::UniqueRegKey key;
-  return ::RegOpenKeyExA(root, path.c_str(), 0, KEY_READ, key.put()) == ERROR_SUCCESS;
+  return ::RegOpenKeyExW(root, W(path).c_str(), 0, KEY_READ, key.put()) == ERROR_SUCCESS;
 }
 
 void WriteValue(HKEY root, const std::string& key, const std::string& name, DWORD type,
                 const void* data, DWORD size) {
   win32::UniqueRegKey opened;
-  if (::RegCreateKeyExA(root, key.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_SET_VALUE,
+  if (::RegCreateKeyExW(root, W(key).c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_SET_VALUE,
                         nullptr, opened.put(), nullptr) != ERROR_SUCCESS) {
-    Fail("RegCreateKeyExA", key);
+    Fail("RegCreateKeyExW", key);
   }
-  // For a string whose last byte is not zero, RegSetValueExA adds one when
-  // the byte after the data is zero (a forgotten terminator, it assumes): a
-  // non-zero byte there keeps exactly the bytes given.
-  const auto* first = static_cast<const std::uint8_t*>(data);
-  std::vector<std::uint8_t> bytes(first, first + size);
-  bytes.push_back(0xFF);
-  if (::RegSetValueExA(opened.get(), name.c_str(), 0, type, bytes.data(), size) != ERROR_SUCCESS) {
-    Fail("RegSetValueExA", key + "\\" + name);
+  // The wide call stores exactly the bytes given (strings as UTF-16LE).
+  if (::RegSetValueExW(opened.get(), W(name).c_str(), 0, type, static_cast<const BYTE*>(data),
+                       size) != ERROR_SUCCESS) {
+    Fail("RegSetValueExW", key + "\\" + name);
   }
 }
 
 void RemoveKeyTree(HKEY root, const std::string& path) {
   {
     win32::UniqueRegKey key;
-    if (::RegOpenKeyExA(root, path.c_str(), 0, KEY_ALL_ACCESS, key.put()) != ERROR_SUCCESS) {
+    if (::RegOpenKeyExW(root, W(path).c_str(), 0, KEY_ALL_ACCESS, key.put()) != ERROR_SUCCESS) {
       return;
     }
-    char name[256];
+    wchar_t name[256];
     // Always the first child: each is gone before the next look.
     for (;;) {
-      DWORD length = sizeof name;
-      if (::RegEnumKeyExA(key.get(), 0, name, &length, nullptr, nullptr, nullptr, nullptr) !=
+      DWORD length = sizeof name / sizeof name[0];
+      if (::RegEnumKeyExW(key.get(), 0, name, &length, nullptr, nullptr, nullptr, nullptr) !=
           ERROR_SUCCESS) {
         break;
       }
-      RemoveKeyTree(key.get(), name);
+      RemoveKeyTree(key.get(), win32::ShownText(name));
     }
   }
-  ::RegDeleteKeyA(root, path.c_str());
+  ::RegDeleteKeyW(root, W(path).c_str());
 }
 
 }  // namespace pinwell::win32test

@@ -1,5 +1,6 @@
-// Set-up and inspection on the real Win32 calls for the Windows test programs
-// (the contract suite's Win32 backend and the end-to-end tests): folder trees,
+// Set-up and inspection on the real (wide) Win32 calls, names in UTF-8, for
+// the Windows test programs (the contract suite's Win32 backend and the
+// end-to-end tests): folder trees,
 // files, listings and registry keys, made and read directly, not through the
 // Platform under test.
 #pragma once
@@ -24,7 +25,7 @@ void MakeFolders(const std::string& path);
 // too; nothing when the path does not exist.
 void RemoveTree(const std::string& path);
 bool IsFolder(const std::string& path);
-// Names in `folder` in the order FindFirstFileA/FindNextFileA give them,
+// Names in `folder` in the order FindFirstFileW/FindNextFileW give them,
 // without "." and ".."; empty when the folder cannot be listed.
 std::vector<std::string> ListFolder(const std::string& folder);
 
@@ -39,7 +40,8 @@ std::optional<std::string> ReadFile(const std::string& path);
 // --- Registry --------------------------------------------------------------
 bool KeyExists(HKEY root, const std::string& path);
 // Creates the key where missing and sets the value to exactly `size` bytes of
-// `data`: a string without a terminating zero is kept without one.
+// `data` (strings as UTF-16LE): a string without a terminating zero is kept
+// without one.
 void WriteValue(HKEY root, const std::string& key, const std::string& name, DWORD type,
                 const void* data, DWORD size);
 // Deletes a key with all its subkeys; nothing when it does not exist.
