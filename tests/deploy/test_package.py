@@ -17,6 +17,7 @@ import subprocess
 import tempfile
 import unittest
 
+import peimage
 from wineprefix import DEPLOY_WINDOWS as WINDOWS
 from wineprefix import WinePrefix, tree, windows_path_of
 
@@ -29,7 +30,9 @@ UPGRADE_VERSION = os.environ.get("PINWELL32_UPGRADE_VERSION", "")
 OLDER_VERSION = os.environ.get("PINWELL32_OLDER_VERSION", "")
 RUN_VALUE_EXE = os.environ.get("PINWELL_RUN_VALUE_EXE", "")
 PREFIX = os.environ.get("PINWELL_DEPLOY_PREFIX", "")
-PRODUCT = os.environ.get("PINWELL_PRODUCT_NAME", "")
+PRODUCT = os.environ.get("PINWELL_PRODUCT_NAME", "")  # the version information's
+PACKAGE = os.environ.get("PINWELL_PACKAGE_NAME", "")  # Programs and Features'
+SIGNING = os.environ.get("PINWELL_SIGNING", "OFF") == "ON"
 MAKER = os.environ.get("PINWELL_MAKER", "")
 VERSION = os.environ.get("PINWELL_VERSION", "")
 
@@ -62,7 +65,10 @@ class PackageTables(unittest.TestCase):
 
     def test_product_values_are_those_of_the_build(self):
         props = dict(row[:2] for row in msi_table(MSI, "Property"))
-        self.assertEqual(props.get("ProductName"), PRODUCT)
+        # A search for the product or the program finds it.
+        self.assertEqual(props.get("ProductName"), PACKAGE)
+        self.assertIn(PRODUCT, PACKAGE.split())
+        self.assertIn("Pinwell32", PACKAGE.split())
         self.assertEqual(props.get("Manufacturer"), MAKER)
         self.assertEqual(props.get("ProductVersion"), VERSION)
         self.assertEqual(props.get("ALLUSERS"), "1", "a per-machine package")
@@ -87,13 +93,47 @@ class PackageTables(unittest.TestCase):
             ("2", source, "TypesSupported"): ["#7", "Program"],
             ("2", source, "-"): ["", "Program"],
         })
-        self.assertEqual([row[2] for row in msi_table(MSI, "File")], ["Pinwell32.exe"])
+        self.assertEqual([row[0] for row in msi_table(MSI, "File")], ["Pinwell32.exe"])
         folders = {row[0]: row[1:] for row in msi_table(MSI, "Directory")}
-        self.assertEqual(folders["INSTALLFOLDER"], ["MAKERFOLDER", "Pinwell32"])
+        self.assertEqual(folders["INSTALLFOLDER"], ["MAKERFOLDER", "PINWEL~1|Pinwell32"])
         self.assertEqual(folders["MAKERFOLDER"], ["ProgramFilesFolder", "Norvane"])
         self.assertEqual(set(folders), {"TARGETDIR", "ProgramFilesFolder", "MAKERFOLDER",
                                         "INSTALLFOLDER"})
         self.assertEqual(msi_table(MSI, "CreateFolder"), [])
+
+
+    def test_the_file_is_versioned_as_the_exe_with_its_short_name(self):
+        # Without a version Windows Installer treats the file as unversioned.
+        exe = peimage.PeImage(EXE)
+        [row] = msi_table(MSI, "File")
+        file_name, size, version, language = row[2:6]
+        self.assertEqual(file_name, "PINWEL~1.EXE|Pinwell32.exe")
+        self.assertEqual(int(size), os.path.getsize(EXE))
+        self.assertEqual(version, exe.file_version())
+        self.assertEqual(language, ",".join(str(lang) for lang, _ in exe.translations()))
+
+
+class ShippedExecutable(unittest.TestCase):
+    """The Pinwell32.exe that the package takes in, read as a PE file."""
+
+    def setUp(self):
+        self.exe = peimage.PeImage(EXE)
+
+    def test_terminal_server_aware(self):
+        self.assertTrue(self.exe.dll_characteristics & peimage.TERMINAL_SERVER_AWARE)
+
+    def test_no_debug_sections_and_its_symbols_beside_it(self):
+        names = self.exe.section_names()
+        self.assertIn(".text", names)
+        self.assertEqual([n for n in names if n.startswith(".debug")], [])
+        link = self.exe.debug_link()
+        self.assertEqual(link[0], os.path.basename(EXE) + ".debug")
+        symbols = os.path.join(os.path.dirname(EXE), link[0])
+        self.assertEqual(link[1], peimage.crc32_of(symbols), "the link's checksum")
+        self.assertIn(".debug_info", peimage.PeImage(symbols).section_names())
+
+    def test_signed_exactly_when_the_build_signs(self):
+        self.assertEqual(self.exe.signed(), SIGNING)
 
 
 class PackageUnderWine(unittest.TestCase):
@@ -124,7 +164,7 @@ class PackageUnderWine(unittest.TestCase):
         found = {}
         for key in self.wine.reg_subkeys(UNINSTALL_KEY):
             values = self.wine.reg_values(key) or {}
-            if values.get("DisplayName") == ("REG_SZ", PRODUCT):
+            if values.get("DisplayName") == ("REG_SZ", PACKAGE):
                 found[key.rsplit("\\", 1)[1]] = values
         return found
 
@@ -162,7 +202,7 @@ class PackageUnderWine(unittest.TestCase):
         """The file that the installed product's icon (ARPPRODUCTICON) was put in."""
         for key in self.wine.reg_subkeys(PRODUCTS_KEY):
             values = self.wine.reg_values(key) or {}
-            if values.get("ProductName") == ("REG_SZ", PRODUCT):
+            if values.get("ProductName") == ("REG_SZ", PACKAGE):
                 return values.get("ProductIcon")
         return None
 
