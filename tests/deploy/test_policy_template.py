@@ -108,6 +108,25 @@ class TemplateFiles(unittest.TestCase):
                     self.assertNotIn(-1, places)
                     self.assertEqual(places, sorted(places))
 
+    def test_every_french_text_is_french_and_spaced_the_french_way(self):
+        english, french = self.strings("en-US"), self.strings("fr-FR")
+        names = {string for string, _ in SETTINGS.values()} | {"Pinwell32"}
+        texts = dict(french, description=self.admls["fr-FR"].find("p:description", template.NS).text)
+        for name, text in texts.items():
+            with self.subTest(string=name):
+                if name not in names:
+                    self.assertNotEqual(text, english.get(name), "left in English")
+                # A no-break space before : ; ? ! and inside the quotation marks,
+                # never an ordinary one (a line could break there).
+                self.assertNotRegex(text, r"[ \t\n][:;?!»]")
+                self.assertNotRegex(text, r"«[ \t\n]")
+                self.assertNotRegex(text, r"[^\u00a0][;?!»]")
+                self.assertNotRegex(text, r"«[^\u00a0]")
+
+    def test_the_supported_windows_are_named(self):
+        for language in template.LANGUAGES:
+            self.assertIn("Windows Vista", self.strings(language)["SUPPORTED_Pinwell32"], language)
+
 
 class TemplateWrites(unittest.TestCase):
     def test_each_configuration_writes_one_policy_string_the_program_reads(self):
