@@ -5,10 +5,10 @@
 #
 # It installs what the build needs, cross-builds Pinwell32.exe, makes a demo
 # Wine prefix (build/demo-prefix) whose Windows directory holds a reference
-# Quick Launch folder with a few shortcuts and whose user Quick Launch folder
-# holds an outdated and a stale one, and starts Pinwell32.exe with an argument,
-# so that its window stays open after the run. It saves a picture of the
-# window and prints where.
+# Quick Launch folder with a few shortcuts (one named outside code page 1252,
+# Łódź.lnk) and whose user Quick Launch folder holds an outdated and a stale
+# one, and starts Pinwell32.exe with an argument, so that its window stays
+# open after the run. It saves a picture of the window and prints where.
 #
 # On a reachable $DISPLAY the window stays there until you press Close.
 # Without one, the demo runs on an Xvfb display of its own and closes the
@@ -111,7 +111,8 @@ make_links "$reference" \
   "Internet Explorer.lnk" '..\..\..\..\..\Program Files\Internet Explorer\iexplore.exe' \
   "Show Desktop.lnk" '..\..\..\..\..\windows\explorer.exe' \
   "Notepad.lnk" '..\..\..\..\..\windows\notepad.exe' \
-  "Command Prompt.lnk" '..\..\..\..\..\windows\system32\cmd.exe'
+  "Command Prompt.lnk" '..\..\..\..\..\windows\system32\cmd.exe' \
+  "Łódź.lnk" '..\..\..\..\..\Program Files\Maps\lodz.exe'
 make_links "$user" \
   "Notepad.lnk" '..\..\..\..\..\old\notepad.exe' \
   "Old Game.lnk" '..\..\..\..\..\Games\old.exe'

@@ -5,6 +5,8 @@
 #
 #   scripts/wine-run.sh PROGRAM.exe [ARGS...]
 #   scripts/wine-run.sh --prepare        (only make the prefix, if missing)
+#   scripts/wine-run.sh --aliases        (make the prefix if missing, then
+#                                         the test aliases in it, see below)
 #
 # Exit status: the program's own. Its working folder is the caller's. Its
 # standard output and error come out together when it has ended, and its
@@ -28,7 +30,20 @@
 #                       there, so that reg, msiexec and cmd are the 64-bit
 #                       ones, as an administrator's or the system's would be.
 #   WINEDEBUG           default -all (quiet).
+#   PINWELL_WINE_STDERR when set, a file (made afresh) that takes the
+#                       program's standard error instead of its output. The
+#                       Windows programs it starts write there too: Wine gives
+#                       a child the unix standard error of its parent, whatever
+#                       handles it is started with, so a test reads its
+#                       children's Wine debug output there.
 #   Every other variable reaches the program's environment as usual.
+#
+# The test aliases: one folder, C:\pinwell-aliases\folder, holding the folder
+# "inner" and the file "file.txt", under two more names:
+#   E:\pinwell-aliases\folder   E: a second drive letter on drive_c
+#                                (dosdevices/e: -> ../drive_c)
+#   C:\pinwell-aliases\link     a Linux symbolic link to the folder
+# Made as the user Wine runs as; making them again changes nothing.
 #
 # Safe to call from several tests at once: they share the prefix's one
 # wineserver, and the prefix is made under a lock.
@@ -86,6 +101,18 @@ lock="$prefix.lock"
 ) 9>"$lock"
 
 [ "$1" = "--prepare" ] && exit 0
+if [ "$1" = "--aliases" ]; then
+  (
+    flock 9
+    aliases="$prefix/drive_c/pinwell-aliases"
+    "${run_as[@]}" mkdir -p "$aliases/folder/inner"
+    [ -f "$aliases/folder/file.txt" ] ||
+      "${run_as[@]}" sh -c 'printf aliased > "$1"' sh "$aliases/folder/file.txt"
+    "${run_as[@]}" ln -sfn folder "$aliases/link"
+    "${run_as[@]}" ln -sfn ../drive_c "$prefix/dosdevices/e:"
+  ) 9>"$lock"
+  exit 0
+fi
 
 # Wine starts its background processes (services, the desktop) from the first
 # program that needs them, and they inherit that program's output. Were it
@@ -94,6 +121,12 @@ lock="$prefix.lock"
 out="$(mktemp "${TMPDIR:-/tmp}/wine-run.XXXXXX")"
 trap 'rm -f "$out"' EXIT
 status=0
-"${run_as[@]}" "$wine" "$@" </dev/null >"$out" 2>&1 || status=$?
+if [ -n "${PINWELL_WINE_STDERR:-}" ]; then
+  : >"$PINWELL_WINE_STDERR"
+  [ ${#run_as[@]} -gt 0 ] && chown "$user:" "$PINWELL_WINE_STDERR"
+  "${run_as[@]}" "$wine" "$@" </dev/null >"$out" 2>"$PINWELL_WINE_STDERR" || status=$?
+else
+  "${run_as[@]}" "$wine" "$@" </dev/null >"$out" 2>&1 || status=$?
+fi
 cat "$out"
 exit "$status"

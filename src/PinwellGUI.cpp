@@ -4,6 +4,8 @@
 #include <stdexcept>
 
 #include "sync/RunError.h"
+#include "sync/RunEvent.h"
+#include "win32/ui/Rules.h"
 
 using pinwell::ui::Part;
 using pinwell::ui::PartKind;
@@ -51,13 +53,20 @@ std::size_t StatusLabel(int line) {
 TForm1::TForm1() : Form(kForm1) {}
 
 void TForm1::FormCreate(HWND /*sender*/) {
-  run_.Run([this](const std::string& source, const std::string& destination) {
-    return VVCopyFile(source, destination);
-  });
+  try {
+    run_.Run([this](const std::string& source, const std::string& destination) {
+      return VVCopyFile(source, destination);
+    });
+  } catch (const std::exception& error) {
+    // The error box's text goes to the Application log before the box shows it.
+    pinwell::Report(platform_, pinwell::ErrorBoxEvent(pinwell::ui::ErrorBoxText(error.what())));
+    throw;
+  }
 }
 
 bool TForm1::VVCopyFile(const std::string& source, const std::string& destination) {
-  return pinwell::CopyWithRetry(platform_, *this, source, destination);
+  // Through the run's view, whose event counts the problem lines of the copy.
+  return pinwell::CopyWithRetry(platform_, run_.view(), source, destination);
 }
 
 void TForm1::Timer1Timer(HWND /*sender*/) { pinwell::ui::Terminate(); }

@@ -55,7 +55,9 @@ inline constexpr char kUserShellFolders[] =
 inline constexpr char kAppData[] = "AppData";
 }  // namespace reg
 
-// The stored Force Exact Synchro switch (PinwellForce).
+// The stored Force Exact Synchro switch (PinwellForce); the pilot, which makes
+// the prune pass only say what it would delete, is read the same way under
+// reg::kPilotValue.
 inline StoredSwitch LookUpForceSwitch(RegistryAccessor& registry) {
   return LookUpSwitch(registry, reg::kForceValue);
 }

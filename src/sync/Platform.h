@@ -64,6 +64,9 @@ inline constexpr RegKey kHkeyLocalMachine = 0x80000002u;
 using SearchHandle = std::uintptr_t;
 inline constexpr SearchHandle kNoSearch = 0;
 
+// An event's type in the Application log, with its Win32 value.
+enum class EventType : std::uint16_t { kError = 0x0001, kWarning = 0x0002, kInformation = 0x0004 };
+
 // What one enumeration step reports of an entry.
 struct FindEntry {
   std::string name;      // the long name (cFileName)
@@ -114,6 +117,20 @@ class Platform {
   // a destination it could not replace is left as it was.
   virtual bool CopyOver(const std::string& source, const std::string& destination,
                         bool fail_if_exists) = 0;
+  // What a file or folder is, whatever name reached it: two names of one
+  // folder (another drive letter, a link or junction, a short name) give one
+  // identity, two folders two.
+  struct FileId {
+    DWord volume_serial = 0;
+    std::uint64_t file_index = 0;
+    friend bool operator==(const FileId&, const FileId&) = default;
+  };
+  // CreateFileW (read-attributes access only, every sharing mode,
+  // FILE_FLAG_BACKUP_SEMANTICS, so that a folder opens and nothing is locked
+  // or changed) and GetFileInformationByHandle, the handle always closed: the
+  // volume serial number and file index of path, links followed. false when
+  // it cannot be opened (2 or 3 when it is missing).
+  virtual bool FileIdentity(const std::string& path, FileId* id) = 0;
   // GetLastError: the code left by the latest failed call above.
   virtual DWord LastError() = 0;
 
@@ -159,6 +176,16 @@ class Platform {
   // unspecified. 0 when the path cannot be resolved (LastError() tells why:
   // 206 when it is longer than the 32,767 characters of any Windows path).
   virtual DWord FullPathName(const std::string& path, char* buffer, DWord size) = 0;
+
+  // --- Event log -----------------------------------------------------------
+
+  // RegisterEventSourceW for the source "Pinwell32", ReportEventW, then
+  // DeregisterEventSource: one event of type with message event_id of the
+  // source's message table, its insertion strings (UTF-8) in order. false when
+  // the source could not be opened or the event was refused (an insertion
+  // string longer than 31,839 UTF-16 units, among others); LastError() tells why.
+  virtual bool WriteEvent(EventType type, DWord event_id,
+                          const std::vector<std::string>& strings) = 0;
 };
 
 }  // namespace pinwell

@@ -1,6 +1,7 @@
 #include "StartupRun.h"
 
 #include "FileRules.h"
+#include "FolderIdentity.h"
 #include "Lookups.h"
 
 namespace pinwell {
@@ -10,6 +11,9 @@ constexpr char kUserFolderTail[] = "\\Microsoft\\Internet Explorer\\Quick Launch
 constexpr char kReferenceFolderTail[] =
     "\\Application Data\\Microsoft\\Internet Explorer\\Quick Launch";
 constexpr char kAllEntries[] = "\\*.*";
+// How the user folder lies to the reference folder when no file work may be done.
+constexpr char kInsideReference[] = ", same as or inside Reference folder ";
+constexpr char kHoldsReference[] = ", it holds Reference folder ";
 
 bool IsDotEntry(const std::string& name) { return name == "." || name == ".."; }
 
@@ -40,11 +44,19 @@ std::string StartupRun::UserFolder() const { return state_.AppDataDir + kUserFol
 std::string StartupRun::ReferenceFolder() const { return state_.WinDir + kReferenceFolderTail; }
 
 void StartupRun::Run(const EntryCopier& copy) {
+  Steps(copy);
+  // The pilot's events only when it stood in for a prune pass.
+  Report(platform_, view_.RunEvent(state_.UserName, ReferenceFolder(), UserFolder(),
+                                   state_.Pilot && state_.ForceExactSynchro));
+}
+
+void StartupRun::Steps(const EntryCopier& copy) {
   view_.SetStatus(1, kTitleLine);
   view_.SetStatus(2, kCopyrightLine);
 
   state_.UserFolderExisted = false;
   state_.ForceExactSynchro = true;
+  state_.Pilot = false;
 
   state_.UserName.clear();
   ReadEnvironmentValue(platform_, &state_.UserName, "USERNAME");
@@ -59,8 +71,13 @@ void StartupRun::Run(const EntryCopier& copy) {
   if (force_switch.stored) state_.ForceExactSynchro = *force_switch.stored;
   // A switch that could not be read may well be a stored "0": no pruning.
   if (force_switch.error != 0) state_.ForceExactSynchro = false;
+  // A pilot that could not be read may well be meant: it never turns into
+  // deletions.
+  const StoredSwitch pilot_switch = LookUpSwitch(*state_.StartupRegistry, reg::kPilotValue);
+  state_.Pilot = pilot_switch.stored.value_or(false) || pilot_switch.error != 0;
   if (state_.ForceExactSynchro) {
-    view_.SetStatus(3, view_.Status(3) + "   Force Exact Synchro Enabled");
+    view_.SetStatus(
+        3, view_.Status(3) + "   Force Exact Synchro Enabled" + (state_.Pilot ? " (pilot)" : ""));
   }
   state_.AppDataDir = LookUpAppDataDir(*state_.StartupRegistry);
   state_.StartupRegistry.reset();
@@ -70,7 +87,10 @@ void StartupRun::Run(const EntryCopier& copy) {
 
   Folder user{UserFolder(), {}, {}};
   Folder reference{ReferenceFolder(), {}, {}};
-  if (!Resolve(&user) || !Resolve(&reference) || !FoldersApart(user, reference)) return;
+  if (!Resolve(&user) || !Resolve(&reference) || !FoldersApart(user, reference) ||
+      !FoldersApartByIdentity(user, reference)) {
+    return;
+  }
 
   // A file bearing the user folder's name would keep the folder from being made.
   if (IsRegularFile(platform_, user.path)) {
@@ -110,6 +130,10 @@ void StartupRun::Run(const EntryCopier& copy) {
   } else if (state_.ForceExactSynchro && listed) {
     PrunePass(reference, user);
   }
+  if (pilot_switch.error != 0) {
+    view_.AppendLog("Problem while reading PinwellPilot, pilot taken as on. Error: " +
+                    std::to_string(static_cast<DWord>(pilot_switch.error)));
+  }
 
   view_.SetAutoClose(ArgumentCount(platform_.CommandLine()) == 0);
 }
@@ -131,15 +155,33 @@ bool StartupRun::FoldersApart(const Folder& user, const Folder& reference) {
   // files or create folders inside it that every other user then receives.
   const char* problem = nullptr;
   if (IsSameOrInside(user.full, reference.full)) {
-    problem = ", same as or inside Reference folder ";
+    problem = kInsideReference;
   } else if (IsSameOrInside(reference.full, user.full)) {
-    problem = ", it holds Reference folder ";
+    problem = kHoldsReference;
   } else {
     return true;
   }
+  RefuseFolders(user, reference, problem);
+  return false;
+}
+
+bool StartupRun::FoldersApartByIdentity(const Folder& user, const Folder& reference) {
+  DWord error = 0;
+  switch (RelateByIdentity(platform_, user.full, reference.full, &error)) {
+    case FolderRelation::kApart: return true;
+    case FolderRelation::kUserInReference: RefuseFolders(user, reference, kInsideReference); break;
+    case FolderRelation::kReferenceInUser: RefuseFolders(user, reference, kHoldsReference); break;
+    case FolderRelation::kReferenceUnknown:
+      view_.AppendLog("Problem while checking Reference folder " + reference.formed +
+                      ". Error: " + std::to_string(error));
+      break;
+  }
+  return false;
+}
+
+void StartupRun::RefuseFolders(const Folder& user, const Folder& reference, const char* problem) {
   view_.AppendLog("Problem with User folder " + user.formed + problem + reference.formed +
                   ", nothing done");
-  return false;
 }
 
 bool StartupRun::CopyPass(const Folder& reference, const Folder& user, const EntryCopier& copy) {
@@ -160,7 +202,7 @@ bool StartupRun::CopyPass(const Folder& reference, const Folder& user, const Ent
         continue;
       }
       view_.AppendLog("Copying " + entry.name + " from Reference folder to User folder");
-      copy(reference.FullEntry(entry.name), user.FullEntry(entry.name));
+      if (copy(reference.FullEntry(entry.name), user.FullEntry(entry.name))) view_.CountCopy();
     } while (search.Next(&entry));
     error = platform_.LastError();
     if (error == win::kErrorNoMoreFiles) return true;
@@ -199,9 +241,14 @@ void StartupRun::PrunePass(const Folder& reference, const Folder& user) {
           break;
         case EntryKind::kFolder:
         case EntryKind::kMissing:
+          // The pilot says what the prune would delete, and deletes nothing.
+          if (state_.Pilot) {
+            view_.AppendLog("Would delete " + user.FormedEntry(entry.name));
+            break;
+          }
           view_.AppendLog("Deleting " + user.FormedEntry(entry.name));
           platform_.SetAttributes(user.PathEntry(entry.name), 0);
-          platform_.RemoveFile(user.PathEntry(entry.name));
+          if (platform_.RemoveFile(user.PathEntry(entry.name))) view_.CountDeletion();
           break;
       }
     } while (search.Next(&entry));

@@ -11,6 +11,7 @@
 
 #include "Platform.h"
 #include "Registry.h"
+#include "RunEvent.h"
 #include "View.h"
 
 namespace pinwell {
@@ -27,6 +28,8 @@ struct StartupState {
   std::string AppDataDir;
   bool UserFolderExisted = false;
   bool ForceExactSynchro = true;
+  // The prune only says what it would delete (PinwellPilot); set with the switch.
+  bool Pilot = false;
   // Exists only while the registry lookups run (or when one of them stopped the run).
   std::unique_ptr<RegistryAccessor> StartupRegistry;
   // The enumeration record shared by the copy pass and the prune pass.
@@ -40,11 +43,15 @@ class StartupRun {
  public:
   StartupRun(Platform& platform, View& view);
 
-  // Runs every step once. copy is called for each reference entry; by default
-  // it is CopyWithRetry over this run's platform and view. Throws RunError when
-  // the platform raises an error; the state and the view then keep what the run
-  // had done.
+  // Runs every step once, then reports the run's event. copy is called for
+  // each reference entry; by default it is CopyWithRetry over this run's
+  // platform and view(). Throws RunError when the platform raises an error; the
+  // state and the view then keep what the run had done, and no event is
+  // reported (the error box has its own).
   void Run(const EntryCopier& copy = nullptr);
+  // The view as the run writes to it: a copier writes its lines here, so that
+  // the run's event sees them.
+  View& view() { return view_; }
 
   const StartupState& state() const { return state_; }
   // The two folders, valid once the application-data folder is known.
@@ -64,11 +71,19 @@ class StartupRun {
     std::string PathEntry(const std::string& name) const { return path + "\\" + name; }
   };
 
+  // The steps, up to the last line and the auto-close decision.
+  void Steps(const EntryCopier& copy);
   // Resolves folder's full path; false, with a line, when it cannot be.
   bool Resolve(Folder* folder);
   // False, with a line, when the user folder is the reference folder, lies
   // inside it or holds it: then no file work may be done.
   bool FoldersApart(const Folder& user, const Folder& reference);
+  // The same by what the folders are, which another drive letter, a link or
+  // a short name does not hide; false, with a line, also when the reference
+  // folder exists but cannot be told.
+  bool FoldersApartByIdentity(const Folder& user, const Folder& reference);
+  // The line that refuses the two folders; problem tells how they lie.
+  void RefuseFolders(const Folder& user, const Folder& reference, const char* problem);
   // Copies every reference entry; false when the reference folder could not be
   // listed to its end, which rules out pruning.
   bool CopyPass(const Folder& reference, const Folder& user, const EntryCopier& copy);
@@ -78,7 +93,7 @@ class StartupRun {
                                        const char* outcome);
 
   Platform& platform_;
-  View& view_;
+  RunRecord view_;
   StartupState state_;
 };
 

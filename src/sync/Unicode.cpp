@@ -149,3 +149,25 @@ std::u16string FoldedName(std::string_view utf8) {
 }
 
 }  // namespace pinwell
+
+namespace pinwell {
+namespace {
+
+// The lower-case table has the upper-case table's shape of runs.
+constexpr UpcaseRun kLowercaseRuns[] = {
+#include "sync/LowercaseTable.inc"
+};
+
+}  // namespace
+
+char16_t LowercaseUnit(char16_t unit) {
+  const auto* run = std::upper_bound(
+      std::begin(kLowercaseRuns), std::end(kLowercaseRuns), unit,
+      [](char16_t value, const UpcaseRun& candidate) { return value < candidate.first; });
+  if (run == std::begin(kLowercaseRuns)) return unit;
+  --run;
+  if (unit > run->last || (unit - run->first) % run->stride != 0) return unit;
+  return static_cast<char16_t>(unit + run->delta);
+}
+
+}  // namespace pinwell

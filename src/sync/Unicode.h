@@ -34,3 +34,12 @@ char16_t UpcaseUnit(char16_t unit);
 std::u16string FoldedName(std::string_view utf8);
 
 }  // namespace pinwell
+
+namespace pinwell {
+
+// The lower case of one UTF-16 unit: the simple lower-case mapping of the
+// Basic Multilingual Plane, unit by unit as Windows' CharLowerW goes;
+// surrogates and units without one are their own.
+char16_t LowercaseUnit(char16_t unit);
+
+}  // namespace pinwell

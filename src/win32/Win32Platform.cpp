@@ -3,6 +3,7 @@
 #include <cstring>
 #include <vector>
 
+#include "win32/Handles.h"
 #include "win32/Wide.h"
 #include "win32/WindowsApi.h"
 
@@ -126,6 +127,22 @@ bool Win32Platform::CopyOver(const std::string& source, const std::string& desti
                           fail_if_exists ? TRUE : FALSE)) != FALSE;
 }
 
+bool Win32Platform::FileIdentity(const std::string& path, FileId* id) {
+  const auto wide = Wide(path);
+  if (!wide) return Untranslatable(false);
+  // Reading attributes takes no share access, so a file that another process
+  // holds open opens all the same, and the open blocks nobody.
+  const win32::UniqueFile file(Keep(::CreateFileW(
+      wide->c_str(), FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+      nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr)));
+  if (!file) return false;
+  BY_HANDLE_FILE_INFORMATION info{};
+  if (!Keep(::GetFileInformationByHandle(file.get(), &info))) return false;
+  id->volume_serial = info.dwVolumeSerialNumber;
+  id->file_index = (std::uint64_t{info.nFileIndexHigh} << 32) | info.nFileIndexLow;
+  return true;
+}
+
 DWord Win32Platform::LastError() { return last_error_; }
 
 RegResult Win32Platform::RegCreate(RegKey root, const std::string& sub_key, DWord access,
@@ -205,6 +222,26 @@ DWord Win32Platform::FullPathName(const std::string& path, char* buffer, DWord s
   const auto utf8 = win32::Narrow(*full);
   if (!utf8) return Untranslatable(DWord{0});
   return ToBuffer(*utf8, buffer, size);
+}
+
+bool Win32Platform::WriteEvent(EventType type, DWord event_id,
+                               const std::vector<std::string>& strings) {
+  std::vector<std::wstring> texts;
+  texts.reserve(strings.size());
+  for (const std::string& text : strings) texts.push_back(win32::WideText(text));
+  std::vector<LPCWSTR> inserts;
+  inserts.reserve(texts.size());
+  for (const std::wstring& text : texts) inserts.push_back(text.c_str());
+
+  // The source the package registers in the Application log; unregistered,
+  // the event is still written, only shown without its message.
+  HANDLE source = Keep(::RegisterEventSourceW(nullptr, L"Pinwell32"));
+  if (source == nullptr) return false;
+  const BOOL reported = Keep(::ReportEventW(source, static_cast<WORD>(type), 0, event_id, nullptr,
+                                            static_cast<WORD>(inserts.size()), 0,
+                                            inserts.empty() ? nullptr : inserts.data(), nullptr));
+  ::DeregisterEventSource(source);
+  return reported != FALSE;
 }
 
 }  // namespace pinwell

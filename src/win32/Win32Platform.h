@@ -1,6 +1,7 @@
 // The platform interface over the real Win32 calls: each operation is the one
-// wide ("W") call it names, its answer passed back unchanged, its names and
-// texts converted between UTF-8 and UTF-16 here, strictly.
+// wide ("W") call (or call sequence) it names, its answer passed back
+// unchanged, its names and texts converted between UTF-8 and UTF-16 here,
+// strictly.
 #pragma once
 
 #include "sync/Platform.h"
@@ -21,6 +22,7 @@ class Win32Platform final : public Platform {
   bool RemoveFile(const std::string& path) override;
   bool CopyOver(const std::string& source, const std::string& destination,
                 bool fail_if_exists) override;
+  bool FileIdentity(const std::string& path, FileId* id) override;
   DWord LastError() override;
 
   RegResult RegCreate(RegKey root, const std::string& sub_key, DWord access, RegKey* key,
@@ -34,6 +36,8 @@ class Win32Platform final : public Platform {
   DWord EnvironmentValue(const std::string& name, char* buffer, DWord size) override;
   std::string CommandLine() override;
   DWord FullPathName(const std::string& path, char* buffer, DWord size) override;
+
+  bool WriteEvent(EventType type, DWord event_id, const std::vector<std::string>& strings) override;
 
  private:
   // GetLastError() taken right after each call, so that nothing the C++

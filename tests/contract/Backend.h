@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -49,6 +50,21 @@ class Backend {
   virtual std::string OtherDrive() = 0;
   // A drive letter that names no drive, as "Q:".
   virtual std::string MissingDrive() = 0;
+
+  // --- Aliases and handles -------------------------------------------------
+  // One folder under three names: as made, through a second drive letter
+  // and through a folder link. It holds the folder "inner" and the file
+  // "file.txt" and must be left as it is (other cases share it).
+  struct AliasedFolder {
+    std::string folder, by_drive, by_link;
+  };
+  // nullopt where the backend has none.
+  virtual std::optional<AliasedFolder> Aliases() = 0;
+  // A mark that a handle left open moves: the values of the next few handles
+  // the process would give out, summed (freed handles are given out again),
+  // or on the model, which hands out no file handles, the number of open
+  // searches and keys.
+  virtual std::uintptr_t HandleMark() = 0;
 
   // --- Registry ----------------------------------------------------------
   // A sub-key path under HKEY_CURRENT_USER that is this case's alone; it
@@ -110,6 +126,9 @@ class JunkingPlatform final : public Platform {
                 bool fail_if_exists) override {
     return Junked().CopyOver(source, destination, fail_if_exists);
   }
+  bool FileIdentity(const std::string& path, FileId* id) override {
+    return Junked().FileIdentity(path, id);
+  }
   DWord LastError() override { return real_.LastError(); }
   RegResult RegCreate(RegKey root, const std::string& sub_key, DWord access, RegKey* key,
                       DWord* disposition) override {
@@ -130,6 +149,10 @@ class JunkingPlatform final : public Platform {
   std::string CommandLine() override { return Junked().CommandLine(); }
   DWord FullPathName(const std::string& path, char* buffer, DWord size) override {
     return Junked().FullPathName(path, buffer, size);
+  }
+  bool WriteEvent(EventType type, DWord event_id,
+                  const std::vector<std::string>& strings) override {
+    return Junked().WriteEvent(type, event_id, strings);
   }
 
  private:

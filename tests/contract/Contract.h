@@ -5,6 +5,7 @@
 // The suite is laid out by API family: ContractPathsTest.cpp (how every file
 // call resolves and refuses paths), ContractSearchTest.cpp (FindFirstFileA,
 // FindNextFileA, FindClose), ContractFilesTest.cpp (the other file calls),
+// ContractIdentityTest.cpp (a file's or folder's identity),
 // ContractRegistryTest.cpp, ContractProcessTest.cpp (environment, command
 // line). A case that Wine cannot show as Windows does is skipped there with
 // the reason; the model and real Windows still run it.

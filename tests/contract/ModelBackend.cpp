@@ -37,6 +37,16 @@ class ModelBackend final : public Backend {
     return "D:";
   }
   std::string MissingDrive() override { return "Q:"; }
+  std::optional<AliasedFolder> Aliases() override {
+    const std::string folder = std::string(kScratch) + "\\aliased";
+    const std::string link = std::string(kScratch) + "\\link";
+    model_.AddFolder(folder + "\\inner");
+    model_.AddFile(folder + "\\file.txt", "aliased");
+    model_.AddDriveAlias('E', "C:\\");
+    model_.AddFolderLink(link, folder);
+    return AliasedFolder{folder, "E:" + folder.substr(2), link};
+  }
+  std::uintptr_t HandleMark() override { return model_.OpenSearches() + model_.OpenKeys(); }
   std::string ScratchKey() override { return "Software\\PinwellContractTest\\Model"; }
   void SetValue(RegKey root, const std::string& sub_key, const std::string& name, DWord type,
                 const std::vector<std::uint8_t>& data) override {

@@ -162,6 +162,26 @@ class Win32Backend final : public Backend {
     throw std::runtime_error("no free drive letter from Q: to Y:");
   }
 
+  std::optional<AliasedFolder> Aliases() override {
+    const auto aliases = win32test::PrefixAliases();
+    if (!aliases) return std::nullopt;
+    return AliasedFolder{aliases->folder, aliases->by_drive, aliases->by_link};
+  }
+
+  // The free handle slots come back in the order that they were freed, so the
+  // next few handles a call takes are these probes' own: one it keeps takes one.
+  std::uintptr_t HandleMark() override {
+    HANDLE probes[8] = {};
+    std::uintptr_t mark = 0;
+    for (HANDLE& probe : probes) {
+      probe = ::CreateEventW(nullptr, FALSE, FALSE, nullptr);
+      if (probe == nullptr) Fail("CreateEventW", "a handle mark");
+      mark += reinterpret_cast<std::uintptr_t>(probe);
+    }
+    for (HANDLE probe : probes) ::CloseHandle(probe);
+    return mark;
+  }
+
   std::string ScratchKey() override { return scratch_key_; }
 
   void SetValue(RegKey root, const std::string& sub_key, const std::string& name, DWord type,

@@ -5,7 +5,8 @@
 // damage the reference folder, must delete a user entry only when the
 // reference folder was read whole and its counterpart check said that no
 // regular file of that name is there, must say with the code what it could
-// not do, and must leave no search or key open.
+// not do, must leave no search or key open, and must report one event unless
+// an error box stopped it; a failed report changes nothing.
 //
 // The run is judged by what the platform told it: a call wrapped in the
 // tracer below records its subject and its answer, and the code the run read
@@ -30,10 +31,10 @@ constexpr int kOpCount = static_cast<int>(Op::LastError) + 1;
 
 const char* OpName(Op op) {
   static const char* const names[kOpCount] = {
-      "FindFirst",     "FindNext",        "FindEnd",    "GetAttributes", "SetAttributes",
-      "MakeDirectory", "ChangeDirectory", "RemoveFile", "CopyOver",      "RegCreate",
-      "RegOpen",       "RegQuery",        "RegFlush",   "RegClose",      "EnvironmentValue",
-      "CommandLine",   "FullPathName",    "LastError"};
+      "FindFirst",     "FindNext",        "FindEnd",      "GetAttributes", "SetAttributes",
+      "MakeDirectory", "ChangeDirectory", "RemoveFile",   "CopyOver",      "RegCreate",
+      "RegOpen",       "RegQuery",        "RegFlush",     "RegClose",      "EnvironmentValue",
+      "CommandLine",   "FullPathName",    "FileIdentity", "WriteEvent",    "LastError"};
   return names[static_cast<int>(op)];
 }
 
@@ -95,6 +96,9 @@ class TracingPlatform final : public Platform {
                 bool fail_if_exists) override {
     return Add(Op::CopyOver, destination).ok = inner_.CopyOver(source, destination, fail_if_exists);
   }
+  bool FileIdentity(const std::string& path, FileId* id) override {
+    return Add(Op::FileIdentity, path).ok = inner_.FileIdentity(path, id);
+  }
   DWord LastError() override {
     Call& call = Add(Op::LastError, {});
     call.ok = true;
@@ -147,6 +151,10 @@ class TracingPlatform final : public Platform {
     const DWord length = inner_.FullPathName(path, buffer, size);
     Add(Op::FullPathName, path).ok = length != 0;
     return length;
+  }
+  bool WriteEvent(EventType type, DWord event_id,
+                  const std::vector<std::string>& strings) override {
+    return Add(Op::WriteEvent, {}).ok = inner_.WriteEvent(type, event_id, strings);
   }
 
  private:
@@ -264,7 +272,8 @@ std::vector<std::string> UserEntries(const WindowsModel& windows) {
 
 bool IsSpecifiedErrorBox(const std::string& message) {
   if (message == text::kCannotCreateDir) return true;
-  for (const char* value : {reg::kProfileImagePath, reg::kForceValue, reg::kAppData}) {
+  for (const char* value :
+       {reg::kProfileImagePath, reg::kForceValue, reg::kPilotValue, reg::kAppData}) {
     for (const char* pattern : {text::kInvalidRegType, text::kRegGetDataFailed}) {
       std::string expected = pattern;
       expected.replace(expected.find("%s"), 2, value);
@@ -324,8 +333,10 @@ const char* PrescribedSilence(const std::vector<Call>& calls, const Call& failed
   }
 }
 
-// The sweep over one machine, laid out by set_up on a fresh Machine.
-void Sweep(const std::function<void(Machine&)>& set_up) {
+// The sweep over one machine, laid out by set_up on a fresh Machine. A
+// machine under the pilot never loses an entry, whatever fails.
+enum class Deletions { kJustified, kNone };
+void Sweep(const std::function<void(Machine&)>& set_up, Deletions allowed = Deletions::kJustified) {
   Machine baseline;
   set_up(baseline);
   const std::vector<std::string> reference_before = Snapshot(baseline.windows, kReferenceFolder);
@@ -384,6 +395,9 @@ void Sweep(const std::function<void(Machine&)>& set_up) {
         if (answers.ReferenceListingFailed() || answers.SwitchUnreadable()) {
           EXPECT_TRUE(deleted.empty()) << "deleted " << deleted.front() << " after a failed read";
         }
+        if (allowed == Deletions::kNone) {
+          EXPECT_TRUE(deleted.empty()) << "deleted " << deleted.front() << " under the pilot";
+        }
         for (const auto& name : deleted) {
           EXPECT_TRUE(answers.NoCounterpart(name)) << "deleted " << name;
         }
@@ -420,6 +434,21 @@ void Sweep(const std::function<void(Machine&)>& set_up) {
         if (registry_box) {
           EXPECT_LE(m.windows.OpenKeys(), 1);
         }
+
+        // One event for a run that ended without an error box; a report that
+        // failed leaves the run as it was without one.
+        if (op == Op::WriteEvent) {
+          EXPECT_FALSE(error_box.has_value());
+          EXPECT_TRUE(m.windows.Events().empty());
+          EXPECT_EQ(m.view.log(), baseline_log);
+          for (int line = 1; line <= 4; ++line) {
+            EXPECT_EQ(m.view.Status(line), baseline.view.Status(line)) << "Label" << line;
+          }
+          EXPECT_EQ(m.view.timer_enabled(), baseline.view.timer_enabled());
+          EXPECT_EQ(Snapshot(m.windows, kUserFolder), user_after_baseline);
+        } else {
+          EXPECT_EQ(m.windows.Events().size(), error_box ? 0u : 1u);
+        }
       }
     }
   }
@@ -445,6 +474,25 @@ TEST(FaultSweepTest, ReturningUserWithProtectedAndLockedEntries) {
     m.windows.HoldOpen(InUserFolder("Locked.lnk"), true, true);
     m.windows.AddFolder(InReference("Tools"));
   });
+}
+
+TEST(FaultSweepTest, ReturningUserUnderTheMachinesPilot) {
+  Sweep(
+      [](Machine& m) {
+        CommonMachine(m);
+        // In all four places, so that no single failure can hide the pilot:
+        // a key or value reported missing passes the look-up on to the next.
+        for (const RegKey root : {kHkeyLocalMachine, kHkeyCurrentUser}) {
+          for (const char* key : {reg::kPolicyKey, reg::kMakerKey}) {
+            m.windows.SetString(root, key, reg::kPilotValue, "1");
+          }
+        }
+        m.GiveUserFolder({"Old.lnk", "Zed.lnk"});
+        m.windows.AddFile(InUserFolder("Stale.lnk"), "extra", win::kAttrReadOnly);
+        m.windows.AddFolder(InReference("Tools"));
+        m.windows.AddFile(InUserFolder("Tools"), "a file where the reference has a folder");
+      },
+      Deletions::kNone);
 }
 
 TEST(FaultSweepTest, FirstLogon) {

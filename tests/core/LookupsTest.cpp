@@ -163,6 +163,8 @@ TEST_F(LookupsTest, SwitchPrecedenceAndItsExactOneRule) {
     Machine m;
     Store(m.windows, kHkeyCurrentUser, reg::kMakerKey, reg::kForceValue, c.user);
     Store(m.windows, kHkeyLocalMachine, reg::kMakerKey, reg::kForceValue, c.machine);
+    // The pilot, decided by the user's policy, keeps out of the keys counted here.
+    m.windows.SetString(kHkeyCurrentUser, reg::kPolicyKey, reg::kPilotValue, "0");
 
     m.RunStartup();
 
@@ -217,8 +219,10 @@ TEST_F(LookupsTest, PolicyKeysComeBeforeThePreferences) {
     EXPECT_EQ(m.windows.KeyExists(kHkeyLocalMachine, reg::kPolicyKey),
               c.machine_policy.has_value());
     EXPECT_EQ(m.windows.KeyExists(kHkeyCurrentUser, reg::kPolicyKey), c.user_policy.has_value());
-    // A policy that decides leaves the preference keys unopened.
-    EXPECT_EQ(m.windows.Flushes(kHkeyCurrentUser, reg::kMakerKey), c.preferences_consulted ? 1 : 0);
+    // A policy that decides leaves the preference keys unopened; the pilot,
+    // stored nowhere, is looked for in all four.
+    EXPECT_EQ(m.windows.Flushes(kHkeyCurrentUser, reg::kMakerKey),
+              (c.preferences_consulted ? 1 : 0) + 1);
     EXPECT_EQ(m.windows.OpenKeys(), 0);
   }
 }
@@ -482,15 +486,22 @@ TEST_F(LookupsTest, FullRunCreatesMissingKeysFlushesEveryCloseAndLeavesNothingOp
   RunStartup();
 
   const std::string carol_key = std::string(reg::kProfileList) + "carol";
-  for (const auto& [root, key] :
-       std::vector<std::pair<RegKey, std::string>>{{kHkeyLocalMachine, carol_key},
-                                                   {kHkeyCurrentUser, reg::kMakerKey},
-                                                   {kHkeyLocalMachine, reg::kMakerKey},
-                                                   {kHkeyCurrentUser, reg::kShellFolders}}) {
+  // The maker's keys are read for both switches, Force and the pilot.
+  const struct {
+    RegKey root;
+    std::string key;
+    int flushes;
+  } keys[] = {{kHkeyLocalMachine, carol_key, 1},
+              {kHkeyCurrentUser, reg::kMakerKey, 2},
+              {kHkeyLocalMachine, reg::kMakerKey, 2},
+              {kHkeyCurrentUser, reg::kShellFolders, 1}};
+  for (const auto& [root, key, flushes] : keys) {
     SCOPED_TRACE(key);
     EXPECT_TRUE(windows.KeyExists(root, key));
-    EXPECT_EQ(windows.Flushes(root, key), 1);
+    EXPECT_EQ(windows.Flushes(root, key), flushes);
   }
+  EXPECT_FALSE(windows.KeyExists(kHkeyCurrentUser, reg::kPolicyKey));
+  EXPECT_FALSE(windows.KeyExists(kHkeyLocalMachine, reg::kPolicyKey));
   EXPECT_FALSE(windows.KeyExists(kHkeyCurrentUser, reg::kUserShellFolders));
   EXPECT_EQ(windows.Calls(Op::RegFlush), windows.Calls(Op::RegClose));
   EXPECT_EQ(windows.OpenKeys(), 0);

@@ -3,24 +3,47 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstdlib>
+#include <iterator>
 #include <stdexcept>
+#include <string_view>
 #include <thread>
+
+#include "win32/Wide.h"
 
 namespace pinwell::e2e {
 
 namespace {
 
+using win32::ShownText;
 using win32::UniqueRegKey;
+using win32::Wide;
 
 constexpr milliseconds kPollStep(20);
 constexpr UINT kMessageTimeoutMs = 5000;
 
-std::string Lower(std::string text) {
-  std::transform(text.begin(), text.end(), text.begin(), [](char c) {
-    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+std::wstring Lower(std::wstring text) {
+  std::transform(text.begin(), text.end(), text.begin(), [](wchar_t c) {
+    return (c >= L'A' && c <= L'Z') ? static_cast<wchar_t>(c - L'A' + L'a') : c;
   });
   return text;
+}
+
+// A test's own name or text as a wide string; one that is not UTF-8 is the
+// test's mistake.
+std::wstring WideOf(const std::string& utf8) {
+  const auto wide = Wide(utf8);
+  if (!wide) throw std::invalid_argument("not UTF-8: " + utf8);
+  return *wide;
+}
+
+std::wstring ClassName(HWND window) {
+  wchar_t name[256] = {};
+  const int length = ::GetClassNameW(window, name, static_cast<int>(std::size(name)));
+  return std::wstring(name, static_cast<std::size_t>(std::max(length, 0)));
+}
+
+LONG OpenKey(HKEY root, const std::string& path, REGSAM access, UniqueRegKey* key) {
+  return ::RegOpenKeyExW(root, WideOf(path).c_str(), 0, access, key->put());
 }
 
 }  // namespace
@@ -32,21 +55,25 @@ std::string ToWindowsPath(std::string path) {
 }
 
 std::string ExecutableUnderTest() {
-  const char* value = std::getenv("PINWELL32_EXE");
-  return value == nullptr ? std::string() : ToWindowsPath(value);
+  const DWORD size = ::GetEnvironmentVariableW(L"PINWELL32_EXE", nullptr, 0);
+  if (size == 0) return std::string();
+  std::wstring value(size, L'\0');
+  value.resize(::GetEnvironmentVariableW(L"PINWELL32_EXE", value.data(), size));
+  return ToWindowsPath(ShownText(value));
 }
 
 SavedRegistryValue::SavedRegistryValue(HKEY root, std::string key, std::string name)
     : root_(root), key_(std::move(key)), name_(std::move(name)) {
   UniqueRegKey opened;
-  if (::RegOpenKeyExA(root_, key_.c_str(), 0, KEY_READ, opened.put()) != ERROR_SUCCESS) return;
+  if (OpenKey(root_, key_, KEY_READ, &opened) != ERROR_SUCCESS) return;
+  const std::wstring wide_name = WideOf(name_);
   DWORD size = 0;
-  if (::RegQueryValueExA(opened.get(), name_.c_str(), nullptr, &type_, nullptr, &size) !=
+  if (::RegQueryValueExW(opened.get(), wide_name.c_str(), nullptr, &type_, nullptr, &size) !=
       ERROR_SUCCESS) {
     return;
   }
   data_.resize(size);
-  if (::RegQueryValueExA(opened.get(), name_.c_str(), nullptr, &type_, data_.data(), &size) ==
+  if (::RegQueryValueExW(opened.get(), wide_name.c_str(), nullptr, &type_, data_.data(), &size) ==
       ERROR_SUCCESS) {
     data_.resize(size);
     existed_ = true;
@@ -67,63 +94,79 @@ SavedRegistryValue::~SavedRegistryValue() {
 }
 
 void SavedRegistryValue::SetString(const std::string& text) {
-  Write(REG_SZ, text.c_str(), static_cast<DWORD>(text.size() + 1));
+  const std::wstring wide = WideOf(text);
+  Write(REG_SZ, wide.c_str(), static_cast<DWORD>((wide.size() + 1) * sizeof(wchar_t)));
 }
 
 void SavedRegistryValue::SetDword(DWORD value) { Write(REG_DWORD, &value, sizeof value); }
 
 void SavedRegistryValue::Remove() {
   UniqueRegKey opened;
-  if (::RegOpenKeyExA(root_, key_.c_str(), 0, KEY_SET_VALUE, opened.put()) == ERROR_SUCCESS) {
-    ::RegDeleteValueA(opened.get(), name_.c_str());
+  if (OpenKey(root_, key_, KEY_SET_VALUE, &opened) == ERROR_SUCCESS) {
+    ::RegDeleteValueW(opened.get(), WideOf(name_).c_str());
   }
 }
 
+// The wide call, so that the data read by RegQueryValueExW goes back as it was
+// and a string is stored in the program's own terms.
 void SavedRegistryValue::Write(DWORD type, const void* data, DWORD size) {
-  WriteValue(root_, key_, name_, type, data, size);
+  UniqueRegKey opened;
+  if (::RegCreateKeyExW(root_, WideOf(key_).c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE,
+                        KEY_SET_VALUE, nullptr, opened.put(), nullptr) != ERROR_SUCCESS) {
+    Fail("RegCreateKeyExW", key_);
+  }
+  if (::RegSetValueExW(opened.get(), WideOf(name_).c_str(), 0, type, static_cast<const BYTE*>(data),
+                       size) != ERROR_SUCCESS) {
+    Fail("RegSetValueExW", key_ + "\\" + name_);
+  }
 }
 
 KeyCleanup::KeyCleanup(HKEY root, const std::string& path) : root_(root) {
   for (size_t end = 0; end != std::string::npos;) {
     end = path.find('\\', end + 1);
     std::string level = path.substr(0, end);
-    if (!KeyExists(root_, level)) missing_.push_back(level);
+    UniqueRegKey key;
+    if (OpenKey(root_, level, KEY_READ, &key) != ERROR_SUCCESS) missing_.push_back(level);
   }
 }
 
 KeyCleanup::~KeyCleanup() {
   for (auto level = missing_.rbegin(); level != missing_.rend(); ++level) {
-    ::RegDeleteKeyA(root_, level->c_str());
+    ::RegDeleteKeyW(root_, WideOf(*level).c_str());
   }
 }
 
 Process Process::Start(const std::string& exe, const std::vector<std::string>& arguments,
                        const std::map<std::string, std::string>& overrides) {
-  // The environment block: ours without the overridden names, then the overrides.
-  std::string block;
-  if (char* strings = ::GetEnvironmentStringsA()) {
-    for (const char* entry = strings; *entry != '\0'; entry += std::string(entry).size() + 1) {
-      std::string text = entry;
-      size_t equals = text.find('=', 1);  // entries like "=C:=C:\" start with '='
-      std::string name = Lower(text.substr(0, equals));
-      bool replaced = std::any_of(overrides.begin(), overrides.end(),
-                                  [&](const auto& item) { return Lower(item.first) == name; });
-      if (!replaced) block += text + '\0';
+  // The environment block, wide: ours without the overridden names, then the
+  // overrides.
+  std::wstring block;
+  if (wchar_t* strings = ::GetEnvironmentStringsW()) {
+    for (const wchar_t* entry = strings; *entry != L'\0';
+         entry += std::wstring_view(entry).size() + 1) {
+      std::wstring text = entry;
+      size_t equals = text.find(L'=', 1);  // entries like "=C:=C:\" start with '='
+      std::wstring name = Lower(text.substr(0, equals));
+      bool replaced = std::any_of(overrides.begin(), overrides.end(), [&](const auto& item) {
+        return Lower(WideOf(item.first)) == name;
+      });
+      if (!replaced) block += text + L'\0';
     }
-    ::FreeEnvironmentStringsA(strings);
+    ::FreeEnvironmentStringsW(strings);
   }
-  for (const auto& [name, value] : overrides) block += name + "=" + value + '\0';
-  block += '\0';
+  for (const auto& [name, value] : overrides) block += WideOf(name + "=" + value) + L'\0';
+  block += L'\0';
 
   std::string command_line = "\"" + exe + "\"";
   for (const std::string& argument : arguments) command_line += " " + argument;
+  std::wstring wide_command_line = WideOf(command_line);
 
-  STARTUPINFOA startup{};
+  STARTUPINFOW startup{};
   startup.cb = sizeof startup;
   PROCESS_INFORMATION info{};
-  if (!::CreateProcessA(exe.c_str(), command_line.data(), nullptr, nullptr, FALSE, 0, block.data(),
-                        nullptr, &startup, &info)) {
-    Fail("CreateProcessA", command_line);
+  if (!::CreateProcessW(WideOf(exe).c_str(), wide_command_line.data(), nullptr, nullptr, FALSE,
+                        CREATE_UNICODE_ENVIRONMENT, block.data(), nullptr, &startup, &info)) {
+    Fail("CreateProcessW", command_line);
   }
   ::CloseHandle(info.hThread);
   return Process(info.hProcess, info.dwProcessId);
@@ -198,10 +241,10 @@ std::vector<HWND> ChildrenOf(HWND window) {
 
 bool HasVisibleIcon(HWND window) {
   for (HWND child : ChildrenOf(window)) {
-    if (Lower(ClassOf(child)) != "static" || (StyleOf(child) & SS_TYPEMASK) != SS_ICON) continue;
+    if (Lower(ClassName(child)) != L"static" || (StyleOf(child) & SS_TYPEMASK) != SS_ICON) continue;
     DWORD_PTR icon = 0;
     if (::IsWindowVisible(child) &&
-        ::SendMessageTimeoutA(child, STM_GETICON, 0, 0, SMTO_ABORTIFHUNG, kMessageTimeoutMs,
+        ::SendMessageTimeoutW(child, STM_GETICON, 0, 0, SMTO_ABORTIFHUNG, kMessageTimeoutMs,
                               &icon) &&
         icon != 0) {
       return true;
@@ -210,26 +253,22 @@ bool HasVisibleIcon(HWND window) {
   return false;
 }
 
-std::string ClassOf(HWND window) {
-  char name[256] = {};
-  ::GetClassNameA(window, name, sizeof name);
-  return name;
-}
+std::string ClassOf(HWND window) { return ShownText(ClassName(window)); }
 
 std::string TextOf(HWND window) {
   DWORD_PTR length = 0;
-  if (!::SendMessageTimeoutA(window, WM_GETTEXTLENGTH, 0, 0, SMTO_ABORTIFHUNG, kMessageTimeoutMs,
+  if (!::SendMessageTimeoutW(window, WM_GETTEXTLENGTH, 0, 0, SMTO_ABORTIFHUNG, kMessageTimeoutMs,
                              &length)) {
     return "<no answer to WM_GETTEXTLENGTH>";
   }
-  std::string text(length + 1, '\0');
+  std::wstring text(length + 1, L'\0');
   DWORD_PTR copied = 0;
-  if (!::SendMessageTimeoutA(window, WM_GETTEXT, text.size(), reinterpret_cast<LPARAM>(text.data()),
+  if (!::SendMessageTimeoutW(window, WM_GETTEXT, text.size(), reinterpret_cast<LPARAM>(text.data()),
                              SMTO_ABORTIFHUNG, kMessageTimeoutMs, &copied)) {
     return "<no answer to WM_GETTEXT>";
   }
   text.resize(copied);
-  return text;
+  return ShownText(text);
 }
 
 RECT RectIn(HWND window, HWND parent) {
@@ -239,21 +278,21 @@ RECT RectIn(HWND window, HWND parent) {
   return rect;
 }
 
-LONG StyleOf(HWND window) { return ::GetWindowLongA(window, GWL_STYLE); }
-LONG ExStyleOf(HWND window) { return ::GetWindowLongA(window, GWL_EXSTYLE); }
+LONG StyleOf(HWND window) { return ::GetWindowLongW(window, GWL_STYLE); }
+LONG ExStyleOf(HWND window) { return ::GetWindowLongW(window, GWL_EXSTYLE); }
 
 void Click(HWND button) {
   DWORD_PTR ignored = 0;
-  ::SendMessageTimeoutA(button, BM_CLICK, 0, 0, SMTO_ABORTIFHUNG, kMessageTimeoutMs, &ignored);
+  ::SendMessageTimeoutW(button, BM_CLICK, 0, 0, SMTO_ABORTIFHUNG, kMessageTimeoutMs, &ignored);
 }
 
-void PostClose(HWND window) { ::PostMessageA(window, WM_CLOSE, 0, 0); }
+void PostClose(HWND window) { ::PostMessageW(window, WM_CLOSE, 0, 0); }
 
-void PostSystemClose(HWND window) { ::PostMessageA(window, WM_SYSCOMMAND, SC_CLOSE, 0); }
+void PostSystemClose(HWND window) { ::PostMessageW(window, WM_SYSCOMMAND, SC_CLOSE, 0); }
 
 LRESULT QueryEndSession(HWND window) {
   DWORD_PTR answer = 0;
-  if (!::SendMessageTimeoutA(window, WM_QUERYENDSESSION, 0, 0, SMTO_ABORTIFHUNG, kMessageTimeoutMs,
+  if (!::SendMessageTimeoutW(window, WM_QUERYENDSESSION, 0, 0, SMTO_ABORTIFHUNG, kMessageTimeoutMs,
                              &answer)) {
     return 0;
   }
@@ -279,9 +318,9 @@ HWND WaitForFocus(HWND window, HWND wanted, milliseconds timeout) {
 
 void PressKey(HWND target, WORD virtual_key) {
   // Repeat count 1 and the key's scan code; a release also has bits 30 and 31.
-  LPARAM scan = static_cast<LPARAM>(::MapVirtualKeyA(virtual_key, MAPVK_VK_TO_VSC)) << 16;
-  ::PostMessageA(target, WM_KEYDOWN, virtual_key, scan | 1);
-  ::PostMessageA(target, WM_KEYUP, virtual_key, scan | 1 | (LPARAM(3) << 30));
+  LPARAM scan = static_cast<LPARAM>(::MapVirtualKeyW(virtual_key, MAPVK_VK_TO_VSC)) << 16;
+  ::PostMessageW(target, WM_KEYDOWN, virtual_key, scan | 1);
+  ::PostMessageW(target, WM_KEYUP, virtual_key, scan | 1 | (LPARAM(3) << 30));
 }
 
 HeldShift::HeldShift(HWND window)

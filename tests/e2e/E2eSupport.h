@@ -1,6 +1,8 @@
 // What the end-to-end tests need around a real Pinwell32.exe: folders and files
 // to lay out, registry values to set and put back, a process started with an
 // environment of its own, and the windows of that process to find and read.
+// Names and texts are UTF-8 here, as in the program; the calls are the wide
+// ones.
 #pragma once
 
 #include <chrono>
@@ -43,6 +45,7 @@ class SavedRegistryValue {
   SavedRegistryValue(const SavedRegistryValue&) = delete;
   SavedRegistryValue& operator=(const SavedRegistryValue&) = delete;
 
+  // A REG_SZ of the text in UTF-16, its zero included.
   void SetString(const std::string& text);
   void SetDword(DWORD value);
   void Remove();
@@ -75,7 +78,8 @@ class KeyCleanup {
 class Process {
  public:
   // `overrides` replace (or add) environment variables of this process's own
-  // environment for the child; the rest is inherited.
+  // environment for the child; the rest is inherited. The child gets a wide
+  // environment block, so that a value holds any character.
   static Process Start(const std::string& exe, const std::vector<std::string>& arguments,
                        const std::map<std::string, std::string>& overrides);
   Process(Process&& other) noexcept;
@@ -104,7 +108,8 @@ std::vector<HWND> ChildrenOf(HWND window);
 // Whether a visible child of `window` is an icon part (a static of style
 // SS_ICON) that shows an icon.
 bool HasVisibleIcon(HWND window);
-// WM_GETTEXT, which also works across processes.
+// The window's text as UTF-8, read with the wide WM_GETTEXT, which also works
+// across processes; a lone surrogate shows as "<U+D800>".
 std::string TextOf(HWND window);
 // The window's rectangle in the client coordinates of `parent`.
 RECT RectIn(HWND window, HWND parent);

@@ -1,12 +1,15 @@
 // The resources of the built Pinwell32.exe, read back as Windows reads them:
 // the version information through the version API, the icon MAINICON through
-// the resource API on the file loaded as data.
+// the resource API on the file loaded as data; the wide calls throughout.
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <cwchar>
 #include <set>
+#include <string_view>
 
 #include "E2eSupport.h"
+#include "win32/Wide.h"
 
 namespace pinwell::e2e {
 namespace {
@@ -16,18 +19,22 @@ class ResourcesTest : public testing::Test {
   void SetUp() override {
     exe_ = ExecutableUnderTest();
     ASSERT_FALSE(exe_.empty()) << "PINWELL32_EXE must name the executable under test";
+    const std::wstring exe = win32::WideText(exe_);
     DWORD ignored = 0;
-    DWORD size = ::GetFileVersionInfoSizeA(exe_.c_str(), &ignored);
+    DWORD size = ::GetFileVersionInfoSizeW(exe.c_str(), &ignored);
     ASSERT_GT(size, 0u) << "no version information in " << exe_;
     version_.resize(size);
-    ASSERT_TRUE(::GetFileVersionInfoA(exe_.c_str(), 0, size, version_.data()));
+    ASSERT_TRUE(::GetFileVersionInfoW(exe.c_str(), 0, size, version_.data()));
   }
 
-  // A block of the version information, or nullptr with its size 0.
+  // A block of the version information, or nullptr with its size 0 (a
+  // string's size counts its wide characters).
   const void* Query(const std::string& path, UINT* size) {
     void* found = nullptr;
     *size = 0;
-    if (!::VerQueryValueA(version_.data(), path.c_str(), &found, size)) return nullptr;
+    if (!::VerQueryValueW(version_.data(), win32::WideText(path).c_str(), &found, size)) {
+      return nullptr;
+    }
     return found;
   }
 
@@ -74,11 +81,11 @@ TEST_F(ResourcesTest, VersionStringsHoldTheProductTexts) {
   };
   for (const Case& c : cases) {
     UINT size = 0;
-    const char* text = static_cast<const char*>(
+    const auto* text = static_cast<const wchar_t*>(
         Query(std::string("\\StringFileInfo\\040C04E4\\") + c.name, &size));
     ASSERT_NE(text, nullptr) << c.name << " is missing";
-    std::string value = size == 0 ? std::string() : std::string(text, strnlen(text, size));
-    EXPECT_EQ(value, c.value) << c.name;
+    const std::wstring_view value(text, size == 0 ? 0 : wcsnlen(text, size));
+    EXPECT_EQ(win32::ShownText(value), c.value) << c.name;
   }
 }
 
@@ -98,14 +105,15 @@ struct IconGroupEntry {
 TEST(IconTest, MainIconIsOneOpaque32By32ImageIn16StandardColours) {
   std::string exe = ExecutableUnderTest();
   ASSERT_FALSE(exe.empty()) << "PINWELL32_EXE must name the executable under test";
-  HMODULE module = ::LoadLibraryExA(exe.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
+  HMODULE module =
+      ::LoadLibraryExW(win32::WideText(exe).c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
   ASSERT_NE(module, nullptr) << exe;
   struct Unload {
     HMODULE module;
     ~Unload() { ::FreeLibrary(module); }
   } unload{module};
 
-  HRSRC group = ::FindResourceA(module, "MAINICON", MAKEINTRESOURCEA(14) /* RT_GROUP_ICON */);
+  HRSRC group = ::FindResourceW(module, L"MAINICON", MAKEINTRESOURCEW(14) /* RT_GROUP_ICON */);
   ASSERT_NE(group, nullptr) << "no icon group named MAINICON";
   auto* header = static_cast<const IconGroupHeader*>(::LockResource(::LoadResource(module, group)));
   ASSERT_NE(header, nullptr);
@@ -117,7 +125,7 @@ TEST(IconTest, MainIconIsOneOpaque32By32ImageIn16StandardColours) {
   EXPECT_EQ(entry->colours, 16);
 
   HRSRC image =
-      ::FindResourceA(module, MAKEINTRESOURCEA(entry->id), MAKEINTRESOURCEA(3) /* RT_ICON */);
+      ::FindResourceW(module, MAKEINTRESOURCEW(entry->id), MAKEINTRESOURCEW(3) /* RT_ICON */);
   ASSERT_NE(image, nullptr) << "the group names image " << entry->id << ", which is missing";
   DWORD size = ::SizeofResource(module, image);
   auto* bits = static_cast<const BYTE*>(::LockResource(::LoadResource(module, image)));

@@ -10,6 +10,7 @@
 
 #include "E2eSupport.h"
 #include "sync/StartupRun.h"
+#include "win32/Wide.h"
 
 namespace pinwell::e2e {
 namespace {
@@ -22,8 +23,9 @@ constexpr char kMakerKey[] = "Software\\Norvane\\Halvard";
 constexpr char kProfileList[] = "Software\\Microsoft\\Windows\\CurrentVersion\\ProfileList\\";
 constexpr char kQuickLaunch[] = "\\Microsoft\\Internet Explorer\\Quick Launch";
 constexpr char kForceSuffix[] = "   Force Exact Synchro Enabled";
+// UTF-8, as the window's texts are read.
 constexpr char kTypeError[] =
-    "Type de donn\xE9"
+    "Type de donn\xC3\xA9"
     "es incorrect pour 'PinwellForce'";
 
 // Wine starts a process in a few seconds; these bounds are generous on purpose.
@@ -142,7 +144,8 @@ int LabelTextWidth(const std::string& text, bool prefixes) {
                              DEFAULT_PITCH | FF_DONTCARE, "MS Sans Serif");
   HGDIOBJ old = ::SelectObject(dc, font);
   RECT rect{0, 0, 0, 0};
-  ::DrawTextA(dc, text.c_str(), static_cast<int>(text.size()), &rect,
+  const std::wstring wide = win32::WideText(text);
+  ::DrawTextW(dc, wide.c_str(), static_cast<int>(wide.size()), &rect,
               DT_CALCRECT | DT_SINGLELINE | DT_LEFT | (prefixes ? 0 : DT_NOPREFIX));
   ::SelectObject(dc, old);
   ::DeleteObject(font);
@@ -481,7 +484,8 @@ TEST_P(SwitchOfWrongTypeTest, ErrorBoxComesFirstThenThePartialWindowStays) {
   std::string exe = exe_;
   if (c.exe_name != nullptr) {
     exe = layout.base + "\\" + c.exe_name;
-    ASSERT_TRUE(::CopyFileA(exe_.c_str(), exe.c_str(), FALSE)) << exe;
+    ASSERT_TRUE(::CopyFileW(win32::WideText(exe_).c_str(), win32::WideText(exe).c_str(), FALSE))
+        << exe;
   }
   user_force_.SetDword(1);
 
@@ -533,8 +537,8 @@ TEST_F(StartupWindowTest, ErrorEndingInALetterIsShownWithAPeriod) {
   HWND box = WaitForWindow(process, "#32770", kStartTimeout);
   ASSERT_NE(box, nullptr) << "no error box";
   EXPECT_EQ(TextOf(::GetDlgItem(box, 0xFFFF)),
-            "Impossible de cr\xE9"
-            "er le r\xE9pertoire.");
+            "Impossible de cr\xC3\xA9"
+            "er le r\xC3\xA9pertoire.");
   EXPECT_EQ(TextOf(box), "Pinwell32") << "error box caption";
   Click(::GetDlgItem(box, IDOK));
 
@@ -552,8 +556,9 @@ TEST_F(StartupWindowTest, ErrorEndingInALetterIsShownWithAPeriod) {
 // The application window's caption comes from the executable's file name,
 // never from the form, whose caption stays "Pinwell32".
 struct TitleCase {
-  const char* exe_name;
+  const char* exe_name;  // UTF-8
   const char* title;
+  const char* test_name = nullptr;  // for a file name that is not ASCII
 };
 
 void PrintTo(const TitleCase& c, std::ostream* out) { *out << c.exe_name; }
@@ -565,7 +570,8 @@ TEST_P(ApplicationTitleTest, TitleFollowsTheFileName) {
   const TitleCase& c = GetParam();
   Layout layout = Prepare("title", "e2etitle");
   std::string exe = layout.base + "\\" + c.exe_name;
-  ASSERT_TRUE(::CopyFileA(exe_.c_str(), exe.c_str(), FALSE)) << exe;
+  ASSERT_TRUE(::CopyFileW(win32::WideText(exe_).c_str(), win32::WideText(exe).c_str(), FALSE))
+      << exe;
 
   Process process = Start(layout, {"x"}, exe);
   HWND form = WaitForWindow(process, "TForm1", kStartTimeout);
@@ -582,8 +588,16 @@ TEST_P(ApplicationTitleTest, TitleFollowsTheFileName) {
 INSTANTIATE_TEST_SUITE_P(FileNames, ApplicationTitleTest,
                          testing::Values(TitleCase{"SYNC.EXE", "Sync"},
                                          TitleCase{"MY.TOOL.EXE", "My"},
-                                         TitleCase{"qL.SYNC.exe", "ql"}),
+                                         TitleCase{"qL.SYNC.exe", "ql"},
+                                         // ŁÓDŹ.EXE gives Łódź.
+                                         TitleCase{"\xC5\x81\xC3\x93"
+                                                   "D\xC5\xB9.EXE",
+                                                   "\xC5\x81\xC3\xB3"
+                                                   "d\xC5\xBA",
+                                                   "Polish_EXE"}),
                          [](const auto& info) {
+                           if (info.param.test_name != nullptr)
+                             return std::string(info.param.test_name);
                            std::string name = info.param.exe_name;
                            std::replace(name.begin(), name.end(), '.', '_');
                            return name;
@@ -608,6 +622,140 @@ TEST_F(StartupWindowTest, UserNameWithAmpersandIsShownAsItIs) {
     EXPECT_NEAR(box.right - box.left, LabelTextWidth(TextOf(label3), false), 1)
         << "sized with the \"&\" drawn";
   }
+
+  Click(Child(form, kCloseId));
+  ExpectEndsWithCodeZero(process);
+}
+
+// --- Names as they are, paths of any length ----------------------------------------------------
+
+// The run log split into its lines.
+std::vector<std::string> LinesOf(const std::string& text) {
+  std::vector<std::string> lines;
+  std::size_t start = 0;
+  for (std::size_t end; (end = text.find("\r\n", start)) != std::string::npos; start = end + 2) {
+    lines.push_back(text.substr(start, end - start));
+  }
+  return lines;
+}
+
+// User folders past MAX_PATH are created, synchronised and pruned like short
+// ones, and the window closes itself.
+TEST_F(StartupWindowTest, UserFoldersOfAnyLengthAreSynchronisedExactly) {
+  for (const std::size_t length : {259u, 270u, 300u}) {
+    SCOPED_TRACE(length);
+    Layout layout = Prepare("long" + std::to_string(length), "e2elong");
+    const std::size_t tail = 1 + std::string(kQuickLaunch).size();
+    layout.app_data = layout.base + "\\" + std::string(length - layout.base.size() - tail, 'x');
+    layout.user = layout.app_data + kQuickLaunch;
+    ASSERT_EQ(layout.user.size(), length);
+    shell_app_data_.SetString(layout.app_data);
+    MakeFolders(layout.user);
+    Lay(layout.user, kUserBefore);
+
+    Process process = Start(layout, {});
+    HWND form = WaitForWindow(process, "TForm1", kStartTimeout);
+    ASSERT_NE(form, nullptr) << "no window shown";
+    EXPECT_EQ(TextOf(Child(form, kMemoId)), Log(FullRunLog(layout)));
+    ExpectEndsWithCodeZero(process, kAutoCloseWithin);
+    ExpectUserFolderMirrorsReference(layout);
+    RemoveTree(layout.base);
+  }
+}
+
+// Names outside code page 1252 reach the user folder, and are pruned, by their
+// own names; the fullwidth "．．＼victim.txt" is pruned itself, and victim.txt
+// above the user folder stays. The window shows the names as they are.
+TEST_F(StartupWindowTest, NamesOutsideTheCodePageAreCopiedAndPrunedAsTheyAre) {
+  Layout layout = Prepare("unicode", "e2eunicode");
+  const std::vector<Entry> reference_extra = {
+      {"\xC5\x81\xC3\xB3\x64\xC5\xBA.lnk", "shortcut: Lodz"},  // Łódź.lnk
+      {"\xCE\xA9mega.lnk", "shortcut: Omega"},                 // Ωmega.lnk
+  };
+  const std::vector<std::string> extras = {
+      "\xD0\x93\xD0\xBE\xD1\x81\xD1\x82\xD1\x8C.lnk",  // Гость.lnk
+      "\xEF\xBC\x8E\xEF\xBC\x8E\xEF\xBC\xBC"
+      "victim.txt",  // ．．＼victim.txt
+  };
+  Lay(layout.reference, reference_extra);
+  MakeFolders(layout.user);
+  Lay(layout.user, kUserBefore);
+  for (const std::string& name : extras) WriteFile(layout.user + "\\" + name, "extra");
+  const std::string victim = layout.app_data + "\\Microsoft\\Internet Explorer\\victim.txt";
+  WriteFile(victim, "not the run's");
+
+  Process process = Start(layout, {"/logon"});
+  HWND form = WaitForWindow(process, "TForm1", kStartTimeout);
+  ASSERT_NE(form, nullptr) << "no window shown";
+
+  std::vector<std::string> expected = FullRunLog(layout);
+  for (const std::string& name : extras)
+    expected.push_back("Deleting " + layout.user + "\\" + name);
+  const std::vector<std::string> lines = LinesOf(TextOf(Child(form, kMemoId)));
+  EXPECT_EQ(std::multiset<std::string>(lines.begin(), lines.end()),
+            std::multiset<std::string>(expected.begin(), expected.end()));
+  for (const Entry& entry : reference_extra) {
+    EXPECT_EQ(ReadFile(layout.user + "\\" + entry.name).value_or("<missing>"), entry.content)
+        << entry.name;
+  }
+  for (const std::string& name : extras) {
+    EXPECT_FALSE(ReadFile(layout.user + "\\" + name).has_value()) << name;
+  }
+  EXPECT_EQ(ReadFile(victim).value_or("<missing>"), "not the run's");
+  EXPECT_EQ(ListFolder(layout.user).size(), kReference.size() + reference_extra.size());
+
+  Click(Child(form, kCloseId));
+  ExpectEndsWithCodeZero(process);
+}
+
+// A user named with a letter outside code page 1252 gets their own folder,
+// and the folder of the name a best-fit spelling gives is left alone.
+TEST_F(StartupWindowTest, UserNameAndFolderOutsideTheCodePageAreReadAsTheyAre) {
+  const std::string lukasz = "\xC5\x81ukasz";  // Łukasz
+  Layout layout = Prepare("users", lukasz);
+  layout.app_data = layout.base + "\\users\\" + lukasz + "\\AppData\\Roaming";
+  layout.user = layout.app_data + kQuickLaunch;
+  shell_app_data_.SetString(layout.app_data);
+  MakeFolders(layout.user);
+  Lay(layout.user, kUserBefore);
+  const std::string other = layout.base + "\\users\\Lukasz\\AppData\\Roaming" + kQuickLaunch;
+  MakeFolders(other);
+  WriteFile(other + "\\Stale Game.lnk", "another user's");
+
+  Process process = Start(layout, {"/logon"});
+  HWND form = WaitForWindow(process, "TForm1", kStartTimeout);
+  ASSERT_NE(form, nullptr) << "no window shown";
+  EXPECT_EQ(TextOf(Child(form, 1003)), ExpectedLabel3(layout, true));
+  EXPECT_EQ(TextOf(Child(form, 1004)), "Application Data Folder is: " + layout.app_data);
+  EXPECT_EQ(TextOf(Child(form, kMemoId)), Log(FullRunLog(layout)));
+  ExpectUserFolderMirrorsReference(layout);
+  EXPECT_EQ(ListFolder(other), std::vector<std::string>{"Stale Game.lnk"});
+  EXPECT_EQ(ReadFile(other + "\\Stale Game.lnk").value_or("<missing>"), "another user's");
+
+  Click(Child(form, kCloseId));
+  ExpectEndsWithCodeZero(process);
+}
+
+// The pilot set by the machine's policy: the prune pass says what it would
+// delete, and the user's extras stay.
+TEST_F(StartupWindowTest, PilotFromTheMachinesPolicySaysWhatWouldGoAndDeletesNothing) {
+  constexpr char kPolicyKey[] = "Software\\Policies\\Norvane\\Halvard";
+  KeyCleanup policy_key(HKEY_LOCAL_MACHINE, kPolicyKey);
+  SavedRegistryValue pilot(HKEY_LOCAL_MACHINE, kPolicyKey, "PinwellPilot");
+  pilot.SetString("1");
+  Layout layout = Prepare("pilot", "e2epilot");
+  MakeFolders(layout.user);
+  Lay(layout.user, kUserBefore);
+
+  Process process = Start(layout, {"/logon"});
+  HWND form = WaitForWindow(process, "TForm1", kStartTimeout);
+  ASSERT_NE(form, nullptr) << "no window shown";
+  EXPECT_EQ(TextOf(Child(form, 1003)), ExpectedLabel3(layout, true) + " (pilot)");
+  std::vector<std::string> expected = FullRunLog(layout);
+  expected.back() = "Would delete " + layout.user + "\\Stale Game.lnk";
+  EXPECT_EQ(TextOf(Child(form, kMemoId)), Log(expected));
+  EXPECT_EQ(ReadFile(layout.user + "\\Stale Game.lnk").value_or("<missing>"), "shortcut: game");
+  EXPECT_EQ(ReadFile(layout.user + "\\Mail.lnk").value_or("<missing>"), "shortcut: mail v2");
 
   Click(Child(form, kCloseId));
   ExpectEndsWithCodeZero(process);

@@ -3,7 +3,8 @@
 // objects and resources, runs its entry function once, and reads the windows
 // from a thread timer while the message loop runs, the window shown. Run in a
 // prefix of 96 dpi and in one of 120 dpi (PINWELL_TEST_DPI names the density
-// the run must have), where the whole window must be scaled.
+// the run must have), where the whole window must be scaled. The window's own
+// operations are then driven directly with texts outside code page 1252.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -11,6 +12,9 @@
 #include <string>
 
 #include "E2eSupport.h"
+#include "PinwellGUI.h"
+#include "win32/Wide.h"
+#include "win32/ui/Application.h"
 
 namespace pinwell::e2e {
 namespace {
@@ -31,10 +35,10 @@ constexpr int kMemo = 4;
 constexpr int kClose = 5;
 
 struct PartSeen {
-  RECT box{};  // in the form's client area
-  std::string text;
+  RECT box{};        // in the form's client area
+  std::string text;  // UTF-8
   HFONT font = nullptr;
-  LOGFONTA logfont{};
+  LOGFONTW logfont{};
   int text_width = 0;  // of the text, drawn in the part's font
   int text_height = 0;
 };
@@ -57,12 +61,14 @@ struct Seen {
 Seen* g_seen = nullptr;
 bool g_done = false;
 
-std::string WindowText(HWND window) {
-  std::string text(static_cast<std::size_t>(::GetWindowTextLengthA(window)) + 1, '\0');
+std::wstring WideWindowText(HWND window) {
+  std::wstring text(static_cast<std::size_t>(::GetWindowTextLengthW(window)) + 1, L'\0');
   text.resize(static_cast<std::size_t>(
-      ::GetWindowTextA(window, text.data(), static_cast<int>(text.size()))));
+      ::GetWindowTextW(window, text.data(), static_cast<int>(text.size()))));
   return text;
 }
+
+std::string WindowText(HWND window) { return win32::ShownText(WideWindowText(window)); }
 
 HWND OwnWindow(const char* class_name) {
   HWND found = nullptr;
@@ -85,14 +91,15 @@ HWND OwnWindow(const char* class_name) {
 PartSeen SeePart(HWND form, HWND part) {
   PartSeen seen;
   seen.box = RectIn(part, form);
-  seen.text = WindowText(part);
-  seen.font = reinterpret_cast<HFONT>(::SendMessageA(part, WM_GETFONT, 0, 0));
+  const std::wstring text = WideWindowText(part);
+  seen.text = win32::ShownText(text);
+  seen.font = reinterpret_cast<HFONT>(::SendMessageW(part, WM_GETFONT, 0, 0));
   if (seen.font == nullptr) return seen;
-  ::GetObjectA(seen.font, sizeof seen.logfont, &seen.logfont);
+  ::GetObjectW(seen.font, sizeof seen.logfont, &seen.logfont);
   HDC dc = ::GetDC(nullptr);
   HGDIOBJ previous = ::SelectObject(dc, seen.font);
   RECT bounds{0, 0, 0, 0};
-  ::DrawTextA(dc, seen.text.c_str(), static_cast<int>(seen.text.size()), &bounds,
+  ::DrawTextW(dc, text.c_str(), static_cast<int>(text.size()), &bounds,
               DT_CALCRECT | DT_SINGLELINE | DT_NOPREFIX);
   ::SelectObject(dc, previous);
   ::ReleaseDC(nullptr, dc);
@@ -114,8 +121,8 @@ void CALLBACK Observe(HWND /*window*/, UINT /*message*/, UINT_PTR timer, DWORD /
     seen.owner_visible = ::IsWindowVisible(owner) != FALSE;
     seen.owner_title = WindowText(owner);
     ::GetWindowRect(owner, &seen.owner_rect);
-    seen.big_icon = reinterpret_cast<HICON>(::SendMessageA(owner, WM_GETICON, ICON_BIG, 0));
-    seen.small_icon = reinterpret_cast<HICON>(::SendMessageA(owner, WM_GETICON, ICON_SMALL, 0));
+    seen.big_icon = reinterpret_cast<HICON>(::SendMessageW(owner, WM_GETICON, ICON_BIG, 0));
+    seen.small_icon = reinterpret_cast<HICON>(::SendMessageW(owner, WM_GETICON, ICON_SMALL, 0));
   }
   ::GetClientRect(form, &seen.client);
   ::GetWindowRect(form, &seen.outer);
@@ -126,7 +133,7 @@ void CALLBACK Observe(HWND /*window*/, UINT /*message*/, UINT_PTR timer, DWORD /
     HWND part = ::GetDlgItem(form, kFirstPartId + index);
     if (part != nullptr) seen.parts[index] = SeePart(form, part);
   }
-  ::PostMessageA(form, WM_CLOSE, 0, 0);
+  ::PostMessageW(form, WM_CLOSE, 0, 0);
 }
 
 // A layout value at 96 dpi brought to the screen: the scale is the text height
@@ -172,8 +179,8 @@ class WindowInsideTest : public testing::Test {
     app_data.SetString(std::string(kBase) + "\\AppData");
     user_force.Remove();
     machine_force.Remove();
-    ::SetEnvironmentVariableA("USERNAME", "e2einside");
-    ::SetEnvironmentVariableA("windir", (std::string(kBase) + "\\WINDOWS").c_str());
+    ::SetEnvironmentVariableW(L"USERNAME", L"e2einside");
+    ::SetEnvironmentVariableW(L"windir", win32::WideText(std::string(kBase) + "\\WINDOWS").c_str());
 
     static Seen seen;
     g_seen = &seen;
@@ -224,7 +231,7 @@ TEST_F(WindowInsideTest, LabelsAndCloseUseTheWindowsFontAndTheLogViewItsOwn) {
   for (const Case& c : cases) {
     const PartSeen& part = seen().parts[c.part];
     ASSERT_NE(part.font, nullptr) << c.name << " has no font of its own";
-    EXPECT_STREQ(part.logfont.lfFaceName, "MS Sans Serif") << c.name;
+    EXPECT_EQ(win32::ShownText(part.logfont.lfFaceName), "MS Sans Serif") << c.name;
     EXPECT_EQ(part.logfont.lfHeight, c.height) << c.name << " at " << dpi << " dpi";
     EXPECT_EQ(part.logfont.lfWeight, FW_NORMAL) << c.name;
     EXPECT_FALSE(part.logfont.lfItalic || part.logfont.lfUnderline || part.logfont.lfStrikeOut)
@@ -274,6 +281,75 @@ TEST_F(WindowInsideTest, WholeWindowIsScaledToTheScreensDensity) {
     EXPECT_EQ(box.right, scale(c.left + c.width)) << c.name;
     EXPECT_EQ(box.bottom, scale(c.top + c.height)) << c.name;
   }
+}
+
+// Texts outside code page 1252, in UTF-8 as the run writes them: Łukasz,
+// Łódź.lnk, Ωmega.lnk and an emoji outside the Basic Multilingual Plane.
+constexpr char kUserLine[] = "UserName=\xC5\x81ukasz       Windows Directory=C:\\WINDOWS";
+constexpr char kPolishLine[] =
+    "Copying \xC5\x81\xC3\xB3"
+    "d\xC5\xBA.lnk ...";
+constexpr char kGreekLine[] = "Deleting C:\\q\\\xCE\xA9mega.lnk";
+constexpr char kEmojiLine[] = "Copying \xF0\x9F\x98\x80.lnk ...";
+// A stray byte: no UTF-8.
+constexpr char kNotUtf8Line[] = "Copying \xFF.lnk ...";
+
+// The main window's parts given such texts through its view operations, read
+// back with the wide calls: the status line as set, sized to the text as
+// drawn, and read by the run as it wrote it; the run log kept before the
+// window is shown and appended after. A line that is not UTF-8 is left out
+// alone, its line break kept.
+TEST(WindowTextsTest, StatusLinesAndRunLogShowEveryCharacter) {
+  TForm1 form;
+  form.Create(nullptr);
+  form.SetStatus(3, kUserLine);
+  form.ClearLog();
+  form.AppendLog(kPolishLine);
+  form.AppendLog(kNotUtf8Line);
+  form.Show();
+  form.AppendLog(kGreekLine);
+  form.AppendLog(kEmojiLine);
+
+  EXPECT_EQ(form.Status(3), kUserLine) << "Label3 read back as the run extends it";
+  const PartSeen label = SeePart(form.handle(), ::GetDlgItem(form.handle(), 1003));
+  EXPECT_EQ(label.text, kUserLine);
+  EXPECT_NEAR(label.box.right - label.box.left, label.text_width, 1) << "sized to its text";
+  EXPECT_EQ(WindowText(::GetDlgItem(form.handle(), 1005)),
+            std::string(kPolishLine) + "\r\n\r\n" + kGreekLine + "\r\n" + kEmojiLine + "\r\n");
+  form.Destroy();
+}
+
+// What the error box showed, read by a thread timer while it is up.
+struct BoxSeen {
+  std::string caption;
+  std::string text;
+};
+BoxSeen* g_box = nullptr;
+
+void CALLBACK ObserveBox(HWND /*window*/, UINT /*message*/, UINT_PTR timer, DWORD /*time*/) {
+  HWND box = OwnWindow("#32770");
+  if (box == nullptr || !::IsWindowVisible(box)) return;
+  ::KillTimer(nullptr, timer);
+  g_box->caption = WindowText(box);
+  g_box->text = WindowText(::GetDlgItem(box, 0xFFFF));
+  ::PostMessageW(::GetDlgItem(box, IDOK), BM_CLICK, 0, 0);
+}
+
+// The error box takes its UTF-8 message, with the period rule, and the title.
+TEST(WindowTextsTest, ErrorBoxShowsTheMessageAsItIs) {
+  constexpr char kMessage[] =
+      "Impossible de cr\xC3\xA9"
+      "er le r\xC3\xA9pertoire C:\\users\\\xC5\x81ukasz";
+  pinwell::ui::TApplication application;
+  BoxSeen seen;
+  g_box = &seen;
+  const UINT_PTR timer = ::SetTimer(nullptr, 0, 20, &ObserveBox);
+  ASSERT_NE(timer, 0u);
+  application.ShowException(kMessage);
+  ::KillTimer(nullptr, timer);
+  g_box = nullptr;
+  EXPECT_EQ(seen.text, std::string(kMessage) + ".");
+  EXPECT_EQ(seen.caption, kTitle);
 }
 
 }  // namespace

@@ -23,7 +23,8 @@ Family FamilyOf(Op op) {
     case Op::ChangeDirectory:
     case Op::RemoveFile:
     case Op::CopyOver:
-    case Op::FullPathName: return Family::Files;
+    case Op::FullPathName:
+    case Op::FileIdentity: return Family::Files;
     case Op::RegCreate:
     case Op::RegOpen:
     case Op::RegQuery:
@@ -31,6 +32,7 @@ Family FamilyOf(Op op) {
     case Op::RegClose: return Family::Registry;
     case Op::EnvironmentValue: return Family::Environment;
     case Op::CommandLine:
+    case Op::WriteEvent:
     case Op::LastError: return Family::None;
   }
   return Family::None;

@@ -41,10 +41,10 @@ FileNode* WindowsModel::Impl::MakeFolders(const ParsedPath& parsed, std::size_t 
                                           const std::string& path) {
   const auto drive = drives.find(parsed.drive);
   if (drive == drives.end()) throw std::invalid_argument("model: no drive for: " + path);
-  FileNode* folder = drive->second.get();
+  FileNode* folder = detail::Followed(drive->second.get());
   for (std::size_t i = 0; i < count; ++i) {
     const std::string& part = parsed.parts[i];
-    FileNode* child = folder->Child(part);
+    FileNode* child = detail::Followed(folder->Child(part));
     if (child == nullptr) child = AddChild(folder, part, true);
     if (!child->folder) throw std::invalid_argument("model: a file is in the way: " + path);
     folder = child;
@@ -58,6 +58,8 @@ FileNode* WindowsModel::Impl::AddChild(FileNode* folder, const std::string& name
   node->folder = is_folder;
   node->attributes = is_folder ? win::kAttrDirectory : win::kAttrArchive;
   node->write_time = Tick();
+  node->volume_serial = folder->volume_serial;
+  node->file_index = NewFileIndex();
   FileNode* added = node.get();
   folder->children[Fold(name)] = std::move(node);
   folder->write_time = Tick();
@@ -77,6 +79,8 @@ void WindowsModel::AddDrive(char letter) {
   root->folder = true;
   root->attributes = win::kAttrDirectory;
   root->write_time = impl_->Tick();
+  root->volume_serial = 0x50570000u | static_cast<unsigned char>(drive);  // one per volume
+  root->file_index = impl_->NewFileIndex();
 }
 
 void WindowsModel::AddFolder(const std::string& path) {

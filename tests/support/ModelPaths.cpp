@@ -151,16 +151,16 @@ DWord WindowsModel::Impl::Walk(ParsedPath parsed, Located* out) const {
   const auto drive = drives.find(parsed.drive);
   if (drive == drives.end()) return win::kErrorPathNotFound;
   Located located;
-  FileNode* folder = drive->second.get();
+  FileNode* folder = detail::Followed(drive->second.get());
   if (parsed.parts.empty()) {
     located.node = folder;
   } else {
     for (std::size_t i = 0; i + 1 < parsed.parts.size(); ++i) {
-      folder = folder->Child(parsed.parts[i]);
+      folder = detail::Followed(folder->Child(parsed.parts[i]));
       if (folder == nullptr || !folder->folder) return win::kErrorPathNotFound;
     }
     located.parent = folder;
-    located.node = folder->Child(parsed.parts.back());
+    located.node = detail::Followed(folder->Child(parsed.parts.back()));
   }
   located.path = std::move(parsed);
   *out = std::move(located);

@@ -5,8 +5,10 @@
 //                      full paths (GetFullPathNameA)
 //   ModelSearch.cpp    the wildcard language and FindFirst/FindNext/FindClose
 //   ModelFiles.cpp     the file tree's set-up and the other file calls
+//   ModelAliases.cpp   second drive letters, folder links and file identities
 //   ModelRegistry.cpp  keys, values, access rights and the Reg* calls
 //   ModelProcess.cpp   the environment and the command line
+//   ModelEventLog.cpp  the events written
 //   ModelFaults.cpp    call counts, faults, open handles, the last error
 //   WindowsModel.cpp   construction
 #pragma once
@@ -81,12 +83,22 @@ struct FileNode {
     bool share_write;
   };
   std::optional<Hold> hold;
+  // Its identity: its volume's serial number and its own index there.
+  DWord volume_serial = 0;
+  std::uint64_t file_index = 0;
+  // A folder link (or a second drive letter's root): the folder it leads to.
+  FileNode* link = nullptr;
 
   FileNode* Child(std::string_view child_name) const {
     const auto it = children.find(Fold(child_name));
     return it == children.end() ? nullptr : it->second.get();
   }
 };
+
+// Where a node leads: a link's folder, any other node itself (null stays null).
+inline FileNode* Followed(FileNode* node) {
+  return node != nullptr && node->link != nullptr ? node->link : node;
+}
 
 // The attributes SetFileAttributesA leaves on a file or a folder.
 DWord FileAttributes(DWord requested);
@@ -170,6 +182,7 @@ struct WindowsModel::Impl {
   char current_drive = 'C';
   std::vector<std::string> current_parts;
   std::uint64_t clock = 0;  // advanced by every write
+  std::uint64_t next_file_index = 0;
 
   struct Search {
     std::vector<FindEntry> entries;
@@ -194,6 +207,9 @@ struct WindowsModel::Impl {
   // --- Process -----------------------------------------------------------
   std::map<std::u16string, std::pair<std::string, std::string>> environment;  // name, value
   std::string command_line = "C:\\Pinwell32.exe";
+
+  // --- Event log ---------------------------------------------------------
+  std::vector<WrittenEvent> events;
 
   // --- Faults and accounting ---------------------------------------------
   DWord last_error = win::kErrorSuccess;
@@ -263,6 +279,7 @@ struct WindowsModel::Impl {
   // with every missing parent.
   FileNode* MakeFolders(const ParsedPath& parsed, std::size_t count, const std::string& path);
   FileNode* AddChild(FileNode* folder, const std::string& name, bool is_folder);
+  std::uint64_t NewFileIndex() { return ++next_file_index; }
 
   // --- Registry (ModelRegistry.cpp) -----------------------------------------
   KeyNode* Hive(RegKey root);

@@ -13,6 +13,7 @@ inline constexpr DWord kAttrSystem = 0x04;
 inline constexpr DWord kAttrVolumeLabel = 0x08;
 inline constexpr DWord kAttrArchive = 0x20;
 inline constexpr DWord kAttrNormal = 0x80;
+inline constexpr DWord kAttrReparsePoint = 0x400;
 
 inline constexpr DWord kErrorPathNotFound = 3;
 inline constexpr DWord kErrorInvalidData = 13;

@@ -15,21 +15,30 @@
 //   260-unit limit of the plain form, refused characters; a "\\?\X:\" path
 //   is taken as written, up to 32,767 units. Searches use FindFirstFileW's
 //   wildcard language. Another process's open handle on a file, with its sharing.
+//   Aliases: a second drive letter for a drive's root or one of its folders
+//   (as `subst` or a Wine prefix's dosdevices link makes one), and folder
+//   links (junctions, directory symbolic links) that lead to another folder.
+//   Every file and folder has an identity (its volume's serial number and a
+//   file index of its own) that the names reaching it share.
 // - Registry: HKEY_CURRENT_USER and HKEY_LOCAL_MACHINE, keys with
 //   case-insensitive names, values as typed raw bytes, handles that carry the
 //   rights they were granted, and a standard user who may only read the
 //   machine hive.
 // - Process: environment variables (names without regard to case) and the
 //   command line.
+// - Event log: the events written, kept in order for inspection.
 // - Faults and accounting: calls counted per operation, faults aimed at a
 //   call's number or at the path it touches (the first, the nth or every call
 //   there), open searches and keys counted.
 //
 // What it leaves out, since the program never meets it: short 8.3 names,
-// network paths (refused with 53, "\\?\UNC\" ones too), device names, links,
-// streams, file sizes and free space, file access rights beyond read-only,
-// one current folder per drive, real clock times, key enumeration, registry
-// views and ACLs beyond the standard user's, and environment expansion.
+// network paths (refused with 53, "\\?\UNC\" ones too), device names, file links
+// and a link's own attributes (GetFileAttributesW on a link answers for its
+// folder; listings show a link with its own), the "." and ".." of a second
+// drive letter's root that names a folder, streams, file sizes and free
+// space, file access rights beyond read-only, one current folder per drive,
+// real clock times, key enumeration, registry views and ACLs beyond the
+// standard user's, and environment expansion.
 //
 // Every setter below is for test set-up and bypasses the rules (attributes,
 // sharing, access rights) that the Platform calls obey; set-up paths resolve
@@ -69,6 +78,8 @@ enum class Op {
   EnvironmentValue,
   CommandLine,
   FullPathName,
+  FileIdentity,
+  WriteEvent,
   // GetLastError itself: counted; a fault makes that one call report the
   // fault's error instead of the stored code.
   LastError,
@@ -88,6 +99,15 @@ class WindowsModel : public Platform {
 
   // --- Set-up and inspection: files --------------------------------------
   void AddDrive(char letter);
+  // A second drive letter that names the existing folder (a drive's root or
+  // any folder on it): a path on it reaches what the same path below the
+  // folder reaches. The letter must be free.
+  void AddDriveAlias(char letter, const std::string& folder);
+  // A folder link at path (parents created), an entry that leads to the
+  // existing folder target: a path through it reaches what the same path
+  // below target reaches. Listings show it with the folder and reparse-point
+  // attributes. Nothing may stand at path yet.
+  void AddFolderLink(const std::string& path, const std::string& target);
   // Creates a folder and every missing parent.
   void AddFolder(const std::string& path);
   // Creates or replaces a file (parents created); attributes as stored.
@@ -138,6 +158,15 @@ class WindowsModel : public Platform {
   void SetEnv(const std::string& name, const std::string& value);
   void UnsetEnv(const std::string& name);
   void SetCommandLine(const std::string& line);
+
+  // --- Inspection: event log ---------------------------------------------
+  struct WrittenEvent {
+    EventType type;
+    DWord id;
+    std::vector<std::string> strings;
+  };
+  // Every event written so far, in order.
+  const std::vector<WrittenEvent>& Events() const;
 
   // --- Faults and accounting ---------------------------------------------
   // A fault makes a call fail with error, doing nothing else: a Reg* call
@@ -193,6 +222,9 @@ class WindowsModel : public Platform {
   bool RemoveFile(const std::string& path) override;
   bool CopyOver(const std::string& source, const std::string& destination,
                 bool fail_if_exists) override;
+  // Links followed; nothing is held, so a file held open by another process
+  // answers too.
+  bool FileIdentity(const std::string& path, FileId* id) override;
   DWord LastError() override;
   RegResult RegCreate(RegKey root, const std::string& sub_key, DWord access, RegKey* key,
                       DWord* disposition) override;
@@ -207,6 +239,10 @@ class WindowsModel : public Platform {
   // paths are resolved below their share, "\\?\" paths taken as they are; a
   // path or a result of 32,767 units or more is refused with 206.
   DWord FullPathName(const std::string& path, char* buffer, DWord size) override;
+  // Keeps the event. An insertion string longer than 31,839 UTF-16 units is
+  // refused with 87, as ReportEventW's documentation states the limit (Wine
+  // takes any length).
+  bool WriteEvent(EventType type, DWord event_id, const std::vector<std::string>& strings) override;
 
  private:
   struct Impl;

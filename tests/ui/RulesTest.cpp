@@ -15,6 +15,7 @@ struct TextCase {
   std::string expected;
 };
 
+// Texts are UTF-8; a character outside ASCII is spelt as its UTF-8 bytes.
 TEST(ApplicationTitleTest, FromTheExecutablePath) {
   // clang-format off
   const TextCase cases[] = {
@@ -28,10 +29,31 @@ TEST(ApplicationTitleTest, FromTheExecutablePath) {
       {"first character kept lower case", "C:\\a\\pINWELL.exe", "pinwell"},
       {"first character not a letter", "C:\\a\\_ABC.exe", "_abc"},
       {"forward slash separates too", "C:/tools/SYNC.EXE", "Sync"},
-      {"accented capitals", "C:\\a\\\xC9T\xC9.EXE", "\xC9t\xE9"},
-      {"code page 1252 capitals", "C:\\a\\X\x8A\x8C\x8E\x9F\xC0\xDE.EXE", "X\x9A\x9C\x9E\xFF\xE0\xFE"},
-      {"multiplication sign is no letter", "C:\\a\\A\xD7" "B.EXE", "A\xD7" "b"},
-      {"lower case and digits unchanged", "C:\\a\\Ab9\xE9\xFF.exe", "Ab9\xE9\xFF"},
+      // ÉTÉ gives Été.
+      {"accented capitals", "C:\\a\\\xC3\x89T\xC3\x89.EXE", "\xC3\x89t\xC3\xA9"},
+      // XŠŒŽŸÀÞ gives Xšœžÿàþ: the capitals of code page 1252 above 0x7F.
+      {"code page 1252 capitals", "C:\\a\\X\xC5\xA0\xC5\x92\xC5\xBD\xC5\xB8\xC3\x80\xC3\x9E.EXE",
+       "X\xC5\xA1\xC5\x93\xC5\xBE\xC3\xBF\xC3\xA0\xC3\xBE"},
+      {"multiplication sign is no letter", "C:\\a\\A\xC3\x97" "B.EXE", "A\xC3\x97" "b"},
+      {"lower case and digits unchanged", "C:\\a\\Ab9\xC3\xA9\xC3\xBF.exe", "Ab9\xC3\xA9\xC3\xBF"},
+      // ŁÓDŹ gives Łódź.
+      {"Polish", "C:\\a\\\xC5\x81\xC3\x93" "D\xC5\xB9.EXE", "\xC5\x81\xC3\xB3" "d\xC5\xBA"},
+      // ΩΜΕΓΑ gives Ωμεγα.
+      {"Greek", "C:\\a\\\xCE\xA9\xCE\x9C\xCE\x95\xCE\x93\xCE\x91.EXE",
+       "\xCE\xA9\xCE\xBC\xCE\xB5\xCE\xB3\xCE\xB1"},
+      // ΟΔΟΣ gives Οδοσ: the simple mapping has no final sigma.
+      {"Greek sigma", "C:\\a\\\xCE\x9F\xCE\x94\xCE\x9F\xCE\xA3.EXE", "\xCE\x9F\xCE\xB4\xCE\xBF\xCF\x83"},
+      // МОСКВА gives Москва.
+      {"Cyrillic", "C:\\a\\\xD0\x9C\xD0\x9E\xD0\xA1\xD0\x9A\xD0\x92\xD0\x90.EXE",
+       "\xD0\x9C\xD0\xBE\xD1\x81\xD0\xBA\xD0\xB2\xD0\xB0"},
+      // Iİ gives Ii: the one capital whose full lower case is two characters takes its simple one.
+      {"capital I with dot above", "C:\\a\\I\xC4\xB0.EXE", "Ii"},
+      {"folder outside code page 1252", "C:\\\xC5\x81\xC3\xB3" "d\xC5\xBA\\SYNC.EXE", "Sync"},
+      // 😀ABC gives 😀abc: a first character of two units (a surrogate pair) stays whole.
+      {"first character outside the plane", "C:\\a\\\xF0\x9F\x98\x80" "ABC.EXE", "\xF0\x9F\x98\x80" "abc"},
+      // A𐐀 stays: lowered unit by unit, as Windows lowers, a capital outside the plane is kept.
+      {"capital outside the plane", "C:\\a\\A\xF0\x90\x90\x80.EXE", "A\xF0\x90\x90\x80"},
+      {"not UTF-8: kept as it is", "C:\\a\\AB\xC9.EXE", "AB\xC9"},
   };
   // clang-format on
   for (const auto& c : cases) EXPECT_EQ(ApplicationTitle(c.input), c.expected) << c.name;
@@ -43,15 +65,18 @@ TEST(ErrorBoxTextTest, PeriodAfterALastCharacterAboveTheDot) {
       {"empty message", "", ""},
       {"ends in a letter", "Pas assez de timers disponibles", "Pas assez de timers disponibles."},
       {"ends in a digit", "code 5", "code 5."},
-      {"ends in a quote", "Type de donn\xE9" "es incorrect pour 'PinwellForce'",
-       "Type de donn\xE9" "es incorrect pour 'PinwellForce'"},
+      {"ends in a quote", "Type de donn\xC3\xA9" "es incorrect pour 'PinwellForce'",
+       "Type de donn\xC3\xA9" "es incorrect pour 'PinwellForce'"},
       {"ends in a period", "Done.", "Done."},
       {"ends in a parenthesis", "(x)", "(x)"},
       {"ends in a space", "x ", "x "},
       {"ends in a hyphen, 0x2D", "x-", "x-"},
       {"ends in a slash, 0x2F", "x/", "x/."},
-      {"ends in an accented letter", "cr\xE9\xE9", "cr\xE9\xE9."},
-      {"ends in a byte above 0x7F", "x\x80", "x\x80."},
+      {"ends in an accented letter", "cr\xC3\xA9\xC3\xA9", "cr\xC3\xA9\xC3\xA9."},
+      // x€: the euro sign, 0x80 in code page 1252.
+      {"ends in a character above 0x7F", "x\xE2\x82\xAC", "x\xE2\x82\xAC."},
+      {"ends in a letter outside code page 1252", "\xC5\x81\xC3\xB3" "d\xC5\xBA", "\xC5\x81\xC3\xB3" "d\xC5\xBA."},
+      {"ends in a character outside the plane", "x\xF0\x9F\x98\x80", "x\xF0\x9F\x98\x80."},
   };
   // clang-format on
   for (const auto& c : cases) EXPECT_EQ(ErrorBoxText(c.input), c.expected) << c.name;
@@ -157,6 +182,11 @@ TEST(MemoTextTest, EveryLineFollowedByCrLf) {
       {"lone CR and LF stay inside a line", {"a\rb\nc"}, "a\rb\nc\r\n"},
   };
   for (const auto& c : cases) EXPECT_EQ(JoinLines(c.lines), c.text) << c.name;
+}
+
+TEST(MemoTextTest, WideLinesAsTheControlTakesThem) {
+  EXPECT_EQ(JoinLines(std::vector<std::wstring>{L"", L"Copying \u0141\u00F3d\u017A.lnk"}),
+            L"\r\nCopying \u0141\u00F3d\u017A.lnk\r\n");
 }
 
 }  // namespace

@@ -121,4 +121,15 @@ std::optional<std::string> ReadFile(const std::string& path) {
   return content;
 }
 
+std::optional<AliasedFolder> PrefixAliases() {
+  AliasedFolder aliases{"C:\\pinwell-aliases\\folder", "E:\\pinwell-aliases\\folder",
+                        "C:\\pinwell-aliases\\link"};
+  for (const std::string* name : {&aliases.folder, &aliases.by_drive, &aliases.by_link}) {
+    if (!IsFolder(*name + "\\inner")) {
+      return std::nullopt;
+    }
+  }
+  return aliases;
+}
+
 }  // namespace pinwell::win32test

@@ -37,6 +37,17 @@ void WriteFile(const std::string& path, const std::string& content, DWORD attrib
 // and writing, so a file held open by the test itself can be read.
 std::optional<std::string> ReadFile(const std::string& path);
 
+// --- The test prefix's aliases -----------------------------------------------
+// The folder that `scripts/wine-run.sh --aliases` leaves in the Wine prefix
+// (ctest runs it before the tests that need it) under three names: as it is,
+// through the second drive letter E: on drive_c, and through a Linux symbolic
+// link to it. It holds the folder "inner" and the file "file.txt".
+struct AliasedFolder {
+  std::string folder, by_drive, by_link;
+};
+// nullopt when the prefix lacks any of the three names.
+std::optional<AliasedFolder> PrefixAliases();
+
 // --- Registry --------------------------------------------------------------
 bool KeyExists(HKEY root, const std::string& path);
 // Creates the key where missing and sets the value to exactly `size` bytes of

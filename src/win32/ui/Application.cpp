@@ -2,6 +2,7 @@
 
 #include <exception>
 
+#include "win32/Wide.h"
 #include "win32/ui/Rules.h"
 
 namespace pinwell::ui {
@@ -11,14 +12,16 @@ namespace {
 // window is never seen itself.
 constexpr DWORD kStyle = WS_POPUP | WS_CAPTION | WS_CLIPSIBLINGS | WS_SYSMENU | WS_MINIMIZEBOX;
 
+// The executable's whole path, of any length, as UTF-8 (what cannot convert
+// shown as Shown does): a cut path fills the buffer, which then grows.
 std::string ModulePath() {
-  std::string path(MAX_PATH, '\0');
+  std::wstring path(MAX_PATH, L'\0');
   for (;;) {
     const DWORD length =
-        ::GetModuleFileNameA(nullptr, path.data(), static_cast<DWORD>(path.size()));
+        ::GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
     if (length < path.size()) {
       path.resize(length);
-      return path;
+      return win32::ShownText(path);
     }
     path.resize(path.size() * 2);
   }
@@ -28,16 +31,16 @@ std::string ModulePath() {
 
 TApplication::TApplication()
     : title_(ApplicationTitle(ModulePath())),
-      icon_(::LoadIconA(::GetModuleHandleA(nullptr), "MAINICON")) {
-  WNDCLASSEXA window_class{};
+      icon_(::LoadIconW(::GetModuleHandleW(nullptr), L"MAINICON")) {
+  WNDCLASSEXW window_class{};
   window_class.hIcon = icon_;
-  window_class.lpszClassName = "TApplication";
-  Create(window_class, 0, kStyle, title_.c_str(),
+  window_class.lpszClassName = L"TApplication";
+  Create(window_class, 0, kStyle, title_,
          Box{::GetSystemMetrics(SM_CXSCREEN) / 2, ::GetSystemMetrics(SM_CYSCREEN) / 2, 0, 0},
          nullptr);
   if (icon_ != nullptr) {
-    ::SendMessageA(handle(), WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(icon_));
-    ::SendMessageA(handle(), WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(icon_));
+    ::SendMessageW(handle(), WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(icon_));
+    ::SendMessageW(handle(), WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(icon_));
   }
 }
 
@@ -57,18 +60,18 @@ void TApplication::Run() {
   ::ShowWindow(handle(), SW_SHOWNOACTIVATE);
   main_form_->Show();
   MSG message;
-  while (::GetMessageA(&message, nullptr, 0, 0) > 0) {
+  while (::GetMessageW(&message, nullptr, 0, 0) > 0) {
     if (main_form_->HandleDialogKey(message)) continue;
     ::TranslateMessage(&message);
-    ::DispatchMessageA(&message);
+    ::DispatchMessageW(&message);
   }
   main_form_->Destroy();
   main_form_ = nullptr;
 }
 
 void TApplication::ShowException(std::string_view message) const {
-  const std::string text = ErrorBoxText(message);
-  ::MessageBoxA(handle(), text.c_str(), title_.c_str(), MB_OK | MB_ICONERROR);
+  ::MessageBoxW(handle(), win32::WideText(ErrorBoxText(message)).c_str(),
+                win32::WideText(title_).c_str(), MB_OK | MB_ICONERROR);
 }
 
 LRESULT TApplication::HandleMessage(UINT message, WPARAM wparam, LPARAM lparam) {

@@ -14,7 +14,8 @@ namespace pinwell::ui {
 
 class TApplication : public Window {
  public:
-  // Takes the title from the executable's file name, loads the icon MAINICON
+  // Takes the title from the executable's file name (its whole wide path, any
+  // length), loads the icon MAINICON
   // and creates the application's window, of no size. Throws when the system
   // refuses the window.
   TApplication();
@@ -26,14 +27,14 @@ class TApplication : public Window {
   // Shows the main form with the task-bar button and runs the message loop
   // until the quit request; then destroys the form's window.
   void Run();
-  // The modal error box: the message by the period rule, captioned with the
-  // title, the error icon and one OK button.
+  // The modal error box: the UTF-8 message by the period rule, captioned with
+  // the title, the error icon and one OK button.
   void ShowException(std::string_view message) const;
 
  private:
   LRESULT HandleMessage(UINT message, WPARAM wparam, LPARAM lparam) override;
 
-  std::string title_;
+  std::string title_;  // UTF-8
   HICON icon_ = nullptr;
   Form* main_form_ = nullptr;
 };

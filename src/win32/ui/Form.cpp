@@ -2,18 +2,22 @@
 
 #include <algorithm>
 
+#include "win32/Wide.h"
+
 namespace pinwell::ui {
 namespace {
 
+using win32::WideText;
+
 constexpr DWORD kStyle = WS_CAPTION | WS_SYSMENU | WS_CLIPSIBLINGS;  // thin fixed border
 constexpr DWORD kExStyle = WS_EX_TOOLWINDOW;
-constexpr const char* kControlClass[] = {"STATIC", "EDIT", "BUTTON"};  // by PartKind
+constexpr const wchar_t* kControlClass[] = {L"STATIC", L"EDIT", L"BUTTON"};  // by PartKind
 
 // A font of the face and LOGFONT height: regular, default character set.
 UniqueFont MakeFont(const char* face, int height) {
-  return UniqueFont(::CreateFontA(height, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET,
+  return UniqueFont(::CreateFontW(height, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET,
                                   OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY,
-                                  DEFAULT_PITCH, face));
+                                  DEFAULT_PITCH, WideText(face).c_str()));
 }
 
 int ScreenDpi() {
@@ -24,11 +28,11 @@ int ScreenDpi() {
 }
 
 // The extent of text drawn in font: its width and its height.
-SIZE TextExtent(HFONT font, const std::string& text, UINT format) {
+SIZE TextExtent(HFONT font, const std::wstring& text, UINT format) {
   HDC dc = ::GetDC(nullptr);
   HGDIOBJ previous = ::SelectObject(dc, font);
   RECT bounds{0, 0, 0, 0};
-  ::DrawTextA(dc, text.c_str(), static_cast<int>(text.size()), &bounds, DT_CALCRECT | format);
+  ::DrawTextW(dc, text.c_str(), static_cast<int>(text.size()), &bounds, DT_CALCRECT | format);
   ::SelectObject(dc, previous);
   ::ReleaseDC(nullptr, dc);
   return {bounds.right - bounds.left, bounds.bottom - bounds.top};
@@ -41,14 +45,15 @@ void Form::Create(HWND owner) {
   // other than at 96 dpi, the whole layout follows in proportion.
   const int dpi = ScreenDpi();
   font_ = MakeFont(table_.font_face, FontHeightAt(table_.font_height, dpi));
-  const Scaling scaling = FormScaling(dpi, TextExtent(font_.get(), "0", DT_SINGLELINE).cy);
+  const Scaling scaling = FormScaling(dpi, TextExtent(font_.get(), L"0", DT_SINGLELINE).cy);
 
   RECT outer{0, 0, scaling(table_.client_width), scaling(table_.client_height)};
   ::AdjustWindowRectEx(&outer, kStyle, FALSE, kExStyle);
-  WNDCLASSEXA window_class{};
+  const std::wstring class_name = WideText(table_.class_name);
+  WNDCLASSEXW window_class{};
   window_class.style = CS_DBLCLKS;
   window_class.hbrBackground = reinterpret_cast<HBRUSH>(static_cast<INT_PTR>(COLOR_BTNFACE + 1));
-  window_class.lpszClassName = table_.class_name;
+  window_class.lpszClassName = class_name.c_str();
   Window::Create(window_class, kExStyle, kStyle, table_.caption,
                  Box{0, 0, outer.right - outer.left, outer.bottom - outer.top}, owner);
 
@@ -59,16 +64,16 @@ void Form::Create(HWND owner) {
     if (row.font_height != 0) built.font = MakeFont(table_.font_face, scaling(row.font_height));
     const Box box = scaling(Box{row.left, row.top, row.width, row.height});
     const DWORD style = WS_CHILD | WS_VISIBLE | row.style | (row.tab_order >= 0 ? WS_TABSTOP : 0);
-    built.handle = ::CreateWindowExA(
+    built.handle = ::CreateWindowExW(
         row.ex_style, kControlClass[static_cast<std::size_t>(row.kind)],
-        row.kind == PartKind::Memo ? "" : row.text, style, box.left, box.top, box.width, box.height,
-        handle(), reinterpret_cast<HMENU>(kFirstPartId + part), ::GetModuleHandleA(nullptr),
-        nullptr);
-    ::SendMessageA(built.handle, WM_SETFONT, reinterpret_cast<WPARAM>(FontOf(part)), FALSE);
+        row.kind == PartKind::Memo ? L"" : WideText(row.text).c_str(), style, box.left, box.top,
+        box.width, box.height, handle(), reinterpret_cast<HMENU>(kFirstPartId + part),
+        ::GetModuleHandleW(nullptr), nullptr);
+    ::SendMessageW(built.handle, WM_SETFONT, reinterpret_cast<WPARAM>(FontOf(part)), FALSE);
     if (row.kind == PartKind::Label) SetText(part, row.text);
     if (row.kind == PartKind::Memo) {
-      ::SendMessageA(built.handle, EM_SETLIMITTEXT, 0, 0);  // the largest the control allows
-      built.lines = {row.text};
+      ::SendMessageW(built.handle, EM_SETLIMITTEXT, 0, 0);  // the largest the control allows
+      built.lines = {WideText(row.text)};
     }
   }
 }
@@ -80,9 +85,10 @@ HFONT Form::FontOf(std::size_t part) const {
 
 void Form::SetText(std::size_t part, const std::string& text) {
   HWND label = PartWindow(part);
-  ::SetWindowTextA(label, text.c_str());
+  const std::wstring wide = WideText(text);
+  ::SetWindowTextW(label, wide.c_str());
   // An empty label keeps the height of one line.
-  const SIZE size = TextExtent(FontOf(part), text.empty() ? std::string(" ") : text,
+  const SIZE size = TextExtent(FontOf(part), wide.empty() ? std::wstring(L" ") : wide,
                                DT_LEFT | DT_EXPANDTABS | DT_NOPREFIX);
   ::SetWindowPos(label, nullptr, 0, 0, size.cx, size.cy,
                  SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
@@ -90,22 +96,23 @@ void Form::SetText(std::size_t part, const std::string& text) {
 
 std::string Form::Text(std::size_t part) const {
   HWND window = PartWindow(part);
-  std::string text(static_cast<std::size_t>(::GetWindowTextLengthA(window)) + 1, '\0');
+  std::wstring text(static_cast<std::size_t>(::GetWindowTextLengthW(window)) + 1, L'\0');
   text.resize(static_cast<std::size_t>(
-      ::GetWindowTextA(window, text.data(), static_cast<int>(text.size()))));
-  return text;
+      ::GetWindowTextW(window, text.data(), static_cast<int>(text.size()))));
+  return win32::ShownText(text);
 }
 
 void Form::AddLine(std::size_t part, const std::string& line) {
   Built& memo = parts_[part];
+  // Each line converted alone, so that one that is not UTF-8 loses only itself.
   if (!shown_) {
-    memo.lines.push_back(line);
+    memo.lines.push_back(WideText(line));
     return;
   }
-  const std::string text = line + "\r\n";
-  const auto end = static_cast<WPARAM>(::GetWindowTextLengthA(memo.handle));
-  ::SendMessageA(memo.handle, EM_SETSEL, end, static_cast<LPARAM>(end));
-  ::SendMessageA(memo.handle, EM_REPLACESEL, FALSE, reinterpret_cast<LPARAM>(text.c_str()));
+  const std::wstring text = WideText(line) + L"\r\n";
+  const auto end = static_cast<WPARAM>(::GetWindowTextLengthW(memo.handle));
+  ::SendMessageW(memo.handle, EM_SETSEL, end, static_cast<LPARAM>(end));
+  ::SendMessageW(memo.handle, EM_REPLACESEL, FALSE, reinterpret_cast<LPARAM>(text.c_str()));
 }
 
 void Form::ClearLines(std::size_t part) {
@@ -114,7 +121,7 @@ void Form::ClearLines(std::size_t part) {
     memo.lines.clear();
     return;
   }
-  ::SetWindowTextA(memo.handle, "");
+  ::SetWindowTextW(memo.handle, L"");
 }
 
 bool Form::SetEnabled(std::size_t part, bool enabled) {
@@ -133,7 +140,7 @@ void Form::Show() {
   shown_ = true;
   for (Built& built : parts_) {
     if (built.lines.empty()) continue;
-    ::SetWindowTextA(built.handle, JoinLines(built.lines).c_str());
+    ::SetWindowTextW(built.handle, JoinLines(built.lines).c_str());
     built.lines = {};
   }
   RECT outer{};

@@ -2,6 +2,7 @@
 // standard system control (a timer: a SetTimer timer on the form's window).
 // The table is laid out in pixels at 96 dpi; the form scales it to the screen.
 // A derived form binds the events by overriding OnCreate, OnClick and OnTimer.
+// Its texts are UTF-8, in the table and through its operations alike.
 #pragma once
 
 #include <cstddef>
@@ -24,7 +25,7 @@ struct Part {
   int top = 0;
   int width = 0;  // a label sizes itself to its text
   int height = 0;
-  const char* text = "";  // a memo's is its one initial line
+  const char* text = "";  // UTF-8; a memo's is its one initial line
   DWORD style = 0;        // the control's own style bits
   DWORD ex_style = 0;
   int tab_order = -1;   // -1: not a tab stop; the others count from 0
@@ -92,9 +93,9 @@ class Form : public Window {
 
   struct Built {
     HWND handle = nullptr;
-    UniqueFont font;                 // its own, when the table gives it one
-    std::vector<std::string> lines;  // a memo's, until the form is first shown
-    bool enabled = false;            // a timer's state
+    UniqueFont font;                  // its own, when the table gives it one
+    std::vector<std::wstring> lines;  // a memo's, until the form is first shown
+    bool enabled = false;             // a timer's state
   };
 
   HFONT FontOf(std::size_t part) const;

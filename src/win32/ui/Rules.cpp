@@ -1,39 +1,29 @@
 #include "win32/ui/Rules.h"
 
 #include <cstdint>
+#include <optional>
+
+#include "sync/Unicode.h"
 
 namespace pinwell::ui {
-namespace {
-
-// Code page 1252 lower case of one character; other characters unchanged.
-char LowerCp1252(char c) {
-  const auto code = static_cast<unsigned char>(c);
-  if (code >= 'A' && code <= 'Z') return static_cast<char>(code + 0x20);
-  // Accented capitals, the multiplication sign excepted.
-  if (code >= 0xC0 && code <= 0xDE && code != 0xD7) return static_cast<char>(code + 0x20);
-  switch (code) {
-    case 0x8A: return '\x9A';  // S caron
-    case 0x8C: return '\x9C';  // OE ligature
-    case 0x8E: return '\x9E';  // Z caron
-    case 0x9F: return '\xFF';  // Y diaeresis
-    default: return c;
-  }
-}
-
-}  // namespace
 
 std::string ApplicationTitle(std::string_view module_path) {
   const auto slash = module_path.find_last_of("\\/");
   std::string_view name =
       slash == std::string_view::npos ? module_path : module_path.substr(slash + 1);
   name = name.substr(0, name.find('.'));
-  std::string title(name);
-  for (std::size_t i = 1; i < title.size(); ++i) title[i] = LowerCp1252(title[i]);
-  return title;
+  std::optional<std::u16string> units = ToUtf16(name);
+  if (!units) return std::string(name);
+  // From the second unit on: surrogates are their own lower case, so a first
+  // character of two units stays whole.
+  for (std::size_t i = 1; i < units->size(); ++i) (*units)[i] = LowercaseUnit((*units)[i]);
+  return ToUtf8(*units).value_or(std::string(name));
 }
 
 std::string ErrorBoxText(std::string_view message) {
   std::string text(message);
+  // In UTF-8 the last byte of a character above 0x7F is itself above 0x7F, so
+  // the last byte tells as the last character's code does.
   if (!text.empty() && static_cast<unsigned char>(text.back()) > '.') text += '.';
   return text;
 }
@@ -70,18 +60,6 @@ Scaling FormScaling(int dpi, int text_height) {
 
 int FontHeightAt(int height_at_reference, int dpi) {
   return MulDiv(height_at_reference, dpi, kReferenceDpi);
-}
-
-std::string JoinLines(const std::vector<std::string>& lines) {
-  std::size_t size = 0;
-  for (const auto& line : lines) size += line.size() + 2;
-  std::string text;
-  text.reserve(size);
-  for (const auto& line : lines) {
-    text += line;
-    text += "\r\n";
-  }
-  return text;
 }
 
 }  // namespace pinwell::ui

@@ -3,19 +3,22 @@
 // Win32 code so that they are tested natively.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 #include <vector>
 
 namespace pinwell::ui {
 
-// The application title from the executable's path: the file name without its
-// folder, cut before its first ".", every character after the first lower-cased
-// (code page 1252), the first unchanged. "C:\\X\\SYNC.EXE" gives "Sync".
+// The application title from the executable's path, both UTF-8: the file name
+// without its folder, cut before its first ".", every character after the first
+// lower-cased (LowercaseUnit, for every letter of the Basic Multilingual Plane),
+// the first unchanged. "C:\\X\\SYNC.EXE" gives "Sync", "C:\\ŁÓDŹ.EXE" "Łódź".
+// A name that is not UTF-8 is kept as it is.
 std::string ApplicationTitle(std::string_view module_path);
 
-// The error box text: the message, with a "." appended when it is not empty and
-// its last character's code is above that of ".".
+// The error box text, UTF-8: the message, with a "." appended when it is not
+// empty and its last character's code is above that of ".".
 std::string ErrorBoxText(std::string_view message);
 
 // One coordinate of a window centred on the virtual screen: (screen - outer) / 2
@@ -58,7 +61,20 @@ Scaling FormScaling(int dpi, int text_height);
 // A font height given in pixels at 96 dpi, for a screen of dpi.
 int FontHeightAt(int height_at_reference, int dpi);
 
-// A multi-line edit control's text: every line followed by CR LF.
-std::string JoinLines(const std::vector<std::string>& lines);
+// A multi-line edit control's text: every line followed by CR LF. For UTF-8
+// lines, or for wide ones as the control takes them.
+template <typename Text>
+Text JoinLines(const std::vector<Text>& lines) {
+  std::size_t size = 0;
+  for (const auto& line : lines) size += line.size() + 2;
+  Text text;
+  text.reserve(size);
+  for (const auto& line : lines) {
+    text += line;
+    text += static_cast<typename Text::value_type>('\r');
+    text += static_cast<typename Text::value_type>('\n');
+  }
+  return text;
+}
 
 }  // namespace pinwell::ui

@@ -1,0 +1,99 @@
+#include "RunEvent.h"
+
+#include <exception>
+
+#include "Unicode.h"
+
+namespace pinwell {
+namespace {
+
+// How each listed kind of line begins.
+struct ListedPrefix {
+  std::string_view prefix;
+  Listed kind;
+};
+constexpr ListedPrefix kListedPrefixes[] = {
+    {"Problem while ", Listed::kProblem},    {"Problem with ", Listed::kProblem},
+    {"Cannot delete ", Listed::kProblem},    {"No folder ", Listed::kProblem},
+    {"Would delete ", Listed::kWouldDelete},
+};
+
+constexpr std::size_t Index(Listed kind) { return static_cast<std::size_t>(kind); }
+
+constexpr char kLineBreak[] = "\r\n";
+constexpr std::size_t kLineBreakUnits = 2;
+
+// A list as two insertion strings: its text, then the count of the lines left out.
+void Append(const LineList& list, std::vector<std::string>* strings) {
+  strings->push_back(list.text);
+  strings->push_back(std::to_string(list.left_out));
+}
+
+}  // namespace
+
+std::optional<Listed> ListedKind(std::string_view line) {
+  for (const ListedPrefix& listed : kListedPrefixes) {
+    if (line.substr(0, listed.prefix.size()) == listed.prefix) return listed.kind;
+  }
+  return std::nullopt;
+}
+
+std::size_t Utf16Units(std::string_view text) {
+  const auto utf16 = ToUtf16(text);
+  return utf16 ? utf16->size() : text.size();
+}
+
+LineList ListLines(const std::vector<std::string>& lines) {
+  LineList list;
+  std::size_t units = 0;
+  std::size_t listed = 0;
+  for (; listed < lines.size(); ++listed) {
+    const std::size_t added = (listed == 0 ? 0 : kLineBreakUnits) + Utf16Units(lines[listed]);
+    if (units + added > kMaxInsertionUnits) break;
+    if (listed != 0) list.text += kLineBreak;
+    list.text += lines[listed];
+    units += added;
+  }
+  list.left_out = lines.size() - listed;
+  return list;
+}
+
+void RunRecord::AppendLog(const std::string& line) {
+  view_.AppendLog(line);
+  if (const auto kind = ListedKind(line)) listed_[Index(*kind)].push_back(line);
+}
+
+void RunRecord::ClearLog() {
+  view_.ClearLog();
+  for (auto& lines : listed_) lines.clear();
+}
+
+Event RunRecord::RunEvent(const std::string& user_name, const std::string& reference_folder,
+                          const std::string& user_folder, bool pilot) const {
+  Event event{EventType::kInformation,
+              pilot ? kEventCleanPilotRun : kEventCleanRun,
+              {user_name, reference_folder, user_folder, std::to_string(copied_),
+               std::to_string(deleted_)}};
+  const std::vector<std::string>& problems = listed_[Index(Listed::kProblem)];
+  if (!problems.empty()) {
+    event.type = EventType::kWarning;
+    event.id = pilot ? kEventPilotRunWithProblems : kEventRunWithProblems;
+    Append(ListLines(problems), &event.strings);
+  }
+  if (pilot) Append(ListLines(listed_[Index(Listed::kWouldDelete)]), &event.strings);
+  return event;
+}
+
+Event ErrorBoxEvent(const std::string& box_text) {
+  return {EventType::kError, kEventErrorBox, {box_text}};
+}
+
+void Report(Platform& platform, const Event& event) {
+  try {
+    platform.WriteEvent(event.type, event.id, event.strings);
+  } catch (const std::exception&) {
+    // No memory left to pass the strings on: the run goes on without its event.
+  }
+}
+
+}  // namespace pinwell

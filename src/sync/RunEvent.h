@@ -1,0 +1,103 @@
+// Each run's one event in the Application log, for the fleet's event
+// collection: which event a run ends with, and what its insertion strings
+// carry. The texts around them are the message table's (res/Pinwell32.mc).
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "Platform.h"
+#include "View.h"
+
+namespace pinwell {
+
+// The message table's messages, one per event.
+// A clean run, information: %1 the user name, %2 the reference folder and %3
+// the user folder as formed, %4 the entries copied, %5 the entries deleted.
+inline constexpr DWord kEventCleanRun = 1;
+// A run with problems, warning: %1 to %5 as above, %6 the problem lines of the
+// run log, %7 how many more it has.
+inline constexpr DWord kEventRunWithProblems = 2;
+// An error box, error: %1 the box's text.
+inline constexpr DWord kEventErrorBox = 3;
+// The same two under the pilot of Force Exact Synchro, which deletes nothing
+// and lists what it would delete: a clean run, information, %1 to %5 as
+// above, %6 the "Would delete" lines, %7 how many more the run log has; a run
+// with problems, warning, %1 to %7 as for kEventRunWithProblems, %8 and %9 the
+// "Would delete" lines and how many more.
+inline constexpr DWord kEventCleanPilotRun = 4;
+inline constexpr DWord kEventPilotRunWithProblems = 5;
+
+// The most that one insertion string may hold, in UTF-16 units.
+inline constexpr std::size_t kMaxInsertionUnits = 31839;
+
+struct Event {
+  EventType type = EventType::kInformation;
+  DWord id = 0;
+  std::vector<std::string> strings;
+  friend bool operator==(const Event&, const Event&) = default;
+};
+
+// The kinds of run-log line that an event lists.
+enum class Listed : std::size_t {
+  kProblem,      // "Problem while ...", "Problem with ...", "Cannot delete ...", "No folder ..."
+  kWouldDelete,  // "Would delete ...", the pilot's
+  kCount
+};
+
+// The kind of a run-log line that an event lists; nullopt for the others.
+std::optional<Listed> ListedKind(std::string_view line);
+
+// The length of UTF-8 text in UTF-16 units; text that is not UTF-8 counts a
+// unit per byte, which is never less.
+std::size_t Utf16Units(std::string_view text);
+
+// Lines as one insertion string lists them: whole lines in order, CR LF
+// between them, as many as the string holds; the count of the lines after.
+struct LineList {
+  std::string text;
+  std::size_t left_out = 0;
+};
+LineList ListLines(const std::vector<std::string>& lines);
+
+// The window's view as the run writes to it, passed on unchanged, with what the
+// run's event tells kept beside it: the listed lines of the run log (gone with
+// it when it is cleared) and the entries copied and deleted.
+class RunRecord final : public View {
+ public:
+  explicit RunRecord(View& view) : view_(view) {}
+
+  void SetStatus(int line, const std::string& text) override { view_.SetStatus(line, text); }
+  std::string Status(int line) const override { return view_.Status(line); }
+  void AppendLog(const std::string& line) override;
+  void ClearLog() override;
+  void SetAutoClose(bool enabled) override { view_.SetAutoClose(enabled); }
+
+  void CountCopy() { ++copied_; }
+  void CountDeletion() { ++deleted_; }
+
+  // The run's event: information when the run log holds no problem line,
+  // warning with the problem lines otherwise; under the pilot, the pilot's
+  // events, which also list what the prune would have deleted.
+  Event RunEvent(const std::string& user_name, const std::string& reference_folder,
+                 const std::string& user_folder, bool pilot = false) const;
+
+ private:
+  View& view_;
+  std::array<std::vector<std::string>, static_cast<std::size_t>(Listed::kCount)> listed_;
+  int copied_ = 0;
+  int deleted_ = 0;
+};
+
+// The event of an error box, carrying the box's text (UTF-8).
+Event ErrorBoxEvent(const std::string& box_text);
+
+// Writes the event to the Application log. Nothing that happens there reaches
+// the run: a refused or failed report is dropped.
+void Report(Platform& platform, const Event& event);
+
+}  // namespace pinwell

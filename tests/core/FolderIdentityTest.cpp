@@ -1,0 +1,224 @@
+// The two folders compared by what they are: a user folder that reaches the
+// reference folder through another drive letter or a link is refused like
+// one spelt the same way, before any file work; a reference folder whose
+// identity cannot be read stops the run with its code.
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "TypicalMachine.h"
+#include "sync/FolderIdentity.h"
+
+namespace pinwell::testing {
+namespace {
+
+constexpr char kInside[] = ", same as or inside Reference folder ";
+constexpr char kHolds[] = ", it holds Reference folder ";
+
+std::string Refusal(const std::string& user, const char* problem, const std::string& reference) {
+  return "Problem with User folder " + user + problem + reference + ", nothing done";
+}
+
+// Each entry of the reference folder: name, content and attributes.
+std::vector<std::string> ReferenceState(const WindowsModel& windows) {
+  std::vector<std::string> state;
+  for (const auto& name : windows.List(kReferenceFolder)) {
+    const std::string path = InReference(name);
+    state.push_back(name + " | " + (windows.IsFolder(path) ? "<folder>" : windows.Content(path)) +
+                    " | " + std::to_string(windows.AttributesOf(path)));
+  }
+  return state;
+}
+
+// A machine whose reference folder holds one read-only icon besides the
+// usual three, and whose application-data value is app_data.
+void Prepare(Machine& m, const std::string& app_data) {
+  m.windows.AddFile(InReference("Locked.lnk"), "reference's own", win::kAttrReadOnly);
+  m.windows.SetString(kHkeyCurrentUser, reg::kShellFolders, reg::kAppData, app_data);
+}
+
+// The run did nothing to any file: no listing, test, change or copy.
+void ExpectNoFileWork(const Machine& m, const std::vector<std::string>& reference_before) {
+  EXPECT_EQ(ReferenceState(m.windows), reference_before);
+  for (const Op op : {Op::FindFirst, Op::SetAttributes, Op::MakeDirectory, Op::ChangeDirectory,
+                      Op::RemoveFile, Op::CopyOver}) {
+    EXPECT_EQ(m.windows.Calls(op), 0) << "file operation " << static_cast<int>(op);
+  }
+  EXPECT_EQ(m.windows.CurrentDirectory(), "C:\\");
+  EXPECT_FALSE(m.view.timer_enabled());
+}
+
+TEST(FolderIdentityTest, AliasesOfTheReferenceFolderGetNoFileWork) {
+  const std::string application_data = std::string(kWinDir) + "\\Application Data";
+  const struct {
+    const char* name;
+    void (*aliases)(WindowsModel&);
+    std::string windir;
+    std::string app_data;
+    const char* problem;
+  } cases[] = {
+      {"second drive letter on C:", [](WindowsModel& w) { w.AddDriveAlias('E', "C:\\"); }, kWinDir,
+       "E:\\WINDOWS\\Application Data", kInside},
+      {"reference spelt through a second drive letter",
+       [](WindowsModel& w) { w.AddDriveAlias('E', "C:\\"); }, "E:\\WINDOWS", application_data,
+       kInside},
+      {"second drive letter on the Windows folder, a parent of the reference",
+       [](WindowsModel& w) { w.AddDriveAlias('W', kWinDir); }, kWinDir, "W:\\Application Data",
+       kInside},
+      {"link to the reference's parent",
+       [](WindowsModel& w) {
+         w.AddFolderLink("C:\\adv\\x\\alias", "C:\\WINDOWS\\Application Data");
+       },
+       kWinDir, "C:\\adv\\x\\alias", kInside},
+      {"link to the Windows folder", [](WindowsModel& w) { w.AddFolderLink("C:\\l\\w", kWinDir); },
+       kWinDir, "C:\\l\\w\\Application Data", kInside},
+      {"user folder not made yet, below a link to the reference",
+       [](WindowsModel& w) { w.AddFolderLink("C:\\adv\\ql", kReferenceFolder); }, kWinDir,
+       "C:\\adv\\ql\\alice", kInside},
+      {"user folder not made yet, on a drive letter for the reference",
+       [](WindowsModel& w) { w.AddDriveAlias('Q', kReferenceFolder); }, kWinDir, "Q:", kInside},
+      {"user folder a link to the Windows folder, which holds the reference",
+       [](WindowsModel& w) { w.AddFolderLink(std::string("C:\\l\\ie") + kQuickLaunch, kWinDir); },
+       kWinDir, "C:\\l\\ie", kHolds},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Machine m;
+    Prepare(m, c.app_data);
+    m.windows.SetEnv("windir", c.windir);
+    c.aliases(m.windows);
+    const std::vector<std::string> reference_before = ReferenceState(m.windows);
+    const std::string r = c.windir + "\\Application Data" + kQuickLaunch;
+
+    m.RunStartup();
+
+    EXPECT_EQ(m.view.log(),
+              (std::vector<std::string>{"", Refusal(c.app_data + kQuickLaunch, c.problem, r)}));
+    EXPECT_EQ(m.windows.Calls(Op::GetAttributes), 0);
+    ExpectNoFileWork(m, reference_before);
+  }
+}
+
+TEST(FolderIdentityTest, ReferenceFolderWhoseIdentityCannotBeReadStopsTheRun) {
+  // The code the open gave, whatever it is: the folder is there.
+  for (const DWord code : {5u, 2u, 1450u}) {
+    SCOPED_TRACE(code);
+    Machine m;
+    Prepare(m, kAppData);
+    m.GiveUserFolder({"Old.lnk"});
+    const std::vector<std::string> reference_before = ReferenceState(m.windows);
+    m.windows.FailCall(Op::FileIdentity, kReferenceFolder, code);
+
+    m.RunStartup();
+
+    EXPECT_EQ(m.windows.UnusedFaults(), 0);
+    EXPECT_EQ(m.view.log(),
+              (std::vector<std::string>{"", "Problem while checking Reference folder " +
+                                                std::string(kReferenceFolder) +
+                                                ". Error: " + std::to_string(code)}));
+    ExpectNoFileWork(m, reference_before);
+    EXPECT_TRUE(m.windows.Exists(InUserFolder("Old.lnk")));
+  }
+}
+
+// What identities cannot tell is judged by the text, as before: the run then
+// works as it always has, and says nothing of it.
+TEST(FolderIdentityTest, FoldersApartOrUntoldAreWorkedOnAsBefore) {
+  const std::string beside = std::string(kReferenceFolder) + " Old";
+  const std::string beside_user = beside + kQuickLaunch;
+  const struct {
+    const char* name;
+    std::string app_data;
+    void (*set_up)(Machine&);
+  } cases[] = {
+      {"user folder whose name extends the reference's, a link elsewhere", beside,
+       [](Machine& m) { m.windows.AddFolderLink("C:\\adv\\docs", kAppData); }},
+      {"user folder and its parents without an identity", kAppData,
+       [](Machine& m) {
+         m.GiveUserFolder();
+         for (std::string folder = kUserFolder; folder.size() > 3;
+              folder = folder.substr(0, folder.find_last_of('\\'))) {
+           m.windows.FailCall(Op::FileIdentity, folder, 5, model::Repeat::EveryCall);
+         }
+       }},
+      {"user folder on a second drive letter for its own parent",
+       "E:", [](Machine& m) { m.windows.AddDriveAlias('E', kAppData); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Machine m;
+    m.windows.SetString(kHkeyCurrentUser, reg::kShellFolders, reg::kAppData, c.app_data);
+    m.windows.AddFolder(kAppData);
+    c.set_up(m);
+    const std::string u = c.app_data + kQuickLaunch;
+    const bool existed = m.windows.IsFolder(u);
+
+    m.RunStartup();
+
+    EXPECT_EQ(m.windows.UnusedFaults(), 0);
+    std::vector<std::string> lines = Header(kReferenceFolder, u);
+    for (const auto& name : kReferenceIcons) lines.push_back(Copying(name));
+    EXPECT_EQ(m.view.log(), lines);
+    EXPECT_EQ(m.windows.List(u), kReferenceIcons);
+    EXPECT_EQ(m.state().UserFolderExisted, existed);
+    EXPECT_GT(m.windows.Calls(Op::FileIdentity), 1);
+    EXPECT_TRUE(m.view.timer_enabled());
+  }
+}
+
+// A reference folder that is not there has nothing to protect: the run goes
+// on to its "No folder " line, as before.
+TEST(FolderIdentityTest, MissingReferenceFolderIsJudgedByItsText) {
+  Machine m;
+  m.windows.SetEnv("windir", "C:\\NOWIN");
+  m.GiveUserFolder();
+
+  m.RunStartup();
+
+  EXPECT_EQ(m.view.log(), (std::vector<std::string>{"", "No folder C:\\NOWIN\\Application Data" +
+                                                            std::string(kQuickLaunch)}));
+  EXPECT_EQ(m.windows.Calls(Op::FileIdentity), 1);
+}
+
+// The check costs a few calls per run, whatever the folders hold.
+TEST(FolderIdentityTest, IdentityCallsDoNotGrowWithTheEntries) {
+  const auto calls_with = [](int extra_entries) {
+    Machine m;
+    m.GiveUserFolder();
+    for (int i = 0; i < extra_entries; ++i) {
+      const std::string name = "Extra " + std::to_string(i) + ".lnk";
+      m.windows.AddFile(InReference(name), "icon");
+      m.windows.AddFile(InUserFolder("Old " + std::to_string(i) + ".lnk"), "stale");
+    }
+    m.RunStartup();
+    EXPECT_EQ(m.windows.List(kUserFolder).size(), kReferenceIcons.size() + extra_entries);
+    return m.windows.Calls(Op::FileIdentity);
+  };
+  // One call for each folder on the two paths: the folders and their parents.
+  const auto folders =
+      ParentFolders(kUserFolder).size() + ParentFolders(kReferenceFolder).size() + 2;
+  EXPECT_EQ(calls_with(0), static_cast<int>(folders));
+  EXPECT_EQ(calls_with(50), static_cast<int>(folders));
+}
+
+TEST(FolderIdentityTest, ParentFoldersRunUpToTheRoot) {
+  const struct {
+    std::string path;
+    std::vector<std::string> parents;
+  } cases[] = {
+      {"C:\\a\\b", {"C:\\a", "C:\\"}},
+      {"C:\\a\\b\\", {"C:\\a", "C:\\"}},
+      {"C:\\a", {"C:\\"}},
+      {"C:\\", {}},
+      {"\\\\server\\share\\a\\b", {"\\\\server\\share\\a", "\\\\server\\share"}},
+      {"\\\\server\\share", {}},
+      {"\\\\?\\C:\\a\\b", {"\\\\?\\C:\\a", "\\\\?\\C:\\"}},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(ParentFolders(c.path), c.parents) << c.path;
+  }
+}
+
+}  // namespace
+}  // namespace pinwell::testing

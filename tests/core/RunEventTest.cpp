@@ -1,0 +1,294 @@
+// The run's one event in the Application log, on a model machine: which event
+// each way of ending gives, what its insertion strings carry, the size limit
+// of the listed problem lines, and a report that fails.
+#include <functional>
+#include <optional>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "TypicalMachine.h"
+#include "sync/RunEvent.h"
+
+namespace pinwell {
+
+void PrintTo(const Event& event, std::ostream* out) {
+  *out << "{type " << static_cast<int>(event.type) << ", id " << event.id;
+  for (const std::string& text : event.strings) *out << ", \"" << text << "\"";
+  *out << "}";
+}
+
+namespace testing {
+namespace {
+
+std::vector<Event> Written(const WindowsModel& windows) {
+  std::vector<Event> events;
+  for (const auto& written : windows.Events()) {
+    events.push_back({written.type, written.id, written.strings});
+  }
+  return events;
+}
+
+Event Clean(const std::string& reference, int copied, int deleted) {
+  return {EventType::kInformation,
+          kEventCleanRun,
+          {"alice", reference, kUserFolder, std::to_string(copied), std::to_string(deleted)}};
+}
+
+Event WithProblems(const std::string& reference, int copied, int deleted,
+                   const std::vector<std::string>& problems, std::size_t left_out = 0) {
+  std::string listed;
+  for (const std::string& line : problems) listed += (listed.empty() ? "" : "\r\n") + line;
+  return {EventType::kWarning,
+          kEventRunWithProblems,
+          {"alice", reference, kUserFolder, std::to_string(copied), std::to_string(deleted), listed,
+           std::to_string(left_out)}};
+}
+
+// A Windows directory without the reference folder.
+constexpr char kNoReferenceWinDir[] = "C:\\WINNT4";
+const std::string kNoReference =
+    std::string(kNoReferenceWinDir) + "\\Application Data" + kQuickLaunch;
+
+TEST(RunEventTest, EachWayOfEndingGivesItsEvent) {
+  const std::string user = kUserFolder;
+  const std::string user_switch =
+      std::string("HKEY_CURRENT_USER\\") + reg::kMakerKey + "\\" + reg::kForceValue;
+  // clang-format off
+  const struct {
+    const char* name;
+    std::function<void(Machine&)> set_up;
+    Event event;
+  } cases[] = {
+      {"clean, copies and deletions counted",
+       [](Machine& m) { m.GiveUserFolder({"Old.lnk", "Zed.lnk"}); },
+       Clean(kReferenceFolder, 3, 2)},
+      {"first run", [](Machine&) {}, Clean(kReferenceFolder, 3, 0)},
+      {"switch off, extras kept",
+       [](Machine& m) { m.GiveUserFolder({"Old.lnk"}); m.SetUserSwitch("0"); },
+       Clean(kReferenceFolder, 3, 0)},
+      // The folder's "Deleting" line is written, its deletion fails silently.
+      {"a deletion that failed is not counted",
+       [](Machine& m) { m.windows.AddFile(InUserFolder("Sub\\inner.lnk"), "inner"); },
+       Clean(kReferenceFolder, 3, 0)},
+      {"a copy that failed",
+       [](Machine& m) {
+         m.GiveUserFolder({"Old.lnk"});
+         m.windows.HoldOpen(InReference("Mail.lnk"), false, false);
+       },
+       WithProblems(kReferenceFolder, 2, 1,
+                    {CopyProblem(InReference("Mail.lnk"), InUserFolder("Mail.lnk"),
+                                 win::kErrorSharingViolation)})},
+      {"reference folder missing",
+       [](Machine& m) { m.windows.SetEnv("windir", kNoReferenceWinDir); },
+       WithProblems(kNoReference, 0, 0, {"No folder " + kNoReference})},
+      {"undeletable blocking file, reference folder missing",
+       [](Machine& m) {
+         m.windows.SetEnv("windir", kNoReferenceWinDir);
+         m.windows.AddFile(kUserFolder, "in the way", win::kAttrReadOnly);
+       },
+       WithProblems(kNoReference, 0, 0, {"Cannot delete " + user, "No folder " + kNoReference})},
+      // Its "Cannot delete" line went with the clearing of the log.
+      {"undeletable blocking file, reference folder found",
+       [](Machine& m) { m.windows.AddFile(kUserFolder, "in the way", win::kAttrReadOnly); },
+       WithProblems(kReferenceFolder, 0, 0,
+                    {CopyProblem(InReference("Browser.lnk"), InUserFolder("Browser.lnk"), 3),
+                     CopyProblem(InReference("Mail.lnk"), InUserFolder("Mail.lnk"), 3),
+                     CopyProblem(InReference("Show Desktop.scf"),
+                                 InUserFolder("Show Desktop.scf"), 3),
+                     "Problem while listing User folder. Error: 267"})},
+      {"unreadable switch",
+       [&](Machine& m) {
+         m.GiveUserFolder({"Old.lnk"});
+         m.windows.FailCall(Op::RegQuery, user_switch, 5);
+       },
+       WithProblems(kReferenceFolder, 3, 0,
+                    {"Problem while reading PinwellForce, User folder left unpruned. Error: 5"})},
+      {"user folder unresolvable",
+       [](Machine& m) { m.windows.FailCall(Op::FullPathName, kUserFolder, 5); },
+       WithProblems(kReferenceFolder, 0, 0, {"Problem while resolving " + user + ". Error: 5"})},
+  };
+  // clang-format on
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Machine m;
+    c.set_up(m);
+
+    m.RunStartup();
+
+    EXPECT_EQ(Written(m.windows), std::vector<Event>{c.event});
+  }
+}
+
+TEST(RunEventTest, FoldersInsideEachOtherAreAProblem) {
+  Machine m;
+  const std::string app_data = "C:\\WINDOWS\\Application Data";
+  m.windows.SetString(kHkeyCurrentUser, reg::kShellFolders, reg::kAppData, app_data);
+  const std::string u = app_data + kQuickLaunch;
+
+  m.RunStartup();
+
+  ASSERT_EQ(m.windows.Events().size(), 1u);
+  const auto& event = m.windows.Events().front();
+  EXPECT_EQ(event.type, EventType::kWarning);
+  EXPECT_EQ(event.strings, (std::vector<std::string>{"alice", kReferenceFolder, u, "0", "0",
+                                                     "Problem with User folder " + u +
+                                                         ", same as or inside Reference folder " +
+                                                         kReferenceFolder + ", nothing done",
+                                                     "0"}));
+}
+
+// An error stops the run before its end: the window's error box has the event.
+TEST(RunEventTest, RunStoppedByAnErrorReportsNothing) {
+  for (const bool timer : {false, true}) {
+    SCOPED_TRACE(timer ? "no timer left" : "switch of the wrong type");
+    Machine m;
+    if (timer) {
+      m.view.SetNoTimerLeft();
+    } else {
+      m.windows.SetDword(kHkeyCurrentUser, reg::kMakerKey, reg::kForceValue, 1);
+    }
+
+    m.RunExpectingError();
+
+    EXPECT_TRUE(m.windows.Events().empty());
+  }
+}
+
+// The window's copier writes its lines through the run's view, as
+// TForm1::VVCopyFile does, and tells whether the copy was made.
+TEST(RunEventTest, CopierWritingThroughTheRunsViewHasItsLinesListed) {
+  Machine m;
+  m.windows.HoldOpen(InReference("Mail.lnk"), false, false);
+  m.run = std::make_unique<StartupRun>(m.windows, m.view);
+
+  m.run->Run([&](const std::string& source, const std::string& destination) {
+    return CopyWithRetry(m.windows, m.run->view(), source, destination);
+  });
+
+  const std::string problem =
+      CopyProblem(InReference("Mail.lnk"), InUserFolder("Mail.lnk"), win::kErrorSharingViolation);
+  EXPECT_EQ(m.view.log().back(), Copying("Show Desktop.scf"));
+  EXPECT_EQ(Written(m.windows),
+            std::vector<Event>{WithProblems(kReferenceFolder, 2, 0, {problem})});
+}
+
+// Hundreds of copies that fail: the event lists whole lines up to what one
+// insertion string holds and counts the rest.
+TEST(RunEventTest, ProblemLinesBeyondTheLimitAreCounted) {
+  Machine m;
+  m.windows.AddFile(kUserFolder, "in the way", win::kAttrReadOnly);
+  for (int i = 0; i < 400; ++i) {
+    m.windows.AddFile(InReference("Shortcut number " + std::to_string(1000 + i) + ".lnk"), "x");
+  }
+
+  m.RunStartup();
+
+  std::vector<std::string> problems;
+  for (const std::string& line : m.view.log()) {
+    if (line.rfind("Problem while ", 0) == 0) problems.push_back(line);
+  }
+  ASSERT_EQ(problems.size(), 3u + 400u + 1u);  // every copy, then the user listing
+  ASSERT_EQ(m.windows.Events().size(), 1u);
+  const auto& event = m.windows.Events().front();
+  ASSERT_EQ(event.strings.size(), 7u);
+  const std::string& listed = event.strings[5];
+  const std::size_t left_out = std::stoul(event.strings[6]);
+  ASSERT_GT(left_out, 0u);
+  ASSERT_LT(left_out, problems.size());
+  const std::size_t count = problems.size() - left_out;
+  std::string expected = problems[0];
+  for (std::size_t i = 1; i < count; ++i) expected += "\r\n" + problems[i];
+  EXPECT_EQ(listed, expected);
+  EXPECT_LE(listed.size(), kMaxInsertionUnits);
+  EXPECT_GT(listed.size() + 2 + problems[count].size(), kMaxInsertionUnits)
+      << "the next line would have fitted";
+}
+
+TEST(RunEventTest, ReportThatFailsChangesNothing) {
+  Machine plain;
+  plain.GiveUserFolder({"Old.lnk"});
+  plain.RunStartup();
+  Machine failing;
+  failing.GiveUserFolder({"Old.lnk"});
+  failing.windows.FailCall(Op::WriteEvent, 1, win::kErrorAccessDenied);
+
+  failing.RunStartup();
+
+  EXPECT_EQ(failing.windows.Calls(Op::WriteEvent), 1);
+  EXPECT_TRUE(failing.windows.Events().empty());
+  EXPECT_EQ(failing.view.log(), plain.view.log());
+  for (int line = 1; line <= 4; ++line) {
+    EXPECT_EQ(failing.view.Status(line), plain.view.Status(line)) << "Label" << line;
+  }
+  EXPECT_TRUE(failing.view.timer_enabled());
+  EXPECT_EQ(failing.windows.List(kUserFolder), plain.windows.List(kUserFolder));
+}
+
+// --- The parts ----------------------------------------------------------------------------
+
+TEST(RunEventTest, ProblemLinesAreKnownByTheirBeginning) {
+  constexpr std::optional<Listed> kProblem = Listed::kProblem;
+  const struct {
+    const char* line;
+    std::optional<Listed> kind;
+  } cases[] = {
+      {"Problem while copying C:\\R\\a to C:\\U\\a Error: 5", kProblem},
+      {"Problem with User folder C:\\U, it holds Reference folder C:\\U\\R, nothing done",
+       kProblem},
+      {"Cannot delete C:\\U", kProblem},
+      {"No folder C:\\R", kProblem},
+      {"No Reference Quick Launch Icons", std::nullopt},
+      {"Copying Problem while x.lnk from Reference folder to User folder", std::nullopt},
+      {"Deleting C:\\U\\No folder x", std::nullopt},
+      {"Creating folder C:\\U", std::nullopt},
+      {"problem while copying, in lower case", std::nullopt},
+      {"Problem while", std::nullopt},
+      {"", std::nullopt},
+  };
+  for (const auto& c : cases) EXPECT_EQ(ListedKind(c.line), c.kind) << c.line;
+}
+
+// The limit counts UTF-16 units: "é" is two bytes and one unit, "😀" four bytes
+// and two units; each CR LF between lines counts two.
+TEST(RunEventTest, ListedLinesStopAtTheFirstThatDoesNotFit) {
+  const std::string e_acute = "\xC3\xA9";
+  const std::string smiley = "\xF0\x9F\x98\x80";
+  auto line = [](std::size_t units, const std::string& unit = "x") {
+    std::string text;
+    for (std::size_t i = 0; i < units; ++i) text += unit;
+    return text;
+  };
+  const std::size_t half = (kMaxInsertionUnits - 2) / 2;  // two lines fill it exactly
+  // clang-format off
+  const struct {
+    const char* name;
+    std::vector<std::string> lines;
+    std::size_t listed;
+  } cases[] = {
+      {"none", {}, 0},
+      {"one line at the limit", {line(kMaxInsertionUnits)}, 1},
+      {"one line over it", {line(kMaxInsertionUnits + 1), "short"}, 0},
+      {"two lines and their line break at the limit",
+       {line(half), line(kMaxInsertionUnits - 2 - half)}, 2},
+      {"one unit more", {line(half), line(kMaxInsertionUnits - 1 - half)}, 1},
+      {"a shorter line after one that does not fit", {"a", line(kMaxInsertionUnits), "b"}, 1},
+      {"two-byte characters, one unit each", {line(kMaxInsertionUnits, e_acute)}, 1},
+      {"four-byte characters, two units each", {line(kMaxInsertionUnits / 2 + 1, smiley)}, 0},
+  };
+  // clang-format on
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const LineList list = ListLines(c.lines);
+    std::string expected;
+    for (std::size_t i = 0; i < c.listed; ++i) expected += (i == 0 ? "" : "\r\n") + c.lines[i];
+    EXPECT_EQ(list.text, expected);
+    EXPECT_EQ(list.left_out, c.lines.size() - c.listed);
+  }
+}
+
+}  // namespace
+}  // namespace testing
+}  // namespace pinwell

@@ -1,0 +1,296 @@
+// Pinwell32's events in the Application log, under Wine: its ReportEventW
+// stores nothing and writes each insertion string to the "eventlog" debug
+// channel instead, as err (error events), warn (warnings) or trace (the
+// others). The program is started with that channel on; its debug output goes
+// where this test program's standard error goes, which scripts/wine-run.sh
+// sends to the file PINWELL_WINE_STDERR names. Also the executable's message
+// table, which gives the events their texts.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <iterator>
+#include <ostream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "E2eSupport.h"
+#include "sync/Lookups.h"
+#include "sync/RunEvent.h"
+#include "win32/Wide.h"
+
+namespace pinwell::e2e {
+namespace {
+
+using std::chrono::seconds;
+
+constexpr char kQuickLaunch[] = "\\Microsoft\\Internet Explorer\\Quick Launch";
+constexpr char kUserName[] = "e2eevents";
+constexpr char kEventChannel[] = "err+eventlog,warn+eventlog,trace+eventlog";
+
+constexpr seconds kStartTimeout(60);
+// A window that closes itself: its tick at one second, then Wine's teardown.
+constexpr seconds kExitTimeout(30);
+
+constexpr int kMemoId = 1005;
+constexpr int kCloseId = 1006;
+
+// One insertion string as Wine's debug output shows it.
+struct Written {
+  std::string level;  // err, warn or trace
+  std::wstring text;
+  bool cut = false;  // Wine shows about 300 characters of a string, then "..."
+  friend bool operator==(const Written&, const Written&) = default;
+};
+
+void PrintTo(const Written& written, std::ostream* out) {
+  *out << written.level << " \"" << win32::ShownText(written.text) << "\""
+       << (written.cut ? "..." : "");
+}
+
+// Wine's quoted form of a wide string, L"...": backslash escapes for \, ", CR,
+// LF and tab, and \ with four hex digits for any other unit outside printable
+// ASCII.
+bool Unquote(const std::string& quoted, Written* written) {
+  if (quoted.rfind("L\"", 0) != 0) return false;
+  std::size_t i = 2;
+  for (; i < quoted.size() && quoted[i] != '"'; ++i) {
+    if (quoted[i] != '\\') {
+      written->text += static_cast<wchar_t>(static_cast<unsigned char>(quoted[i]));
+      continue;
+    }
+    if (++i == quoted.size()) return false;
+    switch (quoted[i]) {
+      case 'n': written->text += L'\n'; break;
+      case 'r': written->text += L'\r'; break;
+      case 't': written->text += L'\t'; break;
+      case '"':
+      case '\\': written->text += static_cast<wchar_t>(quoted[i]); break;
+      default:
+        if (i + 4 > quoted.size()) return false;
+        written->text += static_cast<wchar_t>(std::stoul(quoted.substr(i, 4), nullptr, 16));
+        i += 3;
+    }
+  }
+  if (i == quoted.size()) return false;
+  written->cut = quoted.compare(i + 1, std::string::npos, "...") == 0;
+  return true;
+}
+
+// The debug output of the programs this one starts, from the moment it is made.
+class DebugOutput {
+ public:
+  DebugOutput() {
+    const char* path = std::getenv("PINWELL_WINE_STDERR");
+    if (path != nullptr) path_ = ToWindowsPath(path);
+    start_ = ReadFile(path_).value_or("").size();
+  }
+
+  bool available() const { return !path_.empty() && ReadFile(path_).has_value(); }
+
+  // The insertion strings written since then, in order.
+  std::vector<Written> Strings() const {
+    constexpr char kCall[] = ":eventlog:ReportEventW ";
+    const std::string output = ReadFile(path_).value_or("");
+    std::istringstream lines(output.substr(std::min(start_, output.size())));
+    std::vector<Written> strings;
+    for (std::string line; std::getline(lines, line);) {
+      // "0024:warn:eventlog:ReportEventW L"..."": the thread, the level, the call.
+      const std::size_t call = line.find(kCall);
+      const std::size_t level = line.find(':');
+      if (call == std::string::npos || level == std::string::npos || level >= call) continue;
+      Written written;
+      written.level = line.substr(level + 1, call - level - 1);
+      if (!Unquote(line.substr(call + sizeof kCall - 1), &written)) {
+        ADD_FAILURE() << "cannot read: " << line;
+        continue;
+      }
+      strings.push_back(written);
+    }
+    return strings;
+  }
+
+ private:
+  std::string path_;
+  std::size_t start_ = 0;
+};
+
+std::vector<Written> Strings(const std::string& level, const std::vector<std::string>& texts) {
+  std::vector<Written> strings;
+  for (const std::string& text : texts) strings.push_back({level, win32::WideText(text)});
+  return strings;
+}
+
+// The text of another process's window as it is, in UTF-16.
+std::wstring WideTextOf(HWND window) {
+  wchar_t text[1024] = {};
+  DWORD_PTR copied = 0;
+  ::SendMessageTimeoutW(window, WM_GETTEXT, std::size(text), reinterpret_cast<LPARAM>(text),
+                        SMTO_ABORTIFHUNG, 5000, &copied);
+  return text;
+}
+
+std::vector<std::string> Lines(const std::string& text) {
+  std::vector<std::string> lines;
+  for (std::size_t start = 0, end; (end = text.find("\r\n", start)) != std::string::npos;
+       start = end + 2) {
+    lines.push_back(text.substr(start, end - start));
+  }
+  return lines;
+}
+
+class EventLogTest : public testing::Test {
+ protected:
+  // The case's folders, made afresh, with short names: Wine shows only the
+  // first 300 characters or so of each string.
+  EventLogTest()
+      : base_("C:\\ev"),
+        windir_(base_ + "\\W"),
+        app_data_(base_ + "\\A"),
+        reference_(windir_ + "\\Application Data" + kQuickLaunch),
+        user_(app_data_ + kQuickLaunch) {}
+
+  void SetUp() override {
+    exe_ = ExecutableUnderTest();
+    ASSERT_FALSE(exe_.empty()) << "PINWELL32_EXE must name the executable under test";
+    ASSERT_TRUE(DebugOutput().available())
+        << "PINWELL_WINE_STDERR must name the file that takes the standard error "
+           "(scripts/wine-run.sh)";
+    user_force_.Remove();
+    machine_force_.Remove();
+    RemoveTree(base_);
+    MakeFolders(reference_);
+    for (const char* name : {"Browser.lnk", "Mail.lnk", "Show Desktop.scf"}) {
+      WriteFile(reference_ + "\\" + name, std::string("shortcut ") + name);
+    }
+    MakeFolders(user_);
+    for (const char* name : {"Old.lnk", "Zed.lnk"}) WriteFile(user_ + "\\" + name, "user's own");
+    shell_app_data_.SetString(app_data_);
+  }
+  void TearDown() override { RemoveTree(base_); }
+
+  Process Start(const std::vector<std::string>& arguments) {
+    return Process::Start(
+        exe_, arguments,
+        {{"USERNAME", kUserName}, {"windir", windir_}, {"WINEDEBUG", kEventChannel}});
+  }
+
+  // The strings of a run's event: the user, the two folders, the counts.
+  std::vector<std::string> RunStrings(int copied, int deleted) const {
+    return {kUserName, reference_, user_, std::to_string(copied), std::to_string(deleted)};
+  }
+
+  std::string exe_;
+  std::string base_, windir_, app_data_, reference_, user_;
+  // Keys the program creates go again at the end, the values set here put back
+  // before them (the registry's names are the program's own, sync/Lookups.h).
+  KeyCleanup user_maker_key_{HKEY_CURRENT_USER, reg::kMakerKey};
+  KeyCleanup machine_maker_key_{HKEY_LOCAL_MACHINE, reg::kMakerKey};
+  KeyCleanup profile_key_{HKEY_LOCAL_MACHINE, std::string(reg::kProfileList) + kUserName};
+  SavedRegistryValue shell_app_data_{HKEY_CURRENT_USER, reg::kShellFolders, reg::kAppData};
+  SavedRegistryValue user_force_{HKEY_CURRENT_USER, reg::kMakerKey, reg::kForceValue};
+  SavedRegistryValue machine_force_{HKEY_LOCAL_MACHINE, reg::kMakerKey, reg::kForceValue};
+};
+
+TEST_F(EventLogTest, CleanRunWritesOneInformationEvent) {
+  DebugOutput output;
+
+  Process process = Start({});
+  ASSERT_TRUE(process.WaitForExit(kStartTimeout + kExitTimeout)) << "the window did not close";
+  EXPECT_EQ(process.ExitCode(), 0u);
+
+  EXPECT_EQ(output.Strings(), Strings("trace", RunStrings(3, 2)));
+}
+
+// A folder in the reference folder cannot be copied: one problem line, which
+// the event carries as the run log shows it.
+TEST_F(EventLogTest, RunWithProblemsWritesOneWarningWithItsProblemLines) {
+  MakeFolders(reference_ + "\\T");
+  DebugOutput output;
+
+  Process process = Start({"x"});
+  HWND form = WaitForWindow(process, "TForm1", kStartTimeout);
+  ASSERT_NE(form, nullptr) << "no window shown";
+  std::vector<std::string> problems;
+  for (const std::string& line : Lines(TextOf(::GetDlgItem(form, kMemoId)))) {
+    if (line.rfind("Problem ", 0) == 0) problems.push_back(line);
+  }
+  ASSERT_EQ(problems.size(), 1u);
+  EXPECT_EQ(problems.front().rfind("Problem while copying " + reference_ + "\\T to ", 0), 0u)
+      << problems.front();
+  Click(::GetDlgItem(form, kCloseId));
+  ASSERT_TRUE(process.WaitForExit(kExitTimeout)) << "Close did not end the process";
+
+  std::vector<std::string> expected = RunStrings(3, 2);
+  expected.push_back(problems.front());
+  expected.push_back("0");
+  EXPECT_EQ(output.Strings(), Strings("warn", expected));
+}
+
+// The switch stored as a number: the error event carries the error box's
+// text, and is written before the box is shown; the run writes no event of
+// its own.
+TEST_F(EventLogTest, ErrorBoxWritesOneErrorEventBeforeTheBoxShows) {
+  user_force_.SetDword(1);
+  DebugOutput output;
+
+  Process process = Start({});
+  HWND box = WaitForWindow(process, "#32770", kStartTimeout);
+  ASSERT_NE(box, nullptr) << "no error box";
+  const std::wstring box_text = WideTextOf(::GetDlgItem(box, 0xFFFF));
+  EXPECT_EQ(box_text, L"Type de donn\u00e9es incorrect pour 'PinwellForce'");
+  const std::vector<Written> expected = {{"err", box_text}};
+  EXPECT_EQ(output.Strings(), expected) << "while the box is shown";
+
+  Click(::GetDlgItem(box, IDOK));
+  HWND form = WaitForWindow(process, "TForm1", kStartTimeout);
+  ASSERT_NE(form, nullptr) << "no window after the error box";
+  PostClose(form);
+  ASSERT_TRUE(process.WaitForExit(kExitTimeout)) << "closing the window did not end the process";
+  EXPECT_EQ(process.ExitCode(), 0u);
+  EXPECT_EQ(output.Strings(), expected) << "once the process has ended";
+}
+
+// The executable's English message for each event takes every insertion
+// string that the event carries.
+TEST(MessageTableTest, EachEventsMessageTakesItsStrings) {
+  const std::string exe = ExecutableUnderTest();
+  ASSERT_FALSE(exe.empty()) << "PINWELL32_EXE must name the executable under test";
+  HMODULE module =
+      ::LoadLibraryExW(win32::WideText(exe).c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
+  ASSERT_NE(module, nullptr) << exe;
+  const struct {
+    DWORD id;
+    int strings;
+  } cases[] = {{kEventCleanRun, 5}, {kEventRunWithProblems, 7}, {kEventErrorBox, 1}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE("event " + std::to_string(c.id));
+    std::vector<std::wstring> texts;
+    for (int i = 1; i <= c.strings; ++i) texts.push_back(L"<" + std::to_wstring(i) + L">");
+    std::vector<DWORD_PTR> arguments;
+    for (const std::wstring& text : texts)
+      arguments.push_back(reinterpret_cast<DWORD_PTR>(text.c_str()));
+    wchar_t* message = nullptr;
+    const DWORD length = ::FormatMessageW(
+        FORMAT_MESSAGE_FROM_HMODULE | FORMAT_MESSAGE_ALLOCATE_BUFFER |
+            FORMAT_MESSAGE_ARGUMENT_ARRAY,
+        module, c.id, MAKELANGID(LANG_ENGLISH, SUBLANG_ENGLISH_US),
+        reinterpret_cast<wchar_t*>(&message), 0, reinterpret_cast<va_list*>(arguments.data()));
+    ASSERT_NE(length, 0u) << "no message, error " << ::GetLastError();
+    const std::wstring text(message, length);
+    ::LocalFree(message);
+    std::size_t at = 0;
+    for (const std::wstring& inserted : texts) {
+      const std::size_t found = text.find(inserted, at);
+      EXPECT_NE(found, std::wstring::npos)
+          << win32::ShownText(inserted) << " in order in " << win32::ShownText(text);
+      if (found != std::wstring::npos) at = found + inserted.size();
+    }
+    EXPECT_EQ(text.find(L'%'), std::wstring::npos) << win32::ShownText(text);
+    EXPECT_NE(text.back(), L'\n') << "no line break of its own at the end";
+  }
+  ::FreeLibrary(module);
+}
+
+}  // namespace
+}  // namespace pinwell::e2e

@@ -1,0 +1,66 @@
+// The model's aliases as set-up makes them: a second drive letter and a
+// folder link reach their folder for set-up and inspection too, a link lists
+// as a link, and the set-ups that cannot be done throw. What FileIdentity
+// answers through them is held to Windows by the contract suite.
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "support/WindowsModel.h"
+
+namespace pinwell::model {
+namespace {
+
+using namespace pinwell::win;
+
+TEST(ModelAliases, SetUpAndInspectionGoThroughAliases) {
+  WindowsModel m;
+  m.AddFolder("C:\\Real\\Inner");
+  m.AddDriveAlias('e', "C:\\Real");
+  m.AddFolderLink("C:\\Links\\ToReal", "C:\\Real");
+  m.AddFile("E:\\by drive.txt", "d");
+  m.AddFile("C:\\Links\\ToReal\\Inner\\by link.txt", "l");
+
+  EXPECT_EQ(m.List("C:\\Real"), (std::vector<std::string>{"by drive.txt", "Inner"}));
+  EXPECT_EQ(m.Content("C:\\Real\\Inner\\by link.txt"), "l");
+  EXPECT_EQ(m.List("E:\\"), m.List("C:\\Links\\ToReal"));
+  // The link's own entry, as its folder lists it.
+  FindEntry entry;
+  const SearchHandle search = m.FindFirst("C:\\Links\\*.*", &entry);
+  ASSERT_NE(search, kNoSearch);
+  while (entry.name != "ToReal" && m.FindNext(search, &entry)) {
+  }
+  EXPECT_EQ(entry.name, "ToReal");
+  EXPECT_EQ(entry.attributes, kAttrDirectory | kAttrReparsePoint);
+  EXPECT_TRUE(m.FindEnd(search));
+}
+
+TEST(ModelAliases, AliasesThatCannotBeMadeThrow) {
+  WindowsModel m;
+  m.AddFile("C:\\dir\\file.txt", "x");
+  m.AddDrive('D');
+  const struct {
+    const char* name;
+    void (*make)(WindowsModel&);
+  } cases[] = {
+      {"letter taken", [](WindowsModel& w) { w.AddDriveAlias('D', "C:\\dir"); }},
+      {"no letter", [](WindowsModel& w) { w.AddDriveAlias('1', "C:\\dir"); }},
+      {"drive for a missing folder", [](WindowsModel& w) { w.AddDriveAlias('E', "C:\\none"); }},
+      {"drive for a file", [](WindowsModel& w) { w.AddDriveAlias('E', "C:\\dir\\file.txt"); }},
+      {"link to a missing folder", [](WindowsModel& w) { w.AddFolderLink("C:\\l", "C:\\none"); }},
+      {"link to a file", [](WindowsModel& w) { w.AddFolderLink("C:\\l", "C:\\dir\\file.txt"); }},
+      {"link where a file is",
+       [](WindowsModel& w) { w.AddFolderLink("C:\\dir\\file.txt", "C:\\"); }},
+      {"link as a drive root", [](WindowsModel& w) { w.AddFolderLink("D:\\", "C:\\dir"); }},
+  };
+  for (const auto& c : cases) {
+    EXPECT_THROW(c.make(m), std::invalid_argument) << c.name;
+  }
+  EXPECT_FALSE(m.Exists("C:\\l"));
+  EXPECT_FALSE(m.Exists("E:\\"));
+}
+
+}  // namespace
+}  // namespace pinwell::model
