@@ -2,8 +2,9 @@
 values that the policy template writes (reg add, as the Group Policy client
 writes them), on the ready .reg files (reg import) and on the users' own
 preference values: the run deletes the user's extra entry exactly when the
-switch comes out on, from the first of the computer's policy, the user's
-policy, the user's preference and the machine's preference that holds it.
+switch comes out on and its pilot off, each from the first of the computer's
+policy, the user's policy, the user's preference and the machine's preference
+that holds it.
 
 Each case is one batch file run by the prefix's cmd, so the values are
 written by the prefix's own reg.exe: on the 64-bit Windows (wineprefix.py) the
@@ -20,6 +21,7 @@ from wineprefix import WinePrefix, windows_path_of
 EXE = os.environ.get("PINWELL32_EXE", "")
 PREFIX = os.environ.get("PINWELL_DEPLOY_PREFIX", "")
 FORCE = template.program_constant("kForceValue")
+PILOT = template.program_constant("kPilotValue")
 MAKER_KEY = template.program_constant("kMakerKey")
 POLICY_KEY = template.program_constant("kPolicyKey")
 USER_PREFERENCE = "HKCU\\" + MAKER_KEY
@@ -33,16 +35,16 @@ EVERY_KEY = ("HKLM\\" + POLICY_KEY, "HKCU\\" + POLICY_KEY, USER_PREFERENCE, MACH
 BATCH = "C:\\pinwell-case.cmd"
 
 
-def policy(scope, state):
-    return ("policy", scope, state)
+def policy(scope, state, name=FORCE):
+    return ("policy", scope, state, name)
 
 
 def ready_file(name):
     return ("file", name)
 
 
-def value(key, data):
-    return ("value", key, data)
+def value(key, data, name=FORCE):
+    return ("value", key, data, name)
 
 
 class SwitchUnderWine(unittest.TestCase):
@@ -61,13 +63,14 @@ class SwitchUnderWine(unittest.TestCase):
         waited for. A step that fails ends the batch with a code over 100."""
         lines = ["@echo off"]
         for key in EVERY_KEY:
-            lines.append('reg delete "%s" /v %s /f >nul 2>&1' % (key, FORCE))
+            for name in (FORCE, PILOT):
+                lines.append('reg delete "%s" /v %s /f >nul 2>&1' % (key, name))
         for step in steps:
             if step[0] == "policy":
                 writes = [("%s\\%s" % (root, key), name, kind, data)
-                          for root, key, name, kind, data in template.writes(step[1], step[2], FORCE)]
+                          for root, key, name, kind, data in template.writes(*step[1:])]
             elif step[0] == "value":
-                writes = [(step[1], FORCE, "REG_SZ", step[2])]
+                writes = [(step[1], step[3], "REG_SZ", step[2])]
             else:
                 lines.append('reg import "%s"' % windows_path_of(template.READY_FILES[step[1]]))
                 lines.append("if errorlevel 1 exit /b 102")
@@ -82,8 +85,8 @@ class SwitchUnderWine(unittest.TestCase):
         return lines
 
     def switch_after_run(self, steps):
-        """True when the run pruned the user's folder (the switch on), False
-        when it kept the extra entry (off)."""
+        """True when the run pruned the user's folder (the switch on, its pilot
+        off), False when it kept the extra entry."""
         wine = self.wine
         extra = os.path.join(self.user, "Own.lnk")
         wine.write_file(extra, b"the user's own")
@@ -93,7 +96,7 @@ class SwitchUnderWine(unittest.TestCase):
         self.assertTrue(os.path.exists(os.path.join(self.user, "Notepad.lnk")), "no copy pass")
         return not os.path.exists(extra)
 
-    def test_first_of_the_four_keys_decides(self):
+    def test_first_of_the_four_keys_decides_the_switch_and_its_pilot(self):
         machine_on, machine_off = policy("Machine", "enabled"), policy("Machine", "disabled")
         user_on, user_off = policy("User", "enabled"), policy("User", "disabled")
         cases = [
@@ -119,6 +122,13 @@ class SwitchUnderWine(unittest.TestCase):
             # 64-bit Windows a value in the 64-bit view's key is not seen.
             ("machine's 0 in the key of the 64-bit view only",
              [value(MACHINE_KEY_64, "0")], WINDOWS.arch == "win64"),
+            # The pilot: with the switch on, nothing is deleted.
+            ("machine policy pilot enabled, the switch on by default: kept",
+             [policy("Machine", "enabled", PILOT)], False),
+            ("user policy pilot enabled under machine policy enabled: kept",
+             [machine_on, policy("User", "enabled", PILOT)], False),
+            ("machine policy pilot disabled over the user's pilot 1: on",
+             [value(USER_PREFERENCE, "1", PILOT), policy("Machine", "disabled", PILOT)], True),
         ]
         for name, steps, on in cases:
             with self.subTest(name, windows=WINDOWS.name):

@@ -16,12 +16,14 @@ from wineprefix import WINDOWS, parse_reg_file
 MAKER_KEY = template.program_constant("kMakerKey")
 POLICY_KEY = template.program_constant("kPolicyKey")
 FORCE = template.program_constant("kForceValue")
+PILOT = template.program_constant("kPilotValue")
 # Where a 64-bit program (reg.exe) writes for the 32-bit Pinwell32 to read the
 # machine's preference on 64-bit Windows.
 MAKER_KEY_32 = WINDOWS["64-bit"].view_32(MAKER_KEY)
 # Each setting of the template: the value it writes, and its name and
 # explanation, shown alike under Computer and User Configuration.
-SETTINGS = {FORCE: ("ForceExactSynchro", "Force Exact Synchro")}
+SETTINGS = {FORCE: ("ForceExactSynchro", "Force Exact Synchro"),
+            PILOT: ("ForceExactSynchroPilot", "Force Exact Synchro")}
 
 
 def references(root, kind):
@@ -69,7 +71,8 @@ class TemplateFiles(unittest.TestCase):
         supported = {d.get("name") for d in
                      self.admx.findall("p:supportedOn/p:definitions/p:definition", template.NS)}
         policies = template.policies()
-        self.assertEqual(sorted(p.get("class") for p in policies), ["Machine", "User"] * len(SETTINGS))
+        self.assertEqual(sorted(p.get("class") for p in policies),
+                         sorted(["Machine", "User"] * len(SETTINGS)))
         self.assertEqual(len({p.get("name") for p in policies}), len(policies), "names not unique")
         for value, (string, shown) in SETTINGS.items():
             for scope in ("Machine", "User"):
