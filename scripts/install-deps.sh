@@ -12,8 +12,8 @@ fi
 
 pkgs=(cmake g++ make googletest libgtest-dev libgmock-dev libbenchmark-dev
       g++-mingw-w64-i686 binutils-mingw-w64-i686 mingw-w64-tools
-      wine wine32:i386 xvfb xauth x11-utils imagemagick python3
-      wixl msitools clang-format)
+      wine wine32:i386 wine64 xvfb xauth x11-utils imagemagick python3
+      wixl msitools osslsigncode openssl clang-format)
 for p in "${pkgs[@]}"; do have_pkg "$p" || need+=("$p"); done
 
 if [ ${#need[@]} -gt 0 ]; then

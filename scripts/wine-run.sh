@@ -24,6 +24,11 @@
 #                       as another user, Wine runs as that user.
 #   DISPLAY             the X display for windows; scripts/test.sh starts an
 #                       Xvfb and exports it. Without it, windows cannot open.
+#   PINWELL_WINEARCH    win32 (the default: a 32-bit Windows) or win64 (a
+#                       64-bit Windows, where the 32-bit programs run under
+#                       WOW64). Programs are started with the 64-bit loader
+#                       there, so that reg, msiexec and cmd are the 64-bit
+#                       ones, as an administrator's or the system's would be.
 #   WINEDEBUG           default -all (quiet).
 #   PINWELL_WINE_STDERR when set, a file (made afresh) that takes the
 #                       program's standard error instead of its output. The
@@ -55,7 +60,13 @@ mkdir -p "$(dirname "$prefix")"
 prefix="$(cd "$(dirname "$prefix")" && pwd)/$(basename "$prefix")"
 export WINEPREFIX="$prefix"
 export WINEDEBUG="${WINEDEBUG:--all}"
-export WINEARCH=win32
+export WINEARCH="${PINWELL_WINEARCH:-win32}"
+wine=wine
+case "$WINEARCH" in
+  win32) ;;
+  win64) wine="$(command -v wine64 || echo /usr/lib/wine/wine64)" ;;
+  *) echo "wine-run.sh: PINWELL_WINEARCH must be win32 or win64, not $WINEARCH" >&2; exit 2 ;;
+esac
 # No desktop integration, no Mono or Gecko installer prompts.
 export WINEDLLOVERRIDES="${WINEDLLOVERRIDES:-winemenubuilder.exe=d;mscoree=d;mshtml=d}"
 
@@ -113,9 +124,9 @@ status=0
 if [ -n "${PINWELL_WINE_STDERR:-}" ]; then
   : >"$PINWELL_WINE_STDERR"
   [ ${#run_as[@]} -gt 0 ] && chown "$user:" "$PINWELL_WINE_STDERR"
-  "${run_as[@]}" wine "$@" </dev/null >"$out" 2>"$PINWELL_WINE_STDERR" || status=$?
+  "${run_as[@]}" "$wine" "$@" </dev/null >"$out" 2>"$PINWELL_WINE_STDERR" || status=$?
 else
-  "${run_as[@]}" wine "$@" </dev/null >"$out" 2>&1 || status=$?
+  "${run_as[@]}" "$wine" "$@" </dev/null >"$out" 2>&1 || status=$?
 fi
 cat "$out"
 exit "$status"

@@ -62,6 +62,11 @@ target_link_libraries(Pinwell32 PRIVATE pinwell_app)
 set_target_properties(Pinwell32 PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})
 set_property(TARGET Pinwell32 PROPERTY PINWELL_ICON_FILE ${PINWELL_ICON})
 
+# The exe that ships: terminal-server aware, its symbols in Pinwell32.exe.debug
+# beside it, signed when the build is given a certificate (cmake/Ship.cmake).
+include(${PROJECT_SOURCE_DIR}/cmake/Ship.cmake)
+pinwell_ship_executable(Pinwell32)
+
 # The MSI package: build/win32/Pinwell32.msi.
 include(${PROJECT_SOURCE_DIR}/packaging/Package.cmake)
 pinwell_add_msi(Pinwell32_msi ${CMAKE_BINARY_DIR}/Pinwell32.msi ${PROJECT_VERSION})

@@ -35,26 +35,19 @@ def program_constant(name):
     return re.sub(r"\\(.)", r"\1", match.group(1))
 
 
-def thirty_two_bit_view_key(key):
-    """The key under HKEY_LOCAL_MACHINE through which a 64-bit program of
-    64-bit Windows reaches `key` of the 32-bit registry view, the one that a
-    32-bit program such as Pinwell32 opens: Software\\X -> Software\\WOW6432Node\\X."""
-    top, _, rest = key.partition("\\")
-    if top.lower() != "software" or not rest:
-        raise ValueError("no 32-bit view of a key outside Software: " + key)
-    return "%s\\WOW6432Node\\%s" % (top, rest)
-
-
 def policies():
     """The template's policy elements, in their order."""
     return ElementTree.parse(ADMX).getroot().findall("p:policies/p:policy", NS)
 
 
-def policy_for(scope):
-    """The one policy that the editor shows in `scope` ("Machine" or "User")."""
-    offered = [policy for policy in policies() if policy.get("class") in (scope, "Both")]
+def policy_for(scope, value_name):
+    """The one policy that the editor shows in `scope` ("Machine" or "User")
+    for the registry value `value_name`."""
+    offered = [policy for policy in policies()
+               if policy.get("class") in (scope, "Both") and policy.get("valueName") == value_name]
     if len(offered) != 1:
-        raise ValueError("%d policies offered for %s, one expected" % (len(offered), scope))
+        raise ValueError("%d policies offered for %s in %s, one expected"
+                         % (len(offered), value_name, scope))
     return offered[0]
 
 
@@ -69,12 +62,12 @@ def _value(holder, what):
     return VALUE_TYPES[kind], children[0].get("value", children[0].text)
 
 
-def writes(scope, state):
+def writes(scope, state, value_name):
     """Every registry value that the policy of `scope` ("Machine" or "User")
-    writes when it is "enabled" or "disabled": its own value and the items of
-    its enabledList or disabledList, as a sorted list of
+    for `value_name` writes when it is "enabled" or "disabled": its own value
+    and the items of its enabledList or disabledList, as a sorted list of
     (root, key, value name, registry type, data)."""
-    policy = policy_for(scope)
+    policy = policy_for(scope, value_name)
     root = ROOTS[scope]
     kind, data = _value(policy.find("p:%sValue" % state, NS), state + "Value")
     found = [(root, policy.get("key"), policy.get("valueName"), kind, data)]

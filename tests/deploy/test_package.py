@@ -1,13 +1,15 @@
 """The MSI package under Wine, in a fresh prefix of its own: silent install,
-the installed executable and Run value, a simulated logon through the Run
-value, reinstall, upgrade and refused downgrade leaving one copy, and a silent
-uninstall that leaves nothing behind. The package's own tables are checked
-too, read back with msiinfo.
+the installed executable, its Run value and its event source, a simulated
+logon through the Run value, reinstall, upgrade and refused downgrade leaving
+one copy, and a silent uninstall that leaves nothing behind. The package's own
+tables are checked too, read back with msiinfo.
 
-Where it looks: Wine's 32-bit prefix puts a 32-bit package into the native
-views, "C:\\Program Files" and HKLM\\Software. 64-bit Windows would use
-"C:\\Program Files (x86)" and HKLM\\Software\\WOW6432Node for the same package,
-and run the Run value of that view at logon just the same."""
+Where it looks depends on the prefix's Windows (wineprefix.py): on the 32-bit
+one the package goes to "C:\\Program Files" and HKLM\\Software; on the 64-bit
+one, installed by the 64-bit msiexec, this 32-bit package goes to
+"C:\\Program Files (x86)" and the 32-bit view of HKLM\\Software, and nothing of
+it to the 64-bit ones. The event source lies under HKLM\\SYSTEM, one key for
+both."""
 
 import filecmp
 import os
@@ -15,6 +17,8 @@ import subprocess
 import tempfile
 import unittest
 
+import peimage
+from wineprefix import DEPLOY_WINDOWS as WINDOWS
 from wineprefix import WinePrefix, tree, windows_path_of
 
 EXE = os.environ.get("PINWELL32_EXE", "")
@@ -26,17 +30,26 @@ UPGRADE_VERSION = os.environ.get("PINWELL32_UPGRADE_VERSION", "")
 OLDER_VERSION = os.environ.get("PINWELL32_OLDER_VERSION", "")
 RUN_VALUE_EXE = os.environ.get("PINWELL_RUN_VALUE_EXE", "")
 PREFIX = os.environ.get("PINWELL_DEPLOY_PREFIX", "")
-PRODUCT = os.environ.get("PINWELL_PRODUCT_NAME", "")
+PRODUCT = os.environ.get("PINWELL_PRODUCT_NAME", "")  # the version information's
+PACKAGE = os.environ.get("PINWELL_PACKAGE_NAME", "")  # Programs and Features'
+SIGNING = os.environ.get("PINWELL_SIGNING", "OFF") == "ON"
 MAKER = os.environ.get("PINWELL_MAKER", "")
 VERSION = os.environ.get("PINWELL_VERSION", "")
 
-PROGRAM_FOLDER = "C:\\Program Files\\Norvane\\Pinwell32"
-MAKER_FOLDER = "C:\\Program Files\\Norvane"
-RUN_KEY = "HKLM\\Software\\Microsoft\\Windows\\CurrentVersion\\Run"
-USER_RUN_KEY = "HKCU\\Software\\Microsoft\\Windows\\CurrentVersion\\Run"
-UNINSTALL_KEY = "HKLM\\Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall"
+MAKER_FOLDER = WINDOWS.program_files_32 + "\\Norvane"
+PROGRAM_FOLDER = MAKER_FOLDER + "\\Pinwell32"
+# The folder and keys that a 64-bit package would use: never this one's.
+MAKER_FOLDER_64 = "C:\\Program Files\\Norvane"
+RUN = "Software\\Microsoft\\Windows\\CurrentVersion\\Run"
+RUN_KEY = "HKLM\\" + WINDOWS.view_32(RUN)
+RUN_KEY_64 = "HKLM\\" + RUN
+USER_RUN_KEY = "HKCU\\" + RUN
+UNINSTALL_KEY = "HKLM\\" + WINDOWS.view_32("Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall")
 PRODUCTS_KEY = "HKLM\\Software\\Classes\\Installer\\Products"
 MAKER_KEY = "Software\\Norvane\\Halvard"
+EVENT_SOURCE = "SYSTEM\\CurrentControlSet\\Services\\EventLog\\Application\\Pinwell32"
+EVENT_SOURCE_KEY = "HKLM\\" + EVENT_SOURCE
+OTHER_SOURCE_KEY = EVENT_SOURCE_KEY.rsplit("\\", 1)[0] + "\\Other"
 
 
 def msi_table(msi, table):
@@ -52,7 +65,10 @@ class PackageTables(unittest.TestCase):
 
     def test_product_values_are_those_of_the_build(self):
         props = dict(row[:2] for row in msi_table(MSI, "Property"))
-        self.assertEqual(props.get("ProductName"), PRODUCT)
+        # A search for the product or the program finds it.
+        self.assertEqual(props.get("ProductName"), PACKAGE)
+        self.assertIn(PRODUCT, PACKAGE.split())
+        self.assertIn("Pinwell32", PACKAGE.split())
         self.assertEqual(props.get("Manufacturer"), MAKER)
         self.assertEqual(props.get("ProductVersion"), VERSION)
         self.assertEqual(props.get("ALLUSERS"), "1", "a per-machine package")
@@ -63,20 +79,61 @@ class PackageTables(unittest.TestCase):
                          for m in (MSI, UPGRADE_MSI, OLDER_MSI)}
         self.assertEqual(len(upgrade_codes), 1, "one upgrade code for every build")
 
-    def test_it_writes_the_run_value_and_nothing_else(self):
+    def test_it_writes_the_run_value_and_the_event_source_and_nothing_else(self):
         # Root 2 is HKLM. Neither PinwellForce nor the reference folder is
-        # the package's business.
-        self.assertEqual(msi_table(MSI, "Registry"), [[
-            msi_table(MSI, "Registry")[0][0], "2",
-            "Software\\Microsoft\\Windows\\CurrentVersion\\Run", "Pinwell32",
-            '"[#Pinwell32.exe]"', "Program"]])
-        self.assertEqual([row[2] for row in msi_table(MSI, "File")], ["Pinwell32.exe"])
+        # the package's business. The event source's key is removed whole on
+        # uninstall (the name "-" with no value).
+        source = EVENT_SOURCE.lower()
+        # Keys compared without case or a closing backslash, as Windows reads them.
+        rows = {(row[1], row[2].rstrip("\\").lower(), row[3]): row[4:]
+                for row in msi_table(MSI, "Registry")}
+        self.assertEqual(rows, {
+            ("2", RUN.lower(), "Pinwell32"): ['"[#Pinwell32.exe]"', "Program"],
+            ("2", source, "EventMessageFile"): ["[#Pinwell32.exe]", "Program"],
+            ("2", source, "TypesSupported"): ["#7", "Program"],
+            ("2", source, "-"): ["", "Program"],
+        })
+        self.assertEqual([row[0] for row in msi_table(MSI, "File")], ["Pinwell32.exe"])
         folders = {row[0]: row[1:] for row in msi_table(MSI, "Directory")}
-        self.assertEqual(folders["INSTALLFOLDER"], ["MAKERFOLDER", "Pinwell32"])
+        self.assertEqual(folders["INSTALLFOLDER"], ["MAKERFOLDER", "PINWEL~1|Pinwell32"])
         self.assertEqual(folders["MAKERFOLDER"], ["ProgramFilesFolder", "Norvane"])
         self.assertEqual(set(folders), {"TARGETDIR", "ProgramFilesFolder", "MAKERFOLDER",
                                         "INSTALLFOLDER"})
         self.assertEqual(msi_table(MSI, "CreateFolder"), [])
+
+
+    def test_the_file_is_versioned_as_the_exe_with_its_short_name(self):
+        # Without a version Windows Installer treats the file as unversioned.
+        exe = peimage.PeImage(EXE)
+        [row] = msi_table(MSI, "File")
+        file_name, size, version, language = row[2:6]
+        self.assertEqual(file_name, "PINWEL~1.EXE|Pinwell32.exe")
+        self.assertEqual(int(size), os.path.getsize(EXE))
+        self.assertEqual(version, exe.file_version())
+        self.assertEqual(language, ",".join(str(lang) for lang, _ in exe.translations()))
+
+
+class ShippedExecutable(unittest.TestCase):
+    """The Pinwell32.exe that the package takes in, read as a PE file."""
+
+    def setUp(self):
+        self.exe = peimage.PeImage(EXE)
+
+    def test_terminal_server_aware(self):
+        self.assertTrue(self.exe.dll_characteristics & peimage.TERMINAL_SERVER_AWARE)
+
+    def test_no_debug_sections_and_its_symbols_beside_it(self):
+        names = self.exe.section_names()
+        self.assertIn(".text", names)
+        self.assertEqual([n for n in names if n.startswith(".debug")], [])
+        link = self.exe.debug_link()
+        self.assertEqual(link[0], os.path.basename(EXE) + ".debug")
+        symbols = os.path.join(os.path.dirname(EXE), link[0])
+        self.assertEqual(link[1], peimage.crc32_of(symbols), "the link's checksum")
+        self.assertIn(".debug_info", peimage.PeImage(symbols).section_names())
+
+    def test_signed_exactly_when_the_build_signs(self):
+        self.assertEqual(self.exe.signed(), SIGNING)
 
 
 class PackageUnderWine(unittest.TestCase):
@@ -107,7 +164,7 @@ class PackageUnderWine(unittest.TestCase):
         found = {}
         for key in self.wine.reg_subkeys(UNINSTALL_KEY):
             values = self.wine.reg_values(key) or {}
-            if values.get("DisplayName") == ("REG_SZ", PRODUCT):
+            if values.get("DisplayName") == ("REG_SZ", PACKAGE):
                 found[key.rsplit("\\", 1)[1]] = values
         return found
 
@@ -124,13 +181,28 @@ class PackageUnderWine(unittest.TestCase):
                         "the installed Pinwell32.exe is not the build's")
         self.assertEqual(self.wine.reg_values(RUN_KEY),
                          {"Pinwell32": ("REG_SZ", '"%s\\Pinwell32.exe"' % PROGRAM_FOLDER)})
+        self.assertEqual(self.wine.reg_values(EVENT_SOURCE_KEY), {
+            "EventMessageFile": ("REG_SZ", PROGRAM_FOLDER + "\\Pinwell32.exe"),
+            "TypesSupported": ("dword", "00000007"),
+        })
+        self.assert_nothing_in_the_64_bit_places()
         return next(iter(entries))
+
+    def assert_nothing_in_the_64_bit_places(self):
+        """On 64-bit Windows, nothing of this 32-bit package in the folder and
+        the Run key of 64-bit programs."""
+        if WINDOWS.arch == "win32":
+            return
+        self.assertFalse(os.path.exists(self.wine.unix_path(MAKER_FOLDER_64)),
+                         "a 32-bit package installed into the 64-bit Program Files")
+        self.assertNotIn("Pinwell32", self.wine.reg_values(RUN_KEY_64) or {},
+                         "the Run value of a 32-bit package in the 64-bit view")
 
     def product_icon(self):
         """The file that the installed product's icon (ARPPRODUCTICON) was put in."""
         for key in self.wine.reg_subkeys(PRODUCTS_KEY):
             values = self.wine.reg_values(key) or {}
-            if values.get("ProductName") == ("REG_SZ", PRODUCT):
+            if values.get("ProductName") == ("REG_SZ", PACKAGE):
                 return values.get("ProductIcon")
         return None
 
@@ -144,6 +216,11 @@ class PackageUnderWine(unittest.TestCase):
         wine.write_file(os.path.join(user, "Stale.lnk"), b"stale")
         wine.make_folder(os.path.join(user, "User Pinned"))
         reference_before = tree(reference)
+        # Another program's event source beside the one the package adds.
+        other_source = ("REG_SZ", "C:\\windows\\system32\\other.dll")
+        code, output = wine.run("reg", "add", OTHER_SOURCE_KEY, "/v", "EventMessageFile",
+                                "/t", other_source[0], "/d", other_source[1], "/f")
+        self.assertEqual(code, 0, output)
 
         # Silent install.
         self.install(MSI)
@@ -154,9 +231,9 @@ class PackageUnderWine(unittest.TestCase):
         self.assertIsNotNone(icon, "no ProductIcon for Add/Remove Programs")
         with open(wine.unix_path(icon[1]), "rb") as shown, open(ICON, "rb") as built:
             self.assertEqual(shown.read(), built.read(), "the product icon is not MAINICON")
-        for root in ("HKLM", "HKCU"):
-            self.assertIsNone(wine.reg_values(root + "\\" + MAKER_KEY),
-                              "the package wrote under %s\\%s" % (root, MAKER_KEY))
+        for key in ("HKLM\\" + MAKER_KEY, "HKLM\\" + WINDOWS.view_32(MAKER_KEY),
+                    "HKCU\\" + MAKER_KEY):
+            self.assertIsNone(wine.reg_values(key), "the package wrote under " + key)
         self.assertEqual(tree(reference), reference_before, "the install touched the reference folder")
 
         # A logon: the Run value's command line, run as it stands.
@@ -188,9 +265,13 @@ class PackageUnderWine(unittest.TestCase):
         self.assertEqual(code, 0, output)
         self.assertFalse(os.path.exists(wine.unix_path(PROGRAM_FOLDER)))
         self.assertFalse(os.path.exists(wine.unix_path(MAKER_FOLDER)))
-        self.assertTrue(os.path.isdir(wine.unix_path("C:\\Program Files")))
+        self.assertTrue(os.path.isdir(wine.unix_path(WINDOWS.program_files_32)))
         run_values = wine.reg_values(RUN_KEY) or {}
         self.assertNotIn("Pinwell32", run_values)
+        self.assertIsNone(wine.reg_values(EVENT_SOURCE_KEY), "the event source is still there")
+        self.assertEqual(wine.reg_values(OTHER_SOURCE_KEY), {"EventMessageFile": other_source},
+                         "the uninstall touched another program's event source")
+        self.assert_nothing_in_the_64_bit_places()
         self.assertEqual(self.entries(), {})
         self.assertIsNone(self.product_icon())
         self.assertEqual(tree(reference), reference_before, "the uninstall touched the reference folder")

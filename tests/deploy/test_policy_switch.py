@@ -1,29 +1,50 @@
 """Pinwell32 run under Wine, in a fresh prefix of its own, on the registry
-values that the policy template writes (applied with reg add, as the policy
-engine would write them) and on the ready .reg files (applied with
-reg import): the run deletes the user's extra entry exactly when the switch
-comes out on.
+values that the policy template writes (reg add, as the Group Policy client
+writes them), on the ready .reg files (reg import) and on the users' own
+preference values: the run deletes the user's extra entry exactly when the
+switch comes out on and its pilot off, each from the first of the computer's
+policy, the user's policy, the user's preference and the machine's preference
+that holds it.
 
-The prefix is a 32-bit Windows: one registry view, where the WOW6432Node key
-is an ordinary key that Pinwell32 does not read. Each case also runs as
-64-bit Windows would show the machine's values to the 32-bit Pinwell32: what
-was written under HKLM\\Software\\WOW6432Node\\Norvane\\Halvard (the 32-bit
-view, as 64-bit programs name it) is what it finds under
-HKLM\\Software\\Norvane\\Halvard, and the value written there (the 64-bit
-view) it never sees. HKCU\\Software is one key in both views."""
+Each case is one batch file run by the prefix's cmd, so the values are
+written by the prefix's own reg.exe: on the 64-bit Windows (wineprefix.py) the
+64-bit one, as the Group Policy client and an administrator's command prompt
+write them there, and the 32-bit Pinwell32 then reads what WOW64 shows it."""
 
 import os
 import unittest
 
 import policytemplate as template
+from wineprefix import DEPLOY_WINDOWS as WINDOWS
 from wineprefix import WinePrefix, windows_path_of
 
 EXE = os.environ.get("PINWELL32_EXE", "")
 PREFIX = os.environ.get("PINWELL_DEPLOY_PREFIX", "")
-VALUE_NAME = template.program_constant("kForceValue")
+FORCE = template.program_constant("kForceValue")
+PILOT = template.program_constant("kPilotValue")
 MAKER_KEY = template.program_constant("kMakerKey")
-MAKER_KEY_32 = template.thirty_two_bit_view_key(MAKER_KEY)
-WINDOWS = ("32-bit", "64-bit")
+POLICY_KEY = template.program_constant("kPolicyKey")
+USER_PREFERENCE = "HKCU\\" + MAKER_KEY
+# The machine's preference where a 32-bit program sees it, and the key of the
+# same name in the 64-bit view (the same key on 32-bit Windows).
+MACHINE_PREFERENCE = "HKLM\\" + WINDOWS.view_32(MAKER_KEY)
+MACHINE_KEY_64 = "HKLM\\" + MAKER_KEY
+# Every key that a case may leave the value in.
+EVERY_KEY = ("HKLM\\" + POLICY_KEY, "HKCU\\" + POLICY_KEY, USER_PREFERENCE, MACHINE_PREFERENCE,
+             MACHINE_KEY_64)
+BATCH = "C:\\pinwell-case.cmd"
+
+
+def policy(scope, state, name=FORCE):
+    return ("policy", scope, state, name)
+
+
+def ready_file(name):
+    return ("file", name)
+
+
+def value(key, data, name=FORCE):
+    return ("value", key, data, name)
 
 
 class SwitchUnderWine(unittest.TestCase):
@@ -36,75 +57,82 @@ class SwitchUnderWine(unittest.TestCase):
         cls.reference, cls.user = cls.wine.quick_launch_folders()
         cls.wine.write_file(os.path.join(cls.reference, "Notepad.lnk"), b"L\0\0\0notepad")
 
-    def switch_after_run(self, windows, policies=(), reg_files=()):
-        """Runs Pinwell32.exe once after writing the policies' values and
-        importing the .reg files on a machine with no value, on `windows`
-        "32-bit" or "64-bit" (see above); True when the run pruned the
-        user's folder (the switch on), False when it kept the extra entry
-        (off)."""
-        wine = self.wine
-        for key in ("HKLM\\" + MAKER_KEY, "HKLM\\" + MAKER_KEY_32, "HKCU\\" + MAKER_KEY):
-            wine.run("reg", "delete", key, "/v", VALUE_NAME, "/f")
-        extra = os.path.join(self.user, "Own.lnk")
-        wine.write_file(extra, b"the user's own")
-        for scope, state in policies:
-            for root, key, name, kind, data in template.writes(scope, state):
-                code, output = wine.run("reg", "add", "%s\\%s" % (root, key), "/v", name,
-                                        "/t", kind, "/d", data, "/f")
-                self.assertEqual(code, 0, output)
-        for name in reg_files:
-            code, output = wine.run("reg", "import", windows_path_of(template.READY_FILES[name]))
-            self.assertEqual(code, 0, output)
-        if windows == "64-bit":
-            self.show_32_bit_view()
+    def batch_lines(self, steps):
+        """The commands of one case: no value left from the case before, the
+        steps in their order, then one run of Pinwell32.exe with no argument,
+        waited for. A step that fails ends the batch with a code over 100."""
+        lines = ["@echo off"]
+        for key in EVERY_KEY:
+            for name in (FORCE, PILOT):
+                lines.append('reg delete "%s" /v %s /f >nul 2>&1' % (key, name))
+        for step in steps:
+            if step[0] == "policy":
+                writes = [("%s\\%s" % (root, key), name, kind, data)
+                          for root, key, name, kind, data in template.writes(*step[1:])]
+            elif step[0] == "value":
+                writes = [(step[1], step[3], "REG_SZ", step[2])]
+            else:
+                lines.append('reg import "%s"' % windows_path_of(template.READY_FILES[step[1]]))
+                lines.append("if errorlevel 1 exit /b 102")
+                continue
+            for key, name, kind, data in writes:
+                lines.append('reg add "%s" /v %s /t %s /d "%s" /f' % (key, name, kind, data))
+                lines.append("if errorlevel 1 exit /b 101")
         # No argument: the window closes itself after the run. An error box
         # (a value of the wrong type) would keep it open until the time-out.
-        code, output = wine.run(EXE, timeout=90)
-        self.assertEqual(code, 0, "Pinwell32.exe did not end by itself: %s" % output)
+        lines.append('start "" /wait "%s"' % windows_path_of(EXE))
+        lines.append("exit /b %errorlevel%")
+        return lines
+
+    def switch_after_run(self, steps):
+        """True when the run pruned the user's folder (the switch on, its pilot
+        off), False when it kept the extra entry."""
+        wine = self.wine
+        extra = os.path.join(self.user, "Own.lnk")
+        wine.write_file(extra, b"the user's own")
+        wine.write_file(wine.unix_path(BATCH), "\r\n".join(self.batch_lines(steps)).encode() + b"\r\n")
+        code, output = wine.run("cmd", "/c", BATCH, timeout=90)
+        self.assertEqual(code, 0, "the case's batch or Pinwell32.exe failed: %s" % output)
         self.assertTrue(os.path.exists(os.path.join(self.user, "Notepad.lnk")), "no copy pass")
         return not os.path.exists(extra)
 
-    def show_32_bit_view(self):
-        """Puts in the machine key that Pinwell32 opens what 64-bit Windows
-        would show it there: the value written to the 32-bit view, or none."""
-        wine = self.wine
-        seen = wine.reg_value("HKLM\\" + MAKER_KEY_32, VALUE_NAME)
-        wine.run("reg", "delete", "HKLM\\" + MAKER_KEY, "/v", VALUE_NAME, "/f")
-        if seen is None:
-            return
-        self.assertEqual(seen[0], "REG_SZ", "a %s in the 32-bit view: not a string" % seen[0])
-        code, output = wine.run("reg", "add", "HKLM\\" + MAKER_KEY, "/v", VALUE_NAME,
-                                "/t", "REG_SZ", "/d", seen[1], "/f")
-        self.assertEqual(code, 0, output)
-
-    def test_values_the_template_writes(self):
+    def test_first_of_the_four_keys_decides_the_switch_and_its_pilot(self):
+        machine_on, machine_off = policy("Machine", "enabled"), policy("Machine", "disabled")
+        user_on, user_off = policy("User", "enabled"), policy("User", "disabled")
         cases = [
-            ("not configured anywhere: on", (), True),
-            ("machine enabled: on", (("Machine", "enabled"),), True),
-            ("machine disabled alone: off", (("Machine", "disabled"),), False),
-            ("user disabled over machine enabled: off",
-             (("Machine", "enabled"), ("User", "disabled")), False),
-            ("user enabled over machine disabled: on",
-             (("Machine", "disabled"), ("User", "enabled")), True),
-            ("user disabled alone: off", (("User", "disabled"),), False),
+            ("nothing anywhere: on", [], True),
+            ("machine policy enabled: on", [machine_on], True),
+            ("machine policy disabled: off", [machine_off], False),
+            ("user policy disabled: off", [user_off], False),
+            ("machine policy disabled over user policy enabled: off", [user_on, machine_off], False),
+            ("machine policy enabled over user policy disabled: on", [user_off, machine_on], True),
+            ("user policy enabled over the user's 0: on",
+             [value(USER_PREFERENCE, "0"), user_on], True),
+            ("machine policy enabled over the machine's off file: on",
+             [ready_file("off"), machine_on], True),
+            ("user policy disabled over the machine's on file: off",
+             [ready_file("on"), user_off], False),
+            ("machine's off file: off", [ready_file("off")], False),
+            ("machine's on file after its off file: on", [ready_file("off"), ready_file("on")], True),
+            ("user's 0 over the machine's on file: off",
+             [ready_file("on"), value(USER_PREFERENCE, "0")], False),
+            ("user's 1 over the machine's off file: on",
+             [ready_file("off"), value(USER_PREFERENCE, "1")], True),
+            # Pinwell32 reads the machine's preference in the 32-bit view: on
+            # 64-bit Windows a value in the 64-bit view's key is not seen.
+            ("machine's 0 in the key of the 64-bit view only",
+             [value(MACHINE_KEY_64, "0")], WINDOWS.arch == "win64"),
+            # The pilot: with the switch on, nothing is deleted.
+            ("machine policy pilot enabled, the switch on by default: kept",
+             [policy("Machine", "enabled", PILOT)], False),
+            ("user policy pilot enabled under machine policy enabled: kept",
+             [machine_on, policy("User", "enabled", PILOT)], False),
+            ("machine policy pilot disabled over the user's pilot 1: on",
+             [value(USER_PREFERENCE, "1", PILOT), policy("Machine", "disabled", PILOT)], True),
         ]
-        for windows in WINDOWS:
-            for name, policies, on in cases:
-                with self.subTest(name, windows=windows):
-                    self.assertEqual(self.switch_after_run(windows, policies=policies), on)
-
-    def test_ready_reg_files(self):
-        user_off = (("User", "disabled"),)
-        cases = [
-            ("machine off file: off", (), ("off",), False),
-            ("machine on file after the off file: on", (), ("off", "on"), True),
-            ("machine on file under the user's disabled policy: off", user_off, ("on",), False),
-        ]
-        for windows in WINDOWS:
-            for name, policies, files, on in cases:
-                with self.subTest(name, windows=windows):
-                    self.assertEqual(
-                        self.switch_after_run(windows, policies=policies, reg_files=files), on)
+        for name, steps, on in cases:
+            with self.subTest(name, windows=WINDOWS.name):
+                self.assertEqual(self.switch_after_run(steps), on)
 
 
 if __name__ == "__main__":

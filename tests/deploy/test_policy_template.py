@@ -1,21 +1,29 @@
 """The policy template and the ready .reg files, read without Windows: the
 files are well-formed, every string and presentation that the template names
 exists in each language, and what they write is the key, value name and type
-that the program's own look-up reads (its constants in src/sync): the
-computer's value in both registry views of 64-bit Windows, the user's once."""
+that the program's own look-up reads (its constants in src/sync): the policies
+one string under the Policies branch, for the computer and for the user; the
+ready files the machine's preference value in both registry views of 64-bit
+Windows."""
 
 import re
 import unittest
 import xml.etree.ElementTree as ElementTree
 
 import policytemplate as template
-from wineprefix import parse_reg_file
+from wineprefix import WINDOWS, parse_reg_file
 
-KEY = template.program_constant("kMakerKey")
-VALUE = template.program_constant("kForceValue")
-# Where a 64-bit program (the Group Policy client, reg.exe) writes for the
-# 32-bit Pinwell32 to read the machine's value on 64-bit Windows.
-KEY_32 = template.thirty_two_bit_view_key(KEY)
+MAKER_KEY = template.program_constant("kMakerKey")
+POLICY_KEY = template.program_constant("kPolicyKey")
+FORCE = template.program_constant("kForceValue")
+PILOT = template.program_constant("kPilotValue")
+# Where a 64-bit program (reg.exe) writes for the 32-bit Pinwell32 to read the
+# machine's preference on 64-bit Windows.
+MAKER_KEY_32 = WINDOWS["64-bit"].view_32(MAKER_KEY)
+# Each setting of the template: the value it writes, and its name and
+# explanation, shown alike under Computer and User Configuration.
+SETTINGS = {FORCE: ("ForceExactSynchro", "Force Exact Synchro"),
+            PILOT: ("ForceExactSynchroPilot", "Force Exact Synchro")}
 
 
 def references(root, kind):
@@ -37,10 +45,14 @@ class TemplateFiles(unittest.TestCase):
         return {e.get("id"): e for e in adml.findall("p:resources/p:%s/p:%s" % (name, item),
                                                      template.NS)}
 
+    def strings(self, language):
+        return {name: e.text for name, e in
+                self.table(self.admls[language], "stringTable", "string").items()}
+
     def test_every_reference_resolves_in_every_language(self):
         strings = references(self.admx, "string")
         presentations = references(self.admx, "presentation")
-        self.assertIn("ForceExactSynchro", strings)
+        self.assertTrue({string for string, _ in SETTINGS.values()} <= strings)
         for language, adml in self.admls.items():
             with self.subTest(language=language):
                 self.assertEqual(adml.tag, "{%s}policyDefinitionResources" % template.NS["p"])
@@ -54,47 +66,85 @@ class TemplateFiles(unittest.TestCase):
                 self.assertEqual(adml.get("revision"),
                                  self.admx.find("p:resources", template.NS).get("minRequiredRevision"))
 
-    def test_one_policy_in_each_configuration_under_one_name(self):
+    def test_one_policy_per_setting_in_each_configuration_under_one_name(self):
         categories = {c.get("name") for c in self.admx.findall("p:categories/p:category", template.NS)}
         supported = {d.get("name") for d in
                      self.admx.findall("p:supportedOn/p:definitions/p:definition", template.NS)}
         policies = template.policies()
-        self.assertEqual(sorted(p.get("class") for p in policies), ["Machine", "User"])
+        self.assertEqual(sorted(p.get("class") for p in policies),
+                         sorted(["Machine", "User"] * len(SETTINGS)))
         self.assertEqual(len({p.get("name") for p in policies}), len(policies), "names not unique")
-        for policy in policies:
-            with self.subTest(policy=policy.get("name")):
-                self.assertIn(policy.find("p:parentCategory", template.NS).get("ref"), categories)
-                self.assertIn(policy.find("p:supportedOn", template.NS).get("ref"), supported)
-                # Shown as the same setting, with the same text, in both configurations.
-                self.assertEqual(policy.get("displayName"), "$(string.ForceExactSynchro)")
-                self.assertEqual(policy.get("explainText"), "$(string.ForceExactSynchro_Explain)")
-        for language, adml in self.admls.items():
-            table = self.table(adml, "stringTable", "string")
-            self.assertEqual(table["ForceExactSynchro"].text, "Force Exact Synchro", language)
+        for value, (string, shown) in SETTINGS.items():
+            for scope in ("Machine", "User"):
+                policy = template.policy_for(scope, value)
+                with self.subTest(policy=policy.get("name")):
+                    self.assertIn(policy.find("p:parentCategory", template.NS).get("ref"), categories)
+                    self.assertIn(policy.find("p:supportedOn", template.NS).get("ref"), supported)
+                    # The same setting, with the same text, in both configurations.
+                    self.assertEqual(policy.get("displayName"), "$(string.%s)" % string)
+                    self.assertEqual(policy.get("explainText"), "$(string.%s_Explain)" % string)
+            for language in template.LANGUAGES:
+                self.assertTrue(self.strings(language)[string].startswith(shown), language)
 
-    def test_the_explanation_names_the_value_and_its_strings(self):
-        for language, adml in self.admls.items():
-            text = self.table(adml, "stringTable", "string")["ForceExactSynchro_Explain"].text
-            for needed in (KEY, VALUE, "REG_SZ", "HKEY_CURRENT_USER", "HKEY_LOCAL_MACHINE",
-                           "HKEY_LOCAL_MACHINE\\" + KEY_32, "Policies"):
-                self.assertIn(needed, text, "%s explanation" % language)
+    def test_the_explanation_names_the_keys_the_value_and_its_strings(self):
+        for language in template.LANGUAGES:
+            for value, (string, _) in SETTINGS.items():
+                text = self.strings(language)[string + "_Explain"]
+                with self.subTest(language=language, setting=string):
+                    for needed in (value, "REG_SZ", "HKEY_LOCAL_MACHINE\\" + POLICY_KEY,
+                                   "HKEY_CURRENT_USER\\" + POLICY_KEY,
+                                   "HKEY_CURRENT_USER\\" + MAKER_KEY,
+                                   "HKEY_LOCAL_MACHINE\\" + MAKER_KEY):
+                        self.assertIn(needed, text)
+                    # The computer's policy needs no key of the 32-bit view.
+                    self.assertNotIn("WOW6432Node", text)
+
+    def test_the_explanation_gives_the_order_of_the_four_keys(self):
+        # Computer policy, user policy, user preference, computer preference.
+        order = ["HKEY_LOCAL_MACHINE\\" + POLICY_KEY, "HKEY_CURRENT_USER\\" + POLICY_KEY,
+                 "HKEY_CURRENT_USER\\" + MAKER_KEY, "HKEY_LOCAL_MACHINE\\" + MAKER_KEY]
+        for language in template.LANGUAGES:
+            for value, (string, _) in SETTINGS.items():
+                text = self.strings(language)[string + "_Explain"]
+                with self.subTest(language=language, setting=string):
+                    places = [text.find(key) for key in order]
+                    self.assertNotIn(-1, places)
+                    self.assertEqual(places, sorted(places))
+
+    def test_every_french_text_is_french_and_spaced_the_french_way(self):
+        english, french = self.strings("en-US"), self.strings("fr-FR")
+        names = {string for string, _ in SETTINGS.values()} | {"Pinwell32"}
+        texts = dict(french, description=self.admls["fr-FR"].find("p:description", template.NS).text)
+        for name, text in texts.items():
+            with self.subTest(string=name):
+                if name not in names:
+                    self.assertNotEqual(text, english.get(name), "left in English")
+                # A no-break space before : ; ? ! and inside the quotation marks,
+                # never an ordinary one (a line could break there).
+                self.assertNotRegex(text, r"[ \t\n][:;?!»]")
+                self.assertNotRegex(text, r"«[ \t\n]")
+                self.assertNotRegex(text, r"[^\u00a0][;?!»]")
+                self.assertNotRegex(text, r"«[^\u00a0]")
+
+    def test_the_supported_windows_are_named(self):
+        for language in template.LANGUAGES:
+            self.assertIn("Windows Vista", self.strings(language)["SUPPORTED_Pinwell32"], language)
 
 
 class TemplateWrites(unittest.TestCase):
-    def test_each_configuration_writes_the_string_the_program_reads(self):
-        # REG_SZ, never a number: the program stops on a numeric value. The
-        # computer's value goes to both registry views of 64-bit Windows (a
-        # template without the second key leaves the 32-bit Pinwell32 there
-        # with nothing to read); HKEY_CURRENT_USER\Software is one for both.
-        for state, data in (("enabled", "1"), ("disabled", "0")):
-            cases = {"Machine": [("HKLM", KEY, VALUE, "REG_SZ", data),
-                                 ("HKLM", KEY_32, VALUE, "REG_SZ", data)],
-                     "User": [("HKCU", KEY, VALUE, "REG_SZ", data)]}
-            for scope, expected in cases.items():
-                with self.subTest(scope=scope, state=state):
-                    self.assertEqual(template.writes(scope, state), sorted(expected))
+    def test_each_configuration_writes_one_policy_string_the_program_reads(self):
+        # REG_SZ, never a number: the program stops on a numeric value. One
+        # key for each configuration, in the Policies branch, so that
+        # "Not configured" takes the value away and users cannot change it.
+        self.assertTrue(POLICY_KEY.startswith("Software\\Policies\\"))
+        for value in SETTINGS:
+            for state, data in (("enabled", "1"), ("disabled", "0")):
+                for scope, root in (("Machine", "HKLM"), ("User", "HKCU")):
+                    with self.subTest(value=value, scope=scope, state=state):
+                        self.assertEqual(template.writes(scope, state, value),
+                                         [(root, POLICY_KEY, value, "REG_SZ", data)])
 
-    def test_ready_files_set_the_machine_value_in_both_views(self):
+    def test_ready_files_set_the_machine_preference_in_both_views(self):
         for name, data in (("off", "0"), ("on", "1")):
             with self.subTest(file=name):
                 with open(template.READY_FILES[name], "rb") as ready:
@@ -103,8 +153,8 @@ class TemplateWrites(unittest.TestCase):
                 lines = [line for line in text.splitlines()
                          if line.strip() and not line.startswith(";")]
                 self.assertEqual(lines[0], "Windows Registry Editor Version 5.00")
-                expected = [("HKEY_LOCAL_MACHINE\\" + key, {VALUE: ("REG_SZ", data)})
-                            for key in (KEY, KEY_32)]
+                expected = [("HKEY_LOCAL_MACHINE\\" + key, {FORCE: ("REG_SZ", data)})
+                            for key in (MAKER_KEY, MAKER_KEY_32)]
                 self.assertEqual(sorted(parse_reg_file(text), key=lambda k: k[0]),
                                  sorted(expected, key=lambda k: k[0]))
 

@@ -2,7 +2,14 @@
 do in it: run Windows programs (through scripts/wine-run.sh, so as the
 unprivileged test user when run as root), lay out files as the prefix's owner,
 read registry keys back exactly (reg export), and map Windows paths to the
-prefix's files."""
+prefix's files.
+
+A prefix is a 32-bit or a 64-bit Windows (PINWELL_DEPLOY_WINDOWS, "32-bit" by
+default). On the 64-bit one, Windows' own programs (reg, msiexec, cmd) are the
+64-bit ones, as an administrator's and the Group Policy client's are, while
+Pinwell32 and the package stay 32-bit: WOW64 shows them the 32-bit view of
+HKLM\\Software (HKLM\\Software\\WOW6432Node to a 64-bit program) and the 32-bit
+Program Files folder, "C:\\Program Files (x86)"."""
 
 import os
 import re
@@ -10,6 +17,32 @@ import shutil
 import subprocess
 
 WINE_RUN = os.environ.get("PINWELL_WINE_RUN", "")
+
+class Windows:
+    """Where a 32-bit package and a 32-bit program land on one kind of
+    Windows, named as its own 64-bit programs (reg.exe) name them."""
+
+    def __init__(self, name, arch, program_files_32, software_32):
+        self.name = name
+        self.arch = arch  # WINEARCH
+        self.program_files_32 = program_files_32
+        self.software_32 = software_32  # HKLM\<this> is the 32-bit view of HKLM\Software
+
+    def view_32(self, key):
+        """The HKLM key through which reg.exe reaches `key` (Software\\...) of
+        the 32-bit view, the one that Pinwell32 and the package see."""
+        top, _, rest = key.partition("\\")
+        if top.lower() != "software" or not rest:
+            raise ValueError("no 32-bit view of a key outside Software: " + key)
+        return "%s\\%s" % (self.software_32, rest)
+
+
+WINDOWS = {
+    "32-bit": Windows("32-bit", "win32", "C:\\Program Files", "Software"),
+    "64-bit": Windows("64-bit", "win64", "C:\\Program Files (x86)", "Software\\WOW6432Node"),
+}
+# The Windows of this test run's prefixes.
+DEPLOY_WINDOWS = WINDOWS[os.environ.get("PINWELL_DEPLOY_WINDOWS", "32-bit")]
 
 
 def windows_path_of(unix_path):
@@ -57,8 +90,9 @@ def parse_reg_export(text):
 
 
 class WinePrefix:
-    def __init__(self, path):
+    def __init__(self, path, windows=None):
         self.path = os.path.abspath(path)
+        self.windows = windows or DEPLOY_WINDOWS
         self.drive_c = os.path.join(self.path, "drive_c")
         self.owner = None
 
@@ -75,7 +109,7 @@ class WinePrefix:
         self.owner = (info.st_uid, info.st_gid)
 
     def _wine_run(self, *args, timeout):
-        env = dict(os.environ, PINWELL_WINEPREFIX=self.path)
+        env = dict(os.environ, PINWELL_WINEPREFIX=self.path, PINWELL_WINEARCH=self.windows.arch)
         return subprocess.run(["bash", WINE_RUN, *args], env=env, stdin=subprocess.DEVNULL,
                               stdout=subprocess.PIPE, stderr=subprocess.STDOUT,
                               timeout=timeout, check=False)
