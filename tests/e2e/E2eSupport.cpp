@@ -8,6 +8,7 @@
 #include <string_view>
 #include <thread>
 
+#include "sync/Lookups.h"
 #include "win32/Wide.h"
 
 namespace pinwell::e2e {
@@ -342,5 +343,13 @@ void HeldShift::Set(bool down) {
   keys[VK_SHIFT] = keys[VK_LSHIFT] = down ? 0x80 : 0;
   ::SetKeyboardState(keys);
 }
+
+RunRegistry::RunRegistry(const std::string& user_name)
+    : user_maker_key(HKEY_CURRENT_USER, reg::kMakerKey),
+      machine_maker_key(HKEY_LOCAL_MACHINE, reg::kMakerKey),
+      profile_key(HKEY_LOCAL_MACHINE, std::string(reg::kProfileList) + user_name),
+      shell_app_data(HKEY_CURRENT_USER, reg::kShellFolders, reg::kAppData),
+      user_force(HKEY_CURRENT_USER, reg::kMakerKey, reg::kForceValue),
+      machine_force(HKEY_LOCAL_MACHINE, reg::kMakerKey, reg::kForceValue) {}
 
 }  // namespace pinwell::e2e

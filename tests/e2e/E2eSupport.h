@@ -73,6 +73,15 @@ class KeyCleanup {
   std::vector<std::string> missing_;  // shallowest first
 };
 
+// What one run of the program reads and creates in the registry, for one
+// test: the keys it creates go again at the end, the values set here put back
+// before them (members go in the reverse order of their declaration).
+struct RunRegistry {
+  explicit RunRegistry(const std::string& user_name);
+  KeyCleanup user_maker_key, machine_maker_key, profile_key;
+  SavedRegistryValue shell_app_data, user_force, machine_force;
+};
+
 // A started process; terminated when the owner goes if it still runs, so a
 // failed test leaves nothing behind.
 class Process {

@@ -156,8 +156,8 @@ class EventLogTest : public testing::Test {
     ASSERT_TRUE(DebugOutput().available())
         << "PINWELL_WINE_STDERR must name the file that takes the standard error "
            "(scripts/wine-run.sh)";
-    user_force_.Remove();
-    machine_force_.Remove();
+    registry_.user_force.Remove();
+    registry_.machine_force.Remove();
     RemoveTree(base_);
     MakeFolders(reference_);
     for (const char* name : {"Browser.lnk", "Mail.lnk", "Show Desktop.scf"}) {
@@ -165,7 +165,7 @@ class EventLogTest : public testing::Test {
     }
     MakeFolders(user_);
     for (const char* name : {"Old.lnk", "Zed.lnk"}) WriteFile(user_ + "\\" + name, "user's own");
-    shell_app_data_.SetString(app_data_);
+    registry_.shell_app_data.SetString(app_data_);
   }
   void TearDown() override { RemoveTree(base_); }
 
@@ -182,14 +182,7 @@ class EventLogTest : public testing::Test {
 
   std::string exe_;
   std::string base_, windir_, app_data_, reference_, user_;
-  // Keys the program creates go again at the end, the values set here put back
-  // before them (the registry's names are the program's own, sync/Lookups.h).
-  KeyCleanup user_maker_key_{HKEY_CURRENT_USER, reg::kMakerKey};
-  KeyCleanup machine_maker_key_{HKEY_LOCAL_MACHINE, reg::kMakerKey};
-  KeyCleanup profile_key_{HKEY_LOCAL_MACHINE, std::string(reg::kProfileList) + kUserName};
-  SavedRegistryValue shell_app_data_{HKEY_CURRENT_USER, reg::kShellFolders, reg::kAppData};
-  SavedRegistryValue user_force_{HKEY_CURRENT_USER, reg::kMakerKey, reg::kForceValue};
-  SavedRegistryValue machine_force_{HKEY_LOCAL_MACHINE, reg::kMakerKey, reg::kForceValue};
+  RunRegistry registry_{kUserName};
 };
 
 TEST_F(EventLogTest, CleanRunWritesOneInformationEvent) {
@@ -231,7 +224,7 @@ TEST_F(EventLogTest, RunWithProblemsWritesOneWarningWithItsProblemLines) {
 // text, and is written before the box is shown; the run writes no event of
 // its own.
 TEST_F(EventLogTest, ErrorBoxWritesOneErrorEventBeforeTheBoxShows) {
-  user_force_.SetDword(1);
+  registry_.user_force.SetDword(1);
   DebugOutput output;
 
   Process process = Start({});

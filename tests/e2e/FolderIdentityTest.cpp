@@ -49,8 +49,8 @@ class FolderIdentityTest : public testing::TestWithParam<AliasCase> {
     aliases_ = win32test::PrefixAliases();
     ASSERT_TRUE(aliases_.has_value())
         << "the prefix has no aliases: ctest makes them first (scripts/wine-run.sh --aliases)";
-    user_force_.Remove();
-    machine_force_.Remove();
+    registry_.user_force.Remove();
+    registry_.machine_force.Remove();
   }
   void TearDown() override {
     if (!base_.empty()) RemoveTree(base_);
@@ -59,13 +59,7 @@ class FolderIdentityTest : public testing::TestWithParam<AliasCase> {
   std::string exe_;
   std::optional<win32test::AliasedFolder> aliases_;
   std::string base_;
-  // The keys the run creates go again, and the values set are put back.
-  KeyCleanup user_maker_key_{HKEY_CURRENT_USER, reg::kMakerKey};
-  KeyCleanup machine_maker_key_{HKEY_LOCAL_MACHINE, reg::kMakerKey};
-  KeyCleanup profile_key_{HKEY_LOCAL_MACHINE, std::string(reg::kProfileList) + kUser};
-  SavedRegistryValue shell_app_data_{HKEY_CURRENT_USER, reg::kShellFolders, reg::kAppData};
-  SavedRegistryValue user_force_{HKEY_CURRENT_USER, reg::kMakerKey, reg::kForceValue};
-  SavedRegistryValue machine_force_{HKEY_LOCAL_MACHINE, reg::kMakerKey, reg::kForceValue};
+  RunRegistry registry_{kUser};
 };
 
 TEST_P(FolderIdentityTest, UserFolderThatIsTheReferenceUnderAnotherNameGetsOneLine) {
@@ -84,7 +78,7 @@ TEST_P(FolderIdentityTest, UserFolderThatIsTheReferenceUnderAnotherNameGetsOneLi
     marks.push_back(::GetFileAttributesA(path.c_str()));
     ASSERT_EQ(marks.back() & icon.attributes, icon.attributes) << icon.name;
   }
-  shell_app_data_.SetString(app_data);
+  registry_.shell_app_data.SetString(app_data);
 
   // No argument: only the refusal keeps the window open.
   Process process = Process::Start(exe_, {}, {{"USERNAME", kUser}, {"windir", windir}});
