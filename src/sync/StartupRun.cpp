@@ -17,17 +17,13 @@ constexpr char kHoldsReference[] = ", it holds Reference folder ";
 
 bool IsDotEntry(const std::string& name) { return name == "." || name == ".."; }
 
-}  // namespace
-
-// An entry whose name has no UTF-8 form is never acted on: a path made of
-// what can be shown of it would name another entry, or none.
-std::string StartupRun::UnconvertibleName(const Folder& folder, const FindEntry& entry,
-                                          const char* outcome) {
-  return "Problem while reading the name of " + folder.FormedEntry(entry.name) + ", " + outcome +
+// The line for an entry whose name has no UTF-8 form, shown_path naming what
+// can be shown of it. Such an entry is never acted on: a path made of that
+// would name another entry, or none.
+std::string UnconvertibleName(const std::string& shown_path, const char* outcome) {
+  return "Problem while reading the name of " + shown_path + ", " + outcome +
          ". Error: " + std::to_string(win::kErrorNoUnicodeTranslation);
 }
-
-namespace {
 
 // A listing that yields no first entry because there is none, as opposed to one
 // that could not be read.
@@ -198,7 +194,7 @@ bool StartupRun::CopyPass(const Folder& reference, const Folder& user, const Ent
     do {
       if (IsDotEntry(entry.name)) continue;
       if (!entry.name_converts) {
-        view_.AppendLog(UnconvertibleName(reference, entry, "not copied"));
+        view_.AppendLog(UnconvertibleName(reference.FormedEntry(entry.name), "not copied"));
         continue;
       }
       view_.AppendLog("Copying " + entry.name + " from Reference folder to User folder");
@@ -227,7 +223,7 @@ void StartupRun::PrunePass(const Folder& reference, const Folder& user) {
     do {
       if (IsDotEntry(entry.name)) continue;
       if (!entry.name_converts) {
-        view_.AppendLog(UnconvertibleName(user, entry, "kept"));
+        view_.AppendLog(UnconvertibleName(user.FormedEntry(entry.name), "kept"));
         continue;
       }
       DWord check_error = 0;

@@ -88,9 +88,6 @@ class StartupRun {
   // listed to its end, which rules out pruning.
   bool CopyPass(const Folder& reference, const Folder& user, const EntryCopier& copy);
   void PrunePass(const Folder& reference, const Folder& user);
-  // The line for an entry of folder whose name does not convert.
-  static std::string UnconvertibleName(const Folder& folder, const FindEntry& entry,
-                                       const char* outcome);
 
   Platform& platform_;
   RunRecord view_;

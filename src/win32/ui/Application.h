@@ -15,9 +15,8 @@ namespace pinwell::ui {
 class TApplication : public Window {
  public:
   // Takes the title from the executable's file name (its whole wide path, any
-  // length), loads the icon MAINICON
-  // and creates the application's window, of no size. Throws when the system
-  // refuses the window.
+  // length), loads the icon MAINICON and creates the application's window, of
+  // no size. Throws when the system refuses the window.
   TApplication();
 
   // Builds the form, hidden, then raises its creation event; an error from the
