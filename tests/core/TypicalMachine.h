@@ -61,6 +61,22 @@ inline std::vector<std::string> Concat(std::vector<std::string> a,
 }
 inline std::string IconContent(const std::string& name) { return "reference icon " + name; }
 
+// Every entry below folder, at every depth, in listing order: its path below
+// folder, its content (or "<folder>") and its attributes.
+inline std::vector<std::string> Tree(const WindowsModel& windows, const std::string& folder) {
+  std::vector<std::string> tree;
+  for (const auto& name : windows.List(folder)) {
+    const std::string path = folder + "\\" + name;
+    const bool sub = windows.IsFolder(path);
+    tree.push_back(name + " | " + (sub ? "<folder>" : windows.Content(path)) + " | " +
+                   std::to_string(windows.AttributesOf(path)));
+    if (sub) {
+      for (const auto& below : Tree(windows, path)) tree.push_back(name + "\\" + below);
+    }
+  }
+  return tree;
+}
+
 // One machine, its window's view and one run over them. Table tests make one
 // per case; TypicalMachine makes one per test.
 struct Machine {
