@@ -262,11 +262,16 @@ void StartupRun::Delete(const Folder& user, const FindEntry& entry) {
   const std::string path = user.PathEntry(entry.name);
   view_.AppendLog("Deleting " + user.FormedEntry(entry.name));
   platform_.SetAttributes(path, 0);
-  if (platform_.RemoveFile(path)) {
+  DWord error = win::kErrorAccessDenied;
+  if (!platform_.RemoveFile(path)) {
+    error = platform_.LastError();
+  } else if (platform_.GetAttributes(path) == win::kInvalidFileAttributes) {
+    // Gone, or going once another process lets go of it.
     view_.CountDeletion();
     return;
   }
-  const DWord error = platform_.LastError();
+  // A deletion reported done whose entry still stands (Wine's answer in a
+  // folder that refuses deletions) was refused, as Windows says it: 5.
   // An entry is either gone or exactly as it was: its marks go back as the
   // listing gave them (a failure there has no line of its own).
   platform_.SetAttributes(path, entry.attributes);

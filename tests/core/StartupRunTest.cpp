@@ -343,6 +343,37 @@ TEST(StartupRunFoldersTest, FailedDeletionPutsTheMarksBackAndSaysSo) {
   }
 }
 
+// Wine's answer in a folder that refuses deletions (Linux mode 555): the
+// deletion is reported done, and the file stays.
+class DeletionsReportedButRefused final : public WindowsModel {
+ public:
+  bool RemoveFile(const std::string&) override { return true; }
+};
+
+// A deletion reported done whose entry still stands is a refused one: its
+// line, with the code Windows gives such a refusal, the marks put back, and
+// no deletion counted or listed.
+TEST(StartupRunFoldersTest, DeletionReportedDoneWhileTheEntryStaysIsRefused) {
+  DeletionsReportedButRefused windows;
+  LayTypicalMachine(windows);
+  windows.AddFolder(kUserFolder);
+  windows.AddFile(InUserFolder("Marked.lnk"), "marked", win::kAttrReadOnly);
+  RecordingView view;
+  StartupRun run(windows, view);
+
+  run.Run();
+
+  EXPECT_EQ(view.log(),
+            Concat(Header(), Concat(CopyingAll(), {Deleting(InUserFolder("Marked.lnk")),
+                                                   "Cannot delete " + InUserFolder("Marked.lnk") +
+                                                       ". Error: 5"})));
+  EXPECT_EQ(windows.AttributesOf(InUserFolder("Marked.lnk")), win::kAttrReadOnly);
+  ASSERT_EQ(windows.Events().size(), 1u);
+  EXPECT_EQ(windows.Events().front().type, EventType::kWarning);
+  EXPECT_EQ(windows.Events().front().strings[4], "0");
+  EXPECT_EQ(windows.Events().front().strings[7], "");
+}
+
 // The marks go back as the listing gave them; when that fails too, no line
 // of its own.
 TEST(StartupRunFoldersTest, FailedRestoreOfTheMarksHasNoLineOfItsOwn) {

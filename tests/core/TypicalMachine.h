@@ -79,16 +79,19 @@ inline std::vector<std::string> Tree(const WindowsModel& windows, const std::str
 
 // One machine, its window's view and one run over them. Table tests make one
 // per case; TypicalMachine makes one per test.
+// Lays out the typical machine on a model.
+inline void LayTypicalMachine(WindowsModel& windows) {
+  windows.SetEnv("USERNAME", "alice");
+  windows.SetEnv("windir", kWinDir);
+  windows.SetString(kHkeyLocalMachine, kProfileKey, reg::kProfileImagePath, kProfile);
+  windows.SetString(kHkeyCurrentUser, reg::kShellFolders, reg::kAppData, kAppData);
+  windows.AddFolder(kReferenceFolder);
+  for (const auto& name : kReferenceIcons) windows.AddFile(InReference(name), IconContent(name));
+  windows.SetCommandLine("C:\\Pinwell32.exe");
+}
+
 struct Machine {
-  Machine() {
-    windows.SetEnv("USERNAME", "alice");
-    windows.SetEnv("windir", kWinDir);
-    windows.SetString(kHkeyLocalMachine, kProfileKey, reg::kProfileImagePath, kProfile);
-    windows.SetString(kHkeyCurrentUser, reg::kShellFolders, reg::kAppData, kAppData);
-    windows.AddFolder(kReferenceFolder);
-    for (const auto& name : kReferenceIcons) windows.AddFile(InReference(name), IconContent(name));
-    windows.SetCommandLine("C:\\Pinwell32.exe");
-  }
+  Machine() { LayTypicalMachine(windows); }
 
   // The user folder as a previous run left it, plus whatever the user added.
   void GiveUserFolder(const std::vector<std::string>& extras = {}) {
