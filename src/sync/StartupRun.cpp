@@ -193,6 +193,7 @@ bool StartupRun::CopyPass(const Folder& reference, const Folder& user, const Ent
   } else {
     do {
       if (IsDotEntry(entry.name)) continue;
+      view_.CountReferenceEntry();
       if (!entry.name_converts) {
         view_.AppendLog(UnconvertibleName(reference.FormedEntry(entry.name), "not copied"));
         continue;
@@ -222,6 +223,9 @@ void StartupRun::PrunePass(const Folder& reference, const Folder& user) {
   } else {
     do {
       if (IsDotEntry(entry.name)) continue;
+      // A folder is never a prune candidate: it cannot be deleted as a file,
+      // and Windows keeps the taskbar's pins in one (User Pinned), hidden.
+      if ((entry.attributes & win::kAttrDirectory) != 0) continue;
       if (!entry.name_converts) {
         view_.AppendLog(UnconvertibleName(user.FormedEntry(entry.name), "kept"));
         continue;
@@ -242,9 +246,7 @@ void StartupRun::PrunePass(const Folder& reference, const Folder& user) {
             view_.AppendLog("Would delete " + user.FormedEntry(entry.name));
             break;
           }
-          view_.AppendLog("Deleting " + user.FormedEntry(entry.name));
-          platform_.SetAttributes(user.PathEntry(entry.name), 0);
-          if (platform_.RemoveFile(user.PathEntry(entry.name))) view_.CountDeletion();
+          Delete(user, entry);
           break;
       }
     } while (search.Next(&entry));
@@ -254,6 +256,27 @@ void StartupRun::PrunePass(const Folder& reference, const Folder& user) {
   if (error != win::kErrorNoMoreFiles) {
     view_.AppendLog("Problem while listing User folder. Error: " + std::to_string(error));
   }
+}
+
+void StartupRun::Delete(const Folder& user, const FindEntry& entry) {
+  const std::string path = user.PathEntry(entry.name);
+  view_.AppendLog("Deleting " + user.FormedEntry(entry.name));
+  platform_.SetAttributes(path, 0);
+  DWord error = win::kErrorAccessDenied;
+  if (!platform_.RemoveFile(path)) {
+    error = platform_.LastError();
+  } else if (platform_.GetAttributes(path) == win::kInvalidFileAttributes) {
+    // Gone, or going once another process lets go of it.
+    view_.CountDeletion();
+    return;
+  }
+  // A deletion reported done whose entry still stands (Wine's answer in a
+  // folder that refuses deletions) was refused, as Windows says it: 5.
+  // An entry is either gone or exactly as it was: its marks go back as the
+  // listing gave them (a failure there has no line of its own).
+  platform_.SetAttributes(path, entry.attributes);
+  view_.AppendLog("Cannot delete " + user.FormedEntry(entry.name) +
+                  ". Error: " + std::to_string(error));
 }
 
 }  // namespace pinwell

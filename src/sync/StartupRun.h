@@ -88,6 +88,10 @@ class StartupRun {
   // listed to its end, which rules out pruning.
   bool CopyPass(const Folder& reference, const Folder& user, const EntryCopier& copy);
   void PrunePass(const Folder& reference, const Folder& user);
+  // Deletes one user entry of the listing; a deletion that fails, or that is
+  // reported done while the entry still stands, puts the entry's attributes
+  // back and says so with the code.
+  void Delete(const Folder& user, const FindEntry& entry);
 
   Platform& platform_;
   RunRecord view_;
