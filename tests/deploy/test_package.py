@@ -23,6 +23,7 @@ import unittest
 from xml.etree import ElementTree
 
 import peimage
+from msitables import msi_table, package_code
 from wineprefix import DEPLOY_WINDOWS as WINDOWS
 from wineprefix import WinePrefix, tree, windows_path_of
 
@@ -63,29 +64,6 @@ MAKER_KEY = "Software\\Norvane\\Halvard"
 EVENT_SOURCE = "SYSTEM\\CurrentControlSet\\Services\\EventLog\\Application\\Pinwell32"
 EVENT_SOURCE_KEY = "HKLM\\" + EVENT_SOURCE
 OTHER_SOURCE_KEY = EVENT_SOURCE_KEY.rsplit("\\", 1)[0] + "\\Other"
-
-
-def msi_table(msi, table):
-    """The rows of one table of an MSI file, as lists of column texts."""
-    with tempfile.TemporaryDirectory() as scratch:  # binary columns land in files there
-        text = subprocess.run(["msiinfo", "export", os.path.abspath(msi), table], check=True,
-                              cwd=scratch, stdout=subprocess.PIPE).stdout.decode("utf-8")
-    return [line.split("\t") for line in text.splitlines()[3:]]
-
-
-def msi_tables(msi):
-    """Every table of an MSI file: {name: sorted rows}."""
-    names = subprocess.run(["msiinfo", "tables", msi], check=True,
-                           stdout=subprocess.PIPE).stdout.decode("utf-8").split()
-    return {name: sorted(msi_table(msi, name)) for name in names
-            if not name.startswith("_")}
-
-
-def package_code(msi):
-    """The package code: the summary information's revision number."""
-    text = subprocess.run(["msiinfo", "suminfo", msi], check=True,
-                          stdout=subprocess.PIPE).stdout.decode("utf-8")
-    return re.search(r"^Revision number \(UUID\): (.*)$", text, re.M).group(1)
 
 
 def version_fields(text):
