@@ -61,6 +61,8 @@ USER_RUN_KEY = "HKCU\\" + RUN
 UNINSTALL_KEY = "HKLM\\" + WINDOWS.view_32("Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall")
 PRODUCTS_KEY = "HKLM\\Software\\Classes\\Installer\\Products"
 MAKER_KEY = "Software\\Norvane\\Halvard"
+CHOICE = "Software\\Norvane\\Pinwell32"  # the package's: the RUNATLOGON choice
+CHOICE_KEY = "HKLM\\" + WINDOWS.view_32(CHOICE)
 EVENT_SOURCE = "SYSTEM\\CurrentControlSet\\Services\\EventLog\\Application\\Pinwell32"
 EVENT_SOURCE_KEY = "HKLM\\" + EVENT_SOURCE
 OTHER_SOURCE_KEY = EVENT_SOURCE_KEY.rsplit("\\", 1)[0] + "\\Other"
@@ -235,7 +237,8 @@ class PackageTables(unittest.TestCase):
         # Root 2 is HKLM. Neither PinwellForce nor the reference folder is
         # the package's business. The event source's key is removed whole on
         # uninstall (the name "-" with no value). The Run value has a
-        # component of its own, left out by RUNATLOGON=0.
+        # component of its own, left out by RUNATLOGON=0, a choice kept for
+        # upgrades and repairs.
         source = EVENT_SOURCE.lower()
         # Keys compared without case or a closing backslash, as Windows reads them.
         rows = {(row[1], row[2].rstrip("\\").lower(), row[3]): row[4:]
@@ -245,6 +248,7 @@ class PackageTables(unittest.TestCase):
             ("2", source, "EventMessageFile"): ["[#Pinwell32.exe]", "Program"],
             ("2", source, "TypesSupported"): ["#7", "Program"],
             ("2", source, "-"): ["", "Program"],
+            ("2", CHOICE.lower(), "RunAtLogon"): ["[RUNATLOGON]", "Program"],
         })
         conditions = {row[0]: row[4] for row in msi_table(MSI, "Component")}
         self.assertEqual(conditions, {"Program": "", "RunAtLogon": 'RUNATLOGON <> "0"',
@@ -347,6 +351,8 @@ class PackageUnderWine(unittest.TestCase):
         code, output = self.msiexec("/x", windows_path_of(msi), "/qn")
         self.assertEqual(code, 0, output)
         self.assertEqual(self.entries(), {})
+        self.assertIsNone(self.run_value())
+        self.assertIsNone(self.wine.reg_values(CHOICE_KEY), "the RUNATLOGON choice stayed")
 
     def entries(self):
         """The Add/Remove Programs entries of the product: {product code: values}."""
@@ -379,6 +385,8 @@ class PackageUnderWine(unittest.TestCase):
         self.assertEqual(self.run_value(),
                          ("REG_SZ", '"%s\\Pinwell32.exe"' % PROGRAM_FOLDER) if run_at_logon
                          else None)
+        self.assertEqual(self.wine.reg_values(CHOICE_KEY),
+                         {"RunAtLogon": ("REG_SZ", "1" if run_at_logon else "0")})
         self.assertEqual(self.wine.reg_values(EVENT_SOURCE_KEY), {
             "EventMessageFile": ("REG_SZ", PROGRAM_FOLDER + "\\Pinwell32.exe"),
             "TypesSupported": ("dword", "00000007"),
@@ -466,7 +474,6 @@ class PackageUnderWine(unittest.TestCase):
         self.assertFalse(os.path.exists(wine.unix_path(PROGRAM_FOLDER)))
         self.assertFalse(os.path.exists(wine.unix_path(MAKER_FOLDER)))
         self.assertTrue(os.path.isdir(wine.unix_path(WINDOWS.program_files_32)))
-        self.assertIsNone(self.run_value())
         self.assertIsNone(wine.reg_values(EVENT_SOURCE_KEY), "the event source is still there")
         self.assertEqual(wine.reg_values(OTHER_SOURCE_KEY), {"EventMessageFile": other_source},
                          "the uninstall touched another program's event source")
@@ -492,7 +499,6 @@ class PackageUnderWine(unittest.TestCase):
                 self.install(NEXT_MSI, *at_upgrade)
                 self.assert_one_copy(NEXT_RELEASE, NEXT_EXE, run_at_logon=after)
                 self.uninstall(NEXT_MSI)
-                self.assertIsNone(self.run_value())
 
 
 if __name__ == "__main__":
