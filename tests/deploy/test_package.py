@@ -32,6 +32,9 @@ ICON = os.environ.get("PINWELL32_ICON", "")
 MSI = os.environ.get("PINWELL32_MSI", "")  # release N
 NEXT_MSI = os.environ.get("PINWELL32_NEXT_MSI", "")  # release N+1, its exe's bytes its own
 NEXT_EXE = os.environ.get("PINWELL32_NEXT_EXE", "")
+# The package of the builds before release numbers, 1.0.0.4, its exe's bytes its own.
+BEFORE_MSI = os.environ.get("PINWELL32_BEFORE_MSI", "")
+BEFORE_EXE = os.environ.get("PINWELL32_BEFORE_EXE", "")
 RELEASE = os.environ.get("PINWELL_RELEASE", "")
 NEXT_RELEASE = os.environ.get("PINWELL_NEXT_RELEASE", "")
 PRODUCT_CODE = os.environ.get("PINWELL_PRODUCT_CODE", "")
@@ -332,6 +335,8 @@ class PackageUnderWine(unittest.TestCase):
         for name, value in (("PINWELL32_EXE", EXE), ("PINWELL32_ICON", ICON),
                             ("PINWELL32_MSI", MSI), ("PINWELL32_NEXT_MSI", NEXT_MSI),
                             ("PINWELL32_NEXT_EXE", NEXT_EXE),
+                            ("PINWELL32_BEFORE_MSI", BEFORE_MSI),
+                            ("PINWELL32_BEFORE_EXE", BEFORE_EXE),
                             ("PINWELL_RUN_VALUE_EXE", RUN_VALUE_EXE),
                             ("PINWELL_DEPLOY_PREFIX", PREFIX)):
             if not value:
@@ -481,6 +486,25 @@ class PackageUnderWine(unittest.TestCase):
         self.assertIsNone(self.product_icon())
         self.assertEqual(tree(reference), reference_before, "the uninstall touched the reference folder")
         self.assertEqual(tree(user), user_after_logon, "the uninstall touched the user's folder")
+
+    def test_upgrade_from_the_builds_before_release_numbers(self):
+        # Their package (1.0.0.4, which Windows Installer reads as 1.0.0) is
+        # replaced like any older release, its Run value taken as the choice
+        # to run at logon; put back over this release, it refuses itself.
+        code, output = self.msiexec("/i", windows_path_of(BEFORE_MSI), "/qn")
+        self.assertEqual(code, 0, output)
+        self.assertEqual(self.run_value(),
+                         ("REG_SZ", '"%s\\Pinwell32.exe"' % PROGRAM_FOLDER))
+        installed = self.wine.unix_path(PROGRAM_FOLDER + "\\Pinwell32.exe")
+        self.assertTrue(filecmp.cmp(installed, BEFORE_EXE, shallow=False))
+        self.install(MSI)
+        self.assertEqual(self.assert_one_copy(RELEASE, EXE), PRODUCT_CODE)
+        code, output = self.msiexec("/i", windows_path_of(BEFORE_MSI), "/qn")
+        self.assertIn(code, INSTALL_FAILURE, "the 1.0.0.4 package installed over this release")
+        self.assertEqual(self.assert_one_copy(RELEASE, EXE), PRODUCT_CODE)
+        self.uninstall(MSI)
+        self.assertFalse(os.path.exists(self.wine.unix_path(MAKER_FOLDER)))
+        self.assertIsNone(self.wine.reg_values(EVENT_SOURCE_KEY))
 
     def test_run_at_logon_kept_through_an_upgrade(self):
         # (case, RUNATLOGON at install, at the upgrade, Run value after each)
