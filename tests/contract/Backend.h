@@ -150,6 +150,9 @@ class JunkingPlatform final : public Platform {
   DWord FullPathName(const std::string& path, char* buffer, DWord size) override {
     return Junked().FullPathName(path, buffer, size);
   }
+  bool ExpandEnvironment(const std::string& text, std::string* expanded) override {
+    return Junked().ExpandEnvironment(text, expanded);
+  }
   bool WriteEvent(EventType type, DWord event_id,
                   const std::vector<std::string>& strings) override {
     return Junked().WriteEvent(type, event_id, strings);

@@ -110,7 +110,8 @@ SearchHandle WindowsModel::FindFirst(const std::string& pattern, FindEntry* entr
     }
   } else {
     const detail::Pattern compiled(mask);
-    if (!folder.IsRoot()) {
+    // A share's root is a folder of its server's: it lists its "." and "..".
+    if (!folder.IsRoot() || !folder.path.share.empty()) {
       for (const char* dots : {".", ".."}) {
         if (compiled.Matches(dots)) search.entries.push_back({dots, folder.node->attributes, true});
       }

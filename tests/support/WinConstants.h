@@ -19,6 +19,8 @@ inline constexpr DWord kErrorPathNotFound = 3;
 inline constexpr DWord kErrorInvalidData = 13;
 inline constexpr DWord kErrorSharingViolation = 32;
 inline constexpr DWord kErrorBadNetPath = 53;
+// A server that answers without the share named.
+inline constexpr DWord kErrorBadNetName = 67;
 inline constexpr DWord kErrorFileExists = 80;
 inline constexpr DWord kErrorInvalidParameter = 87;
 inline constexpr DWord kErrorInsufficientBuffer = 122;
