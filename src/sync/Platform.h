@@ -37,7 +37,11 @@ inline constexpr DWord kErrorSuccess = 0;
 inline constexpr DWord kErrorFileNotFound = 2;
 inline constexpr DWord kErrorAccessDenied = 5;
 inline constexpr DWord kErrorInvalidHandle = 6;
+inline constexpr DWord kErrorInvalidData = 13;
 inline constexpr DWord kErrorNoMoreFiles = 18;
+// A path that is not a full one where one must be given.
+inline constexpr DWord kErrorBadPathname = 161;
+inline constexpr DWord kErrorMoreData = 234;
 // A name or text with no UTF-8 (or no UTF-16) form.
 inline constexpr DWord kErrorNoUnicodeTranslation = 1113;
 
