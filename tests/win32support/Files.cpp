@@ -134,8 +134,6 @@ std::optional<AliasedFolder> PrefixAliases() {
   return aliases;
 }
 
-}  // namespace pinwell::win32test
-
 std::optional<PrefixShare> MakePrefixShare(const std::string& server, const std::string& share) {
   const char* prefix = std::getenv("WINEPREFIX");
   if (prefix == nullptr || prefix[0] != '/' || !IsFolder("Z:\\")) return std::nullopt;
@@ -154,3 +152,5 @@ std::optional<PrefixShare> MakePrefixShare(const std::string& server, const std:
 }
 
 void RemovePrefixShare(const PrefixShare& share) { RemoveTree(share.local); }
+
+}  // namespace pinwell::win32test
