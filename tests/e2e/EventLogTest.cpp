@@ -249,8 +249,7 @@ TEST_F(EventLogTest, ErrorBoxWritesOneErrorEventBeforeTheBoxShows) {
 
 // PinwellReference set by the machine's or the user's policy, naming a share
 // that the test prefix serves from its dosdevices\unc (a share of this test
-// process alone). The reference folder under the Windows directory holds an
-// icon of its own, which a run from the share never copies.
+// process alone), which holds two icons.
 class PolicyReferenceTest : public EventLogTest {
  protected:
   void SetUp() override {
@@ -260,8 +259,6 @@ class PolicyReferenceTest : public EventLogTest {
     ASSERT_TRUE(share_.has_value()) << "no dosdevices\\unc in the test prefix (WINEPREFIX)";
     WriteFile(share_->local + "\\Browser.lnk", "shared browser");
     WriteFile(share_->local + "\\Zed.lnk", "shared zed");
-    MakeFolders(share_->local + "\\sales");
-    WriteFile(share_->local + "\\sales\\Sales.lnk", "sales icon");
   }
   void TearDown() override {
     if (share_) win32test::RemovePrefixShare(*share_);
@@ -302,6 +299,8 @@ TEST_F(PolicyReferenceTest, MachinePolicyOnAShareSynchronisesTheUserFolder) {
 }
 
 TEST_F(PolicyReferenceTest, UserPolicyExpandsADepartmentVariable) {
+  MakeFolders(share_->local + "\\sales");
+  WriteFile(share_->local + "\\sales\\Sales.lnk", "sales icon");
   const std::string value = share_->unc + "\\%PINWELL_DEPARTMENT%";
   SetPolicy(HKEY_CURRENT_USER, REG_EXPAND_SZ, value);
   DebugOutput output;
