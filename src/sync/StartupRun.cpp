@@ -37,7 +37,9 @@ StartupRun::StartupRun(Platform& platform, View& view) : platform_(platform), vi
 
 std::string StartupRun::UserFolder() const { return state_.AppDataDir + kUserFolderTail; }
 
-std::string StartupRun::ReferenceFolder() const { return state_.WinDir + kReferenceFolderTail; }
+std::string StartupRun::ReferenceFolder() const {
+  return state_.ReferenceByPolicy ? state_.PolicyReference : state_.WinDir + kReferenceFolderTail;
+}
 
 void StartupRun::Run(const EntryCopier& copy) {
   Steps(copy);
@@ -53,6 +55,8 @@ void StartupRun::Steps(const EntryCopier& copy) {
   state_.UserFolderExisted = false;
   state_.ForceExactSynchro = true;
   state_.Pilot = false;
+  state_.PolicyReference.clear();
+  state_.ReferenceByPolicy = false;
 
   state_.UserName.clear();
   ReadEnvironmentValue(platform_, &state_.UserName, "USERNAME");
@@ -75,16 +79,34 @@ void StartupRun::Steps(const EntryCopier& copy) {
     view_.SetStatus(
         3, view_.Status(3) + "   Force Exact Synchro Enabled" + (state_.Pilot ? " (pilot)" : ""));
   }
+  const PolicyReference policy_reference =
+      LookUpPolicyReference(*state_.StartupRegistry, platform_);
+  state_.ReferenceByPolicy = policy_reference.named;
+  state_.PolicyReference = policy_reference.folder;
   state_.AppDataDir = LookUpAppDataDir(*state_.StartupRegistry);
   state_.StartupRegistry.reset();
 
   if (state_.AppDataDir.empty()) state_.AppDataDir = state_.ProfilePath + "\\Application Data";
   view_.SetStatus(4, "Application Data Folder is: " + state_.AppDataDir);
+  // A reference folder named by policy that cannot be used rules out every
+  // file work: no copy from the wrong place, no prune against it.
+  if (policy_reference.error != 0) {
+    view_.AppendLog("Problem while reading PinwellReference, nothing done. Error: " +
+                    std::to_string(policy_reference.error));
+    return;
+  }
 
   Folder user{UserFolder(), {}, {}};
   Folder reference{ReferenceFolder(), {}, {}};
   if (!Resolve(&user) || !Resolve(&reference) || !FoldersApart(user, reference) ||
       !FoldersApartByIdentity(user, reference)) {
+    return;
+  }
+
+  // A share that cannot be reached leaves the user folder as it is: not even
+  // a blocking file is deleted or a missing folder made.
+  if (state_.ReferenceByPolicy && !IsFolder(platform_, reference.path)) {
+    MissingReference(reference);
     return;
   }
 
@@ -105,7 +127,7 @@ void StartupRun::Steps(const EntryCopier& copy) {
 
   platform_.ChangeDirectory(user.path);
   if (!platform_.ChangeDirectory(reference.path)) {
-    view_.AppendLog("No folder " + reference.formed);
+    MissingReference(reference);
     return;
   }
 
@@ -132,6 +154,11 @@ void StartupRun::Steps(const EntryCopier& copy) {
   }
 
   view_.SetAutoClose(ArgumentCount(platform_.CommandLine()) == 0);
+}
+
+void StartupRun::MissingReference(const Folder& reference) {
+  view_.AppendLog("No folder " + reference.formed);
+  if (state_.ReferenceByPolicy) view_.SetAutoClose(ArgumentCount(platform_.CommandLine()) == 0);
 }
 
 bool StartupRun::Resolve(Folder* folder) {

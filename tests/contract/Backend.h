@@ -66,6 +66,14 @@ class Backend {
   // searches and keys.
   virtual std::uintptr_t HandleMark() = 0;
 
+  // --- Network shares ------------------------------------------------------
+  // A share of this case's own, "\\server\share", serving an empty folder
+  // that set-up reaches by its local name. nullopt where the backend has none.
+  struct Share {
+    std::string unc, local;
+  };
+  virtual std::optional<Share> MakeShare() = 0;
+
   // --- Registry ----------------------------------------------------------
   // A sub-key path under HKEY_CURRENT_USER that is this case's alone; it
   // does not exist at the start.
@@ -149,6 +157,9 @@ class JunkingPlatform final : public Platform {
   std::string CommandLine() override { return Junked().CommandLine(); }
   DWord FullPathName(const std::string& path, char* buffer, DWord size) override {
     return Junked().FullPathName(path, buffer, size);
+  }
+  bool ExpandEnvironment(const std::string& text, std::string* expanded) override {
+    return Junked().ExpandEnvironment(text, expanded);
   }
   bool WriteEvent(EventType type, DWord event_id,
                   const std::vector<std::string>& strings) override {

@@ -62,6 +62,13 @@ class Win32Backend final : public Backend {
     for (const auto& [variable, value] : drive_folders_) {
       ::SetEnvironmentVariableA(variable.c_str(), value.c_str());
     }
+    if (share_) {
+      try {
+        win32test::RemovePrefixShare(*share_);
+      } catch (const std::exception& error) {
+        ADD_FAILURE() << "cannot remove the share: " << error.what();
+      }
+    }
     for (const ValueSet& value : values_outside_) {
       UniqueRegKey key;
       if (::RegOpenKeyExA(reinterpret_cast<HKEY>(value.root), value.sub_key.c_str(), 0,
@@ -168,6 +175,13 @@ class Win32Backend final : public Backend {
     return AliasedFolder{aliases->folder, aliases->by_drive, aliases->by_link};
   }
 
+  std::optional<Share> MakeShare() override {
+    // The share is this case's alone; the server's folder is shared and stays.
+    share_ = win32test::MakePrefixShare("pinwellsrv", "share-" + UniqueSuffix());
+    if (!share_) return std::nullopt;
+    return Share{share_->unc, share_->local};
+  }
+
   // The free handle slots come back in the order that they were freed, so the
   // next few handles a call takes are these probes' own: one it keeps takes one.
   std::uintptr_t HandleMark() override {
@@ -236,6 +250,7 @@ class Win32Backend final : public Backend {
     std::string name;
   };
 
+  std::optional<win32test::PrefixShare> share_;
   std::vector<std::pair<std::string, UniqueFile>> held_;  // path, handle
   std::vector<std::string> variables_;
   std::vector<ValueSet> values_outside_;

@@ -38,7 +38,8 @@ const char* OpName(Op op) {
       "FindFirst",     "FindNext",        "FindEnd",      "GetAttributes", "SetAttributes",
       "MakeDirectory", "ChangeDirectory", "RemoveFile",   "CopyOver",      "RegCreate",
       "RegOpen",       "RegQuery",        "RegFlush",     "RegClose",      "EnvironmentValue",
-      "CommandLine",   "FullPathName",    "FileIdentity", "WriteEvent",    "LastError"};
+      "CommandLine",   "FullPathName",    "FileIdentity", "WriteEvent",    "ExpandEnvironment",
+      "LastError"};
   return names[static_cast<int>(op)];
 }
 
@@ -159,6 +160,9 @@ class TracingPlatform final : public Platform {
   bool WriteEvent(EventType type, DWord event_id,
                   const std::vector<std::string>& strings) override {
     return Add(Op::WriteEvent, {}).ok = inner_.WriteEvent(type, event_id, strings);
+  }
+  bool ExpandEnvironment(const std::string& text, std::string* expanded) override {
+    return Add(Op::ExpandEnvironment, text).ok = inner_.ExpandEnvironment(text, expanded);
   }
 
  private:

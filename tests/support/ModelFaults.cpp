@@ -30,7 +30,8 @@ Family FamilyOf(Op op) {
     case Op::RegQuery:
     case Op::RegFlush:
     case Op::RegClose: return Family::Registry;
-    case Op::EnvironmentValue: return Family::Environment;
+    case Op::EnvironmentValue:
+    case Op::ExpandEnvironment: return Family::Environment;
     case Op::CommandLine:
     case Op::WriteEvent:
     case Op::LastError: return Family::None;

@@ -16,18 +16,17 @@ inline constexpr DWord kAttrNormal = 0x80;
 inline constexpr DWord kAttrReparsePoint = 0x400;
 
 inline constexpr DWord kErrorPathNotFound = 3;
-inline constexpr DWord kErrorInvalidData = 13;
 inline constexpr DWord kErrorSharingViolation = 32;
 inline constexpr DWord kErrorBadNetPath = 53;
+// A server that answers without the share named.
+inline constexpr DWord kErrorBadNetName = 67;
 inline constexpr DWord kErrorFileExists = 80;
 inline constexpr DWord kErrorInvalidParameter = 87;
 inline constexpr DWord kErrorInsufficientBuffer = 122;
 inline constexpr DWord kErrorInvalidName = 123;
-inline constexpr DWord kErrorBadPathname = 161;
 inline constexpr DWord kErrorAlreadyExists = 183;
 inline constexpr DWord kErrorEnvVarNotFound = 203;
 inline constexpr DWord kErrorFilenameExcedRange = 206;
-inline constexpr DWord kErrorMoreData = 234;
 inline constexpr DWord kErrorDirectory = 267;
 
 // Registry value types.
