@@ -194,8 +194,6 @@ class WindowInsideTest : public testing::Test {
     g_done = true;
   }
 
-  static void TearDownTestSuite() { RemoveTree(Base()); }
-
   void SetUp() override {
     ASSERT_TRUE(g_done);
     ASSERT_TRUE(g_seen->form_visible) << "the window was never shown";
