@@ -76,7 +76,9 @@ class Backend {
 
   // --- Registry ----------------------------------------------------------
   // A sub-key path under HKEY_CURRENT_USER that is this case's alone; it
-  // does not exist at the start.
+  // does not exist at the start. The same path under HKEY_LOCAL_MACHINE is
+  // the case's alone too. Both go at the end of the case; the keys above them
+  // stay, since other test programs use them at the same time.
   virtual std::string ScratchKey() = 0;
   // Stores a value with exactly these bytes, creating the key. A value set
   // outside the scratch key is deleted at the end of the case.

@@ -56,8 +56,11 @@ class Win32Backend final : public Backend {
     } catch (const std::exception& error) {
       ADD_FAILURE() << "cannot remove the scratch folder: " << error.what();
     }
+    // Only this process's own keys go: the parent kKeyBase stays, since the
+    // other test programs that run at the same time in the prefix create
+    // their keys below it (deleted under one of them, it fails with 1018).
     win32test::RemoveKeyTree(HKEY_CURRENT_USER, scratch_key_);
-    ::RegDeleteKeyA(HKEY_CURRENT_USER, kKeyBase);  // only when no other run uses it
+    win32test::RemoveKeyTree(HKEY_LOCAL_MACHINE, scratch_key_);
     for (const std::string& name : variables_) ::SetEnvironmentVariableA(name.c_str(), nullptr);
     for (const auto& [variable, value] : drive_folders_) {
       ::SetEnvironmentVariableA(variable.c_str(), value.c_str());

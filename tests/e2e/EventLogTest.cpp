@@ -198,7 +198,7 @@ class EventLogTest : public testing::Test {
   // The case's folders, made afresh, with short names: Wine shows only the
   // first 300 characters or so of each string.
   EventLogTest()
-      : base_("C:\\ev"),
+      : base_("C:\\e2e\\" + OwnName("ev")),
         windir_(base_ + "\\W"),
         app_data_(base_ + "\\A"),
         reference_(windir_ + "\\Application Data" + kQuickLaunch),
