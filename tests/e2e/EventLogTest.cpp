@@ -438,7 +438,8 @@ TEST_F(PolicyReferenceTest, MachinePolicyOnAShareSynchronisesTheUserFolder) {
   // Old.lnk pruned, Zed.lnk replaced by the share's, nothing from the Windows directory.
   EXPECT_EQ(Names(), (std::vector<std::string>{"Browser.lnk", "Zed.lnk"}));
   EXPECT_EQ(ReadFile(user_ + "\\Zed.lnk"), "shared zed");
-  EXPECT_EQ(output.Strings(), Strings("trace", {kUserName, share_->unc, user_, "2", "1"}));
+  EXPECT_EQ(output.Strings(), Strings("trace", {kUserName, share_->unc, user_, "2", "1",
+                                                "Deleting " + user_ + "\\Old.lnk", "0", "2"}));
 }
 
 TEST_F(PolicyReferenceTest, UserPolicyExpandsADepartmentVariable) {
@@ -462,8 +463,16 @@ TEST_F(PolicyReferenceTest, UserPolicyExpandsADepartmentVariable) {
   ASSERT_TRUE(process.WaitForExit(kExitTimeout)) << "Close did not end the process";
 
   EXPECT_EQ(Names(), std::vector<std::string>{"Sales.lnk"});
-  EXPECT_EQ(output.Strings(),
-            Strings("trace", {kUserName, share_->unc + "\\sales", user_, "1", "2"}));
+  // The two extras deleted, named in the event in whatever order the folder lists them.
+  std::vector<Written> strings = output.Strings();
+  ASSERT_EQ(strings.size(), 8u);
+  const std::wstring deleted = strings[5].text;
+  strings[5].text.clear();
+  EXPECT_EQ(strings,
+            Strings("trace", {kUserName, share_->unc + "\\sales", user_, "1", "2", "", "0", "1"}));
+  EXPECT_EQ(LinesOf(deleted),
+            (std::multiset<std::wstring>{win32::WideText("Deleting " + user_ + "\\Old.lnk"),
+                                         win32::WideText("Deleting " + user_ + "\\Zed.lnk")}));
 }
 
 TEST_F(PolicyReferenceTest, ServerThatDoesNotAnswerTouchesNothingAndTheWindowCloses) {
@@ -481,8 +490,8 @@ TEST_F(PolicyReferenceTest, ServerThatDoesNotAnswerTouchesNothingAndTheWindowClo
     EXPECT_EQ(process.ExitCode(), 0u);
 
     EXPECT_EQ(ReadFile(user_), "a file where the user folder goes");
-    EXPECT_EQ(output.Strings(),
-              Strings("warn", {kUserName, folder, user_, "0", "0", "No folder " + folder, "0"}));
+    EXPECT_EQ(output.Strings(), Strings("warn", {kUserName, folder, user_, "0", "0",
+                                                 "No folder " + folder, "0", "", "0", "0"}));
   }
 }
 
