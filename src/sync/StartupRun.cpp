@@ -47,6 +47,9 @@ void StartupRun::Run(const EntryCopier& copy) {
 }
 
 void StartupRun::Steps(const EntryCopier& copy) {
+  // Read before any change of the current folder, which may write over it
+  // (Wine's does, with a folder longer than MAX_PATH).
+  const std::string command_line = platform_.CommandLine();
   view_.SetStatus(1, kTitleLine);
   view_.SetStatus(2, kCopyrightLine);
 
@@ -81,6 +84,13 @@ void StartupRun::Steps(const EntryCopier& copy) {
   if (state_.AppDataDir.empty()) state_.AppDataDir = state_.ProfilePath + "\\Application Data";
   view_.SetStatus(4, "Application Data Folder is: " + state_.AppDataDir);
 
+  // Rooted on the current drive, or relative to a drive's current folder: a
+  // place that depends on where the process started, shared by whoever
+  // starts there.
+  if (NeedsCurrentDrive(UserFolder())) {
+    view_.AppendLog("Problem with User folder " + UserFolder() + ", not a full path, nothing done");
+    return;
+  }
   Folder user{UserFolder(), {}, {}};
   Folder reference{ReferenceFolder(), {}, {}};
   if (!Resolve(&user) || !Resolve(&reference) || !FoldersApart(user, reference) ||
@@ -103,8 +113,8 @@ void StartupRun::Steps(const EntryCopier& copy) {
     ForceDirectories(platform_, user.path);
   }
 
-  platform_.ChangeDirectory(user.path);
-  if (!platform_.ChangeDirectory(reference.path)) {
+  if (FitsCurrentFolder(user.full)) platform_.ChangeDirectory(user.path);
+  if (!EnterReference(reference)) {
     view_.AppendLog("No folder " + reference.formed);
     return;
   }
@@ -131,7 +141,14 @@ void StartupRun::Steps(const EntryCopier& copy) {
                     std::to_string(static_cast<DWord>(pilot_switch.error)));
   }
 
-  view_.SetAutoClose(ArgumentCount(platform_.CommandLine()) == 0);
+  view_.SetAutoClose(ArgumentCount(command_line) == 0);
+}
+
+bool StartupRun::EnterReference(const Folder& reference) {
+  // Too long to be a current folder: judged by its attributes, and worked on
+  // all the same, since every file call names it in full.
+  if (!FitsCurrentFolder(reference.full)) return IsFolder(platform_, reference.path);
+  return platform_.ChangeDirectory(reference.path);
 }
 
 bool StartupRun::Resolve(Folder* folder) {
@@ -169,6 +186,10 @@ bool StartupRun::FoldersApartByIdentity(const Folder& user, const Folder& refere
     case FolderRelation::kReferenceInUser: RefuseFolders(user, reference, kHoldsReference); break;
     case FolderRelation::kReferenceUnknown:
       view_.AppendLog("Problem while checking Reference folder " + reference.formed +
+                      ". Error: " + std::to_string(error));
+      break;
+    case FolderRelation::kUserUnknown:
+      view_.AppendLog("Problem while checking User folder " + user.formed +
                       ". Error: " + std::to_string(error));
       break;
   }

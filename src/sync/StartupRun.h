@@ -80,8 +80,12 @@ class StartupRun {
   bool FoldersApart(const Folder& user, const Folder& reference);
   // The same by what the folders are, which another drive letter, a link or
   // a short name does not hide; false, with a line, also when the reference
-  // folder exists but cannot be told.
+  // folder, or the user folder or its nearest existing parent, exists but
+  // cannot be told.
   bool FoldersApartByIdentity(const Folder& user, const Folder& reference);
+  // Makes the reference folder the current folder, or, when its path is too
+  // long for one, checks that it is a folder; false when it is not there.
+  bool EnterReference(const Folder& reference);
   // The line that refuses the two folders; problem tells how they lie.
   void RefuseFolders(const Folder& user, const Folder& reference, const char* problem);
   // Copies every reference entry; false when the reference folder could not be

@@ -34,7 +34,8 @@ const char* OpName(Op op) {
       "FindFirst",     "FindNext",        "FindEnd",      "GetAttributes", "SetAttributes",
       "MakeDirectory", "ChangeDirectory", "RemoveFile",   "CopyOver",      "RegCreate",
       "RegOpen",       "RegQuery",        "RegFlush",     "RegClose",      "EnvironmentValue",
-      "CommandLine",   "FullPathName",    "FileIdentity", "WriteEvent",    "LastError"};
+      "CommandLine",   "FullPathName",    "FileIdentity", "FinalPathName", "WriteEvent",
+      "LastError"};
   return names[static_cast<int>(op)];
 }
 
@@ -98,6 +99,9 @@ class TracingPlatform final : public Platform {
   }
   bool FileIdentity(const std::string& path, FileId* id) override {
     return Add(Op::FileIdentity, path).ok = inner_.FileIdentity(path, id);
+  }
+  bool FinalPathName(const std::string& path, std::string* final_path) override {
+    return Add(Op::FinalPathName, path).ok = inner_.FinalPathName(path, final_path);
   }
   DWord LastError() override {
     Call& call = Add(Op::LastError, {});

@@ -95,7 +95,12 @@ TEST(FolderIdentityTest, AliasesOfTheReferenceFolderGetNoFileWork) {
 
     EXPECT_EQ(m.view.log(),
               (std::vector<std::string>{"", Refusal(c.app_data + kQuickLaunch, c.problem, r)}));
-    EXPECT_EQ(m.windows.Calls(Op::GetAttributes), 0);
+    // A user folder not made yet is found missing by its attributes, and
+    // its parents up to the nearest that exists; one that exists is not
+    // tested at all.
+    if (m.windows.IsFolder(c.app_data + kQuickLaunch)) {
+      EXPECT_EQ(m.windows.Calls(Op::GetAttributes), 0);
+    }
     ExpectNoFileWork(m, reference_before);
   }
 }
@@ -134,10 +139,11 @@ TEST(FolderIdentityTest, FoldersApartOrUntoldAreWorkedOnAsBefore) {
   } cases[] = {
       {"user folder whose name extends the reference's, a link elsewhere", beside,
        [](Machine& m) { m.windows.AddFolderLink("C:\\adv\\docs", kAppData); }},
-      {"user folder and its parents without an identity", kAppData,
+      {"parents of the user folder without an identity", kAppData,
        [](Machine& m) {
          m.GiveUserFolder();
-         for (std::string folder = kUserFolder; folder.size() > 3;
+         const std::string user = kUserFolder;
+         for (std::string folder = user.substr(0, user.find_last_of('\\')); folder.size() > 3;
               folder = folder.substr(0, folder.find_last_of('\\'))) {
            m.windows.FailCall(Op::FileIdentity, folder, 5, model::Repeat::EveryCall);
          }

@@ -79,6 +79,7 @@ enum class Op {
   CommandLine,
   FullPathName,
   FileIdentity,
+  FinalPathName,
   WriteEvent,
   // GetLastError itself: counted; a fault makes that one call report the
   // fault's error instead of the stored code.
@@ -218,6 +219,9 @@ class WindowsModel : public Platform {
   DWord GetAttributes(const std::string& path) override;
   bool SetAttributes(const std::string& path, DWord attributes) override;
   bool MakeDirectory(const std::string& path) override;
+  // A folder whose plain path (without a trailing "\") is longer than
+  // MAX_PATH - 2 units is refused with 206, in the "\\?\" form too, as
+  // Windows refuses it in a process that is not long-path aware.
   bool ChangeDirectory(const std::string& path) override;
   bool RemoveFile(const std::string& path) override;
   bool CopyOver(const std::string& source, const std::string& destination,
@@ -225,6 +229,9 @@ class WindowsModel : public Platform {
   // Links followed; nothing is held, so a file held open by another process
   // answers too.
   bool FileIdentity(const std::string& path, FileId* id) override;
+  // The path of the node that path reaches, spelt from its own drive with the
+  // names as created, without the drive letters or links that led to it.
+  bool FinalPathName(const std::string& path, std::string* final_path) override;
   DWord LastError() override;
   RegResult RegCreate(RegKey root, const std::string& sub_key, DWord access, RegKey* key,
                       DWord* disposition) override;
