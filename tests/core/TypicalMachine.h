@@ -61,18 +61,22 @@ inline std::vector<std::string> Concat(std::vector<std::string> a,
 }
 inline std::string IconContent(const std::string& name) { return "reference icon " + name; }
 
+// Lays out the typical machine on a model (of a kind of its own, for a test
+// that changes how some call answers).
+inline void FurnishTypicalMachine(WindowsModel& windows) {
+  windows.SetEnv("USERNAME", "alice");
+  windows.SetEnv("windir", kWinDir);
+  windows.SetString(kHkeyLocalMachine, kProfileKey, reg::kProfileImagePath, kProfile);
+  windows.SetString(kHkeyCurrentUser, reg::kShellFolders, reg::kAppData, kAppData);
+  windows.AddFolder(kReferenceFolder);
+  for (const auto& name : kReferenceIcons) windows.AddFile(InReference(name), IconContent(name));
+  windows.SetCommandLine("C:\\Pinwell32.exe");
+}
+
 // One machine, its window's view and one run over them. Table tests make one
 // per case; TypicalMachine makes one per test.
 struct Machine {
-  Machine() {
-    windows.SetEnv("USERNAME", "alice");
-    windows.SetEnv("windir", kWinDir);
-    windows.SetString(kHkeyLocalMachine, kProfileKey, reg::kProfileImagePath, kProfile);
-    windows.SetString(kHkeyCurrentUser, reg::kShellFolders, reg::kAppData, kAppData);
-    windows.AddFolder(kReferenceFolder);
-    for (const auto& name : kReferenceIcons) windows.AddFile(InReference(name), IconContent(name));
-    windows.SetCommandLine("C:\\Pinwell32.exe");
-  }
+  Machine() { FurnishTypicalMachine(windows); }
 
   // The user folder as a previous run left it, plus whatever the user added.
   void GiveUserFolder(const std::vector<std::string>& extras = {}) {
