@@ -43,6 +43,8 @@
 #   E:\pinwell-aliases\folder   E: a second drive letter on drive_c
 #                                (dosdevices/e: -> ../drive_c)
 #   C:\pinwell-aliases\link     a Linux symbolic link to the folder
+# and C:\pinwell-aliases\into, a Linux symbolic link to the folder "Sub" of the
+# Quick Launch folder of C:\pinwell-aliases\reference, which a test lays out.
 # Made as the user Wine runs as; making them again changes nothing.
 #
 # Safe to call from several tests at once: they share the prefix's one
@@ -109,6 +111,8 @@ if [ "$1" = "--aliases" ]; then
     [ -f "$aliases/folder/file.txt" ] ||
       "${run_as[@]}" sh -c 'printf aliased > "$1"' sh "$aliases/folder/file.txt"
     "${run_as[@]}" ln -sfn folder "$aliases/link"
+    "${run_as[@]}" ln -sfn "reference/Application Data/Microsoft/Internet Explorer/Quick Launch/Sub" \
+      "$aliases/into"
     "${run_as[@]}" ln -sfn ../drive_c "$prefix/dosdevices/e:"
   ) 9>"$lock"
   exit 0
