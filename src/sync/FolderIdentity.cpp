@@ -1,5 +1,7 @@
 #include "FolderIdentity.h"
 
+#include <optional>
+
 #include "FileRules.h"
 
 namespace pinwell {
@@ -8,7 +10,7 @@ namespace {
 // What a folder is, as far as could be read: its identity and its final path.
 struct Told {
   Platform::FileId id;
-  std::string final_path;  // plain
+  std::optional<std::string> final_path;  // plain; none when it could not be read
   // Index 0 is what some network file systems give every folder: no identity.
   bool Known() const { return id.file_index != 0; }
 };
@@ -19,15 +21,24 @@ bool IdentityOf(Platform& platform, const std::string& path, Platform::FileId* i
   return platform.FileIdentity(ExtendedPath(path), id);
 }
 
-// Both: false, with the code for LastError(), when either cannot be read.
+// Both; false, with the code for LastError(), when the identity cannot be
+// read. A final path that cannot be read (Wine gives none past MAX_PATH)
+// leaves the identity and the text to decide.
 bool Tell(Platform& platform, const std::string& path, Told* told) {
+  if (!IdentityOf(platform, path, &told->id)) return false;
   std::string final_path;
-  if (!IdentityOf(platform, path, &told->id) ||
-      !platform.FinalPathName(ExtendedPath(path), &final_path)) {
-    return false;
+  told->final_path.reset();
+  if (platform.FinalPathName(ExtendedPath(path), &final_path)) {
+    told->final_path = PlainFinalPath(final_path);
   }
-  told->final_path = PlainFinalPath(final_path);
   return true;
+}
+
+// Whether the final path of inner is that of outer or lies inside it; false
+// when either is not known.
+bool FinalPathInside(const Told& inner, const Told& outer) {
+  return inner.final_path && outer.final_path &&
+         IsSameOrInside(*inner.final_path, *outer.final_path);
 }
 
 // Whether one of folders has the identity id; one that cannot be opened is
@@ -107,11 +118,11 @@ FolderRelation RelateByIdentity(Platform& platform, const std::string& user,
   }
   if ((user_known && user_told.Known() && reference_told.Known() &&
        user_told.id == reference_told.id) ||
-      (nearest_known && IsSameOrInside(user_told.final_path, reference_told.final_path)) ||
+      (nearest_known && FinalPathInside(user_told, reference_told)) ||
       AnyHasIdentity(platform, parents, reference_told)) {
     return FolderRelation::kUserInReference;
   }
-  if (user_known && (IsSameOrInside(reference_told.final_path, user_told.final_path) ||
+  if (user_known && (FinalPathInside(reference_told, user_told) ||
                      AnyHasIdentity(platform, ParentFolders(reference), user_told))) {
     return FolderRelation::kReferenceInUser;
   }

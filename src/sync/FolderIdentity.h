@@ -29,7 +29,9 @@ enum class FolderRelation {
 // folder (of its nearest existing parent when it is not made yet) is the
 // reference's or lies inside it; and the other way round. A file index of 0
 // (some network file systems give it to every folder) tells nothing; the
-// final path and the text still do. The identities that decide must be read:
+// final path and the text still do, and a final path that cannot be read
+// leaves the identity and the text to decide. The identities that decide
+// must be read:
 // the reference folder's when it exists, the user folder's when it exists,
 // its nearest existing parent's when not; for kReferenceUnknown and
 // kUserUnknown *error gets the code. Other parents that cannot be opened are

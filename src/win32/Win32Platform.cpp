@@ -153,12 +153,14 @@ bool Win32Platform::FinalPathName(const std::string& path, std::string* final_pa
   if (!wide) return Untranslatable(false);
   const win32::UniqueFile file = Keep(OpenToRead(*wide));
   if (!file) return false;
-  const auto found = WholeWide([&](wchar_t* into, DWORD length) {
-    return Keep(::GetFinalPathNameByHandleW(file.get(), into, length,
-                                            FILE_NAME_NORMALIZED | VOLUME_NAME_DOS));
-  });
-  if (!found) return false;
-  auto utf8 = win32::Narrow(*found);
+  // Room for the longest path there is in its "\\?\UNC\" form, at once: Wine
+  // answers a buffer too small with 0 and 234, where Windows gives the size.
+  std::vector<wchar_t> buffer(32767 + 16, L'\0');
+  const DWORD length =
+      Keep(::GetFinalPathNameByHandleW(file.get(), buffer.data(), static_cast<DWORD>(buffer.size()),
+                                       FILE_NAME_NORMALIZED | VOLUME_NAME_DOS));
+  if (length == 0 || length >= buffer.size()) return false;
+  auto utf8 = win32::Narrow(std::wstring_view(buffer.data(), length));
   if (!utf8) return Untranslatable(false);
   *final_path = std::move(*utf8);
   return true;

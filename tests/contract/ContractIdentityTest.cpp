@@ -184,5 +184,20 @@ TEST_P(Contract, FinalPathNameOfWhatIsNotThereFailsAndKeepsNothingOpen) {
   EXPECT_EQ(B().HandleMark(), mark) << "a handle was left open";
 }
 
+// Whatever its length: one past MAX_PATH, and a few times it.
+TEST_P(Contract, FinalPathNameOfAnyLength) {
+  PINWELL_SKIP_ON_WINE("Wine's GetFinalPathNameByHandleW fails with 234 past MAX_PATH");
+  const std::string long_folder = At(std::string(300 - B().Scratch().size() - 1, 'l'));
+  const std::string longer = long_folder + "\\" + std::string(200, 'm');
+  B().MakeFolder(long_folder);
+  B().MakeFolder(longer);
+  for (const std::string& path : {long_folder, longer}) {
+    std::string found;
+    EXPECT_TRUE(P().FinalPathName("\\\\?\\" + path, &found))
+        << path.size() << ", error " << P().LastError();
+    EXPECT_EQ(found, "\\\\?\\" + path);
+  }
+}
+
 }  // namespace
 }  // namespace pinwell::contract

@@ -190,7 +190,10 @@ class IndexZeroModel final : public WindowsModel {
   }
 };
 
-TEST(FolderIdentityTest, FileIndexZeroTellsNothing) {
+// On a model of the given kind: folders apart are worked on, and a user
+// folder that is a link to the reference is refused.
+template <typename Model>
+void ExpectApartWorkedOnAndLinkRefused() {
   const std::string linked = "C:\\Links\\ie";
   const struct {
     const char* name;
@@ -202,7 +205,7 @@ TEST(FolderIdentityTest, FileIndexZeroTellsNothing) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    IndexZeroModel windows;
+    Model windows;
     FurnishTypicalMachine(windows);
     windows.SetString(kHkeyCurrentUser, reg::kShellFolders, reg::kAppData, c.app_data);
     windows.AddFolder(kAppData);
@@ -221,7 +224,27 @@ TEST(FolderIdentityTest, FileIndexZeroTellsNothing) {
       EXPECT_EQ(windows.List(u), kReferenceIcons);
       EXPECT_TRUE(view.timer_enabled());
     }
+    EXPECT_GT(windows.Calls(Op::FinalPathName), 0);
   }
+}
+
+TEST(FolderIdentityTest, FileIndexZeroTellsNothing) {
+  ExpectApartWorkedOnAndLinkRefused<IndexZeroModel>();
+}
+
+// Wine gives no final path past MAX_PATH (234): the identity and the text
+// still decide, and a run that they let through goes on.
+class NoFinalPathModel final : public WindowsModel {
+ public:
+  bool FinalPathName(const std::string& path, std::string* final_path) override {
+    WindowsModel::FinalPathName(path, final_path);
+    SetLastErrorForTest(win::kErrorMoreData);
+    return false;
+  }
+};
+
+TEST(FolderIdentityTest, FinalPathThatCannotBeReadLeavesTheIdentityToDecide) {
+  ExpectApartWorkedOnAndLinkRefused<NoFinalPathModel>();
 }
 
 // The identities that decide must be read: the user folder's when it is
