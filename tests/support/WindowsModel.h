@@ -19,7 +19,9 @@
 //   (as `subst` or a Wine prefix's dosdevices link makes one), and folder
 //   links (junctions, directory symbolic links) that lead to another folder.
 //   Every file and folder has an identity (its volume's serial number and a
-//   file index of its own) that the names reaching it share.
+//   file index of its own) and a final path (from its own drive, through
+//   folders alone) that the names reaching it share. A current folder longer
+//   than MAX_PATH - 2 is refused, as Windows refuses it.
 // - Registry: HKEY_CURRENT_USER and HKEY_LOCAL_MACHINE, keys with
 //   case-insensitive names, values as typed raw bytes, handles that carry the
 //   rights they were granted, and a standard user who may only read the
