@@ -648,7 +648,12 @@ TEST_F(StartupWindowTest, UserFoldersOfAnyLengthAreSynchronisedExactly) {
     SCOPED_TRACE(length);
     Layout layout = Prepare("long" + std::to_string(length), "e2elong");
     const std::size_t tail = 1 + std::string(kQuickLaunch).size();
-    layout.app_data = layout.base + "\\" + std::string(length - layout.base.size() - tail, 'x');
+    // In names of 255 characters at most, the file system's limit on one.
+    layout.app_data = layout.base;
+    while (layout.app_data.size() < length - tail + 1) {
+      const std::size_t room = length - tail - layout.app_data.size();
+      layout.app_data += "\\" + std::string(std::min<std::size_t>(room, 255), 'x');
+    }
     layout.user = layout.app_data + kQuickLaunch;
     ASSERT_EQ(layout.user.size(), length);
     shell_app_data_.SetString(layout.app_data);
