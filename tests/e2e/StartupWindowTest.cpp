@@ -652,7 +652,8 @@ TEST_F(StartupWindowTest, UserFoldersOfAnyLengthAreSynchronisedExactly) {
     layout.app_data = layout.base;
     while (layout.app_data.size() < length - tail + 1) {
       const std::size_t room = length - tail - layout.app_data.size();
-      layout.app_data += "\\" + std::string(std::min<std::size_t>(room, 255), 'x');
+      layout.app_data += '\\';
+      layout.app_data.append(std::min<std::size_t>(room, 255), 'x');
     }
     layout.user = layout.app_data + kQuickLaunch;
     ASSERT_EQ(layout.user.size(), length);
