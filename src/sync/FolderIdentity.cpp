@@ -102,7 +102,7 @@ FolderRelation RelateByIdentity(Platform& platform, const std::string& user,
   // the folder is, or will be made, whatever names led there.
   const std::vector<std::string> parents = ParentFolders(user);
   Told user_told;
-  bool user_known = Tell(platform, user, &user_told);
+  const bool user_known = Tell(platform, user, &user_told);
   bool nearest_known = user_known;
   if (!user_known) {
     *error = platform.LastError();
