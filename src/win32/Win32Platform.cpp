@@ -153,8 +153,8 @@ bool Win32Platform::FinalPathName(const std::string& path, std::string* final_pa
   if (!wide) return Untranslatable(false);
   const win32::UniqueFile file = Keep(OpenToRead(*wide));
   if (!file) return false;
-  // Room for the longest path there is in its "\\?\UNC\" form, at once: Wine
-  // answers a buffer too small with 0 and 234, where Windows gives the size.
+  // Room for the longest path there is, in its "\\?\UNC\" form, so that one
+  // call answers. (Wine fails with 234 past MAX_PATH whatever the room.)
   std::vector<wchar_t> buffer(32767 + 16, L'\0');
   const DWORD length =
       Keep(::GetFinalPathNameByHandleW(file.get(), buffer.data(), static_cast<DWORD>(buffer.size()),
