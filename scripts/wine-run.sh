@@ -43,9 +43,11 @@
 #   E:\pinwell-aliases\folder   E: a second drive letter on drive_c
 #                                (dosdevices/e: -> ../drive_c)
 #   C:\pinwell-aliases\link     a Linux symbolic link to the folder
+# and C:\pinwell-aliases\into, a Linux symbolic link to the folder "Sub" of the
+# Quick Launch folder of C:\pinwell-aliases\reference, which one test program lays out.
 # Made as the user Wine runs as; making them again changes nothing. The tests
 # that ctest runs at the same time share them: none renames or removes the
-# folder, its two entries, the link or the drive letter; a test may make and
+# folder, its two entries, the links or the drive letter; a test may make and
 # remove a folder of a name of its own inside the folder.
 #
 # Safe to call from several tests at once: they share the prefix's one
@@ -117,6 +119,9 @@ if [ "$1" = "--aliases" ]; then
       "${run_as[@]}" ln -sfn folder "$aliases/link"
     [ "$(readlink "$prefix/dosdevices/e:")" = ../drive_c ] ||
       "${run_as[@]}" ln -sfn ../drive_c "$prefix/dosdevices/e:"
+    into="reference/Application Data/Microsoft/Internet Explorer/Quick Launch/Sub"
+    [ "$(readlink "$aliases/into")" = "$into" ] ||
+      "${run_as[@]}" ln -sfn "$into" "$aliases/into"
   ) 9>"$lock"
   exit 0
 fi

@@ -6,10 +6,19 @@
 namespace pinwell {
 namespace {
 
-// A resolved full path in its "\\?\" form; any other path as it is, since
-// that form would take its "." or doubled separators literally.
+// A full path in its "\\?\" form when it is a resolved folder and one name:
+// the name is then worked on as itself, one ending in "." or " " included,
+// which the plain form would trim into another. Any other path as it is,
+// since that form would take its "." or doubled separators literally.
 std::string LongForm(const std::string& path) {
-  return IsResolvedPath(path) ? ExtendedPath(path) : path;
+  const auto cut = path.find_last_of('\\');
+  if (cut == std::string::npos || path.rfind("\\\\?\\", 0) == 0) return path;
+  std::string folder = path.substr(0, cut);
+  if (!folder.empty() && folder.back() == ':') folder += '\\';
+  const std::string name = path.substr(cut + 1);
+  const bool one_name =
+      !name.empty() && name != "." && name != ".." && name.find('/') == std::string::npos;
+  return one_name && IsResolvedPath(folder) ? ExtendedPath(path) : path;
 }
 
 }  // namespace

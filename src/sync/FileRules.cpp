@@ -59,6 +59,26 @@ bool IsFullPath(const std::string& path) {
          path[server_end + 1] != '\\';
 }
 
+bool NeedsCurrentDrive(const std::string& path) {
+  const auto separator = [&](std::size_t at) {
+    return at < path.size() && (path[at] == '\\' || path[at] == '/');
+  };
+  const bool drive = path.size() >= 2 && path[1] == ':' &&
+                     ((path[0] >= 'A' && path[0] <= 'Z') || (path[0] >= 'a' && path[0] <= 'z'));
+  if (drive) return !separator(2);
+  return separator(0) && !separator(1);
+}
+
+bool FitsCurrentFolder(const std::string& full) {
+  // SetCurrentDirectoryW's limit: MAX_PATH with the trailing backslash that
+  // it adds and the terminator.
+  constexpr std::size_t kMaxCurrentFolder = 260 - 2;
+  std::string_view folder = full;
+  if (folder.size() > 3 && folder.back() == '\\') folder.remove_suffix(1);
+  const auto units = ToUtf16(folder);
+  return units && units->size() <= kMaxCurrentFolder;
+}
+
 bool ResolveFullPath(Platform& platform, const std::string& path, std::string* full, DWord* error) {
   const auto resolved = ReadWholeValue(
       [&](char* buffer, DWord size) { return platform.FullPathName(path, buffer, size); });

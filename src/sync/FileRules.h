@@ -63,6 +63,15 @@ bool IsRelativePath(const std::string& path);
 // and a backslash ("C:\..."), or "\\server\share" and what follows.
 bool IsFullPath(const std::string& path);
 
+// True for a path that names a place only together with the current drive or
+// a drive's current folder: rooted without a drive ("\a", "/a") or a drive
+// without its root ("C:a", "C:"). A path without any root ("a\b") is not one.
+bool NeedsCurrentDrive(const std::string& path);
+
+// True when the full path is short enough to be made the current folder: at
+// most MAX_PATH - 2 UTF-16 units without a trailing backslash.
+bool FitsCurrentFolder(const std::string& full);
+
 // The full path of path (GetFullPathNameW), whatever its length. false when
 // the platform cannot resolve it, with its code in *error.
 bool ResolveFullPath(Platform& platform, const std::string& path, std::string* full, DWord* error);

@@ -1,9 +1,19 @@
 #include "FolderIdentity.h"
 
+#include <optional>
+
 #include "FileRules.h"
 
 namespace pinwell {
 namespace {
+
+// What a folder is, as far as could be read: its identity and its final path.
+struct Told {
+  Platform::FileId id;
+  std::optional<std::string> final_path;  // plain; none when it could not be read
+  // Index 0 is what some network file systems give every folder: no identity.
+  bool Known() const { return id.file_index != 0; }
+};
 
 // The identity of a full path, asked for on its "\\?\" form, so that its
 // length is no limit.
@@ -11,15 +21,43 @@ bool IdentityOf(Platform& platform, const std::string& path, Platform::FileId* i
   return platform.FileIdentity(ExtendedPath(path), id);
 }
 
+// Both; false, with the code for LastError(), when the identity cannot be
+// read. A final path that cannot be read (Wine gives none past MAX_PATH)
+// leaves the identity and the text to decide.
+bool Tell(Platform& platform, const std::string& path, Told* told) {
+  if (!IdentityOf(platform, path, &told->id)) return false;
+  std::string final_path;
+  told->final_path.reset();
+  if (platform.FinalPathName(ExtendedPath(path), &final_path)) {
+    told->final_path = PlainFinalPath(final_path);
+  }
+  return true;
+}
+
+// Whether the final path of inner is that of outer or lies inside it; false
+// when either is not known.
+bool FinalPathInside(const Told& inner, const Told& outer) {
+  return inner.final_path && outer.final_path &&
+         IsSameOrInside(*inner.final_path, *outer.final_path);
+}
+
 // Whether one of folders has the identity id; one that cannot be opened is
 // passed over.
-bool AnyHasIdentity(Platform& platform, const std::vector<std::string>& folders,
-                    const Platform::FileId& id) {
+bool AnyHasIdentity(Platform& platform, const std::vector<std::string>& folders, const Told& told) {
+  if (!told.Known()) return false;
   for (const std::string& folder : folders) {
     Platform::FileId found;
-    if (IdentityOf(platform, folder, &found) && found == id) return true;
+    if (IdentityOf(platform, folder, &found) && found == told.id) return true;
   }
   return false;
+}
+
+// A path whose identity could not be read is there unless the platform says
+// it is missing: an unreadable one that exists must not pass for missing.
+bool Exists(Platform& platform, const std::string& path) {
+  if (platform.GetAttributes(ExtendedPath(path)) != win::kInvalidFileAttributes) return true;
+  const DWord error = platform.LastError();
+  return error != win::kErrorFileNotFound && error != win::kErrorPathNotFound;
 }
 
 }  // namespace
@@ -43,10 +81,16 @@ std::vector<std::string> ParentFolders(const std::string& path) {
   return parents;
 }
 
+std::string PlainFinalPath(const std::string& final_path) {
+  if (final_path.rfind("\\\\?\\UNC\\", 0) == 0) return "\\\\" + final_path.substr(8);
+  if (final_path.rfind("\\\\?\\", 0) == 0) return final_path.substr(4);
+  return final_path;
+}
+
 FolderRelation RelateByIdentity(Platform& platform, const std::string& user,
                                 const std::string& reference, DWord* error) {
-  Platform::FileId reference_id;
-  if (!IdentityOf(platform, reference, &reference_id)) {
+  Told reference_told;
+  if (!Tell(platform, reference, &reference_told)) {
     *error = platform.LastError();
     // A reference folder that is not there holds nothing to protect (the run
     // stops at it later); one that is there but cannot be opened leaves
@@ -54,13 +98,32 @@ FolderRelation RelateByIdentity(Platform& platform, const std::string& user,
     return IsFolder(platform, ExtendedPath(reference)) ? FolderRelation::kReferenceUnknown
                                                        : FolderRelation::kApart;
   }
-  Platform::FileId user_id;
-  const bool user_known = IdentityOf(platform, user, &user_id);
-  if ((user_known && user_id == reference_id) ||
-      AnyHasIdentity(platform, ParentFolders(user), reference_id)) {
+  // The user folder, or, not made yet, the nearest parent that exists: where
+  // the folder is, or will be made, whatever names led there.
+  const std::vector<std::string> parents = ParentFolders(user);
+  Told user_told;
+  const bool user_known = Tell(platform, user, &user_told);
+  bool nearest_known = user_known;
+  if (!user_known) {
+    *error = platform.LastError();
+    if (Exists(platform, user)) return FolderRelation::kUserUnknown;
+    for (const std::string& parent : parents) {
+      if (Tell(platform, parent, &user_told)) {
+        nearest_known = true;
+        break;
+      }
+      *error = platform.LastError();
+      if (Exists(platform, parent)) return FolderRelation::kUserUnknown;
+    }
+  }
+  if ((user_known && user_told.Known() && reference_told.Known() &&
+       user_told.id == reference_told.id) ||
+      (nearest_known && FinalPathInside(user_told, reference_told)) ||
+      AnyHasIdentity(platform, parents, reference_told)) {
     return FolderRelation::kUserInReference;
   }
-  if (user_known && AnyHasIdentity(platform, ParentFolders(reference), user_id)) {
+  if (user_known && (FinalPathInside(reference_told, user_told) ||
+                     AnyHasIdentity(platform, ParentFolders(reference), user_told))) {
     return FolderRelation::kReferenceInUser;
   }
   return FolderRelation::kApart;

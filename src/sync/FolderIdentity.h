@@ -1,6 +1,7 @@
 // The two Quick Launch folders compared by what they are, their identity
-// (volume and file index), rather than by how they are spelt: another drive
-// letter, a link or junction, or a short name cannot make one folder two.
+// (volume and file index) and the final path the file system gives them,
+// rather than by how they are spelt: another drive letter, a link or
+// junction, or a short name cannot make one folder two.
 #pragma once
 
 #include <string>
@@ -17,20 +18,34 @@ enum class FolderRelation {
   kUserInReference,   // the user folder is the reference folder or lies inside it
   kReferenceInUser,   // the user folder holds the reference folder
   kReferenceUnknown,  // the reference folder exists but its identity cannot be read
+  // The user folder exists, or, not made yet, its nearest existing parent
+  // does, and its identity cannot be read.
+  kUserUnknown,
 };
 
 // Relates two full paths: the user folder lies in the reference folder when
 // the reference's identity is that of the user folder or of any of its
-// existing parent folders, up to the root, and the other way round. A user
-// folder not made yet is judged by its existing parents; a folder whose
-// identity cannot be read counts as apart (the text has judged it). For
-// kReferenceUnknown *error gets the code. It costs one call per folder on the
-// two paths, never one per entry.
+// existing parent folders, up to the root, or when the final path of the user
+// folder (of its nearest existing parent when it is not made yet) is the
+// reference's or lies inside it; and the other way round. A file index of 0
+// (some network file systems give it to every folder) tells nothing; the
+// final path and the text still do, and a final path that cannot be read
+// leaves the identity and the text to decide. The identities that decide
+// must be read:
+// the reference folder's when it exists, the user folder's when it exists,
+// its nearest existing parent's when not; for kReferenceUnknown and
+// kUserUnknown *error gets the code. Other parents that cannot be opened are
+// passed over. It costs a few calls per folder on the two paths, never one
+// per entry.
 FolderRelation RelateByIdentity(Platform& platform, const std::string& user,
                                 const std::string& reference, DWord* error);
 
 // The folders that hold the full path, nearest first, up to its root ("C:\"),
 // as text: "C:\a\b" gives "C:\a" and "C:\".
 std::vector<std::string> ParentFolders(const std::string& path);
+
+// A final path as GetFinalPathNameByHandleW gives it, in its plain form:
+// "\\?\C:\a" as "C:\a", "\\?\UNC\server\share\a" as "\\server\share\a".
+std::string PlainFinalPath(const std::string& final_path);
 
 }  // namespace pinwell

@@ -35,6 +35,7 @@ inline constexpr DWord kAttrDirectory = 0x10;
 
 inline constexpr DWord kErrorSuccess = 0;
 inline constexpr DWord kErrorFileNotFound = 2;
+inline constexpr DWord kErrorPathNotFound = 3;
 inline constexpr DWord kErrorAccessDenied = 5;
 inline constexpr DWord kErrorInvalidHandle = 6;
 inline constexpr DWord kErrorInvalidData = 13;
@@ -135,6 +136,13 @@ class Platform {
   // volume serial number and file index of path, links followed. false when
   // it cannot be opened (2 or 3 when it is missing).
   virtual bool FileIdentity(const std::string& path, FileId* id) = 0;
+  // CreateFileW (as FileIdentity opens) and GetFinalPathNameByHandleW
+  // (FILE_NAME_NORMALIZED, VOLUME_NAME_DOS), the handle always closed: the
+  // path the file system itself gives the file or folder at path, drive
+  // letters, links and junctions followed to the folder they lead to, in its
+  // "\\?\" form ("\\?\C:\a", "\\?\UNC\server\share\a"). false when it
+  // cannot be opened (2 or 3 when it is missing) or its path not read.
+  virtual bool FinalPathName(const std::string& path, std::string* final_path) = 0;
   // GetLastError: the code left by the latest failed call above.
   virtual DWord LastError() = 0;
 

@@ -44,6 +44,25 @@ std::size_t Utf16Units(std::string_view text) {
   return utf16 ? utf16->size() : text.size();
 }
 
+std::string Limited(std::string_view text) {
+  if (Utf16Units(text) <= kMaxInsertionUnits) return std::string(text);
+  const std::size_t room = kMaxInsertionUnits - Utf16Units(kCutMark);
+  // Whole characters only: a UTF-8 lead byte and its continuation bytes, one
+  // unit each, two for those of four bytes; a byte that is not UTF-8 one.
+  std::size_t units = 0;
+  std::size_t end = 0;
+  while (end < text.size()) {
+    const auto lead = static_cast<unsigned char>(text[end]);
+    std::size_t length = lead < 0xC0 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+    if (end + length > text.size()) length = 1;
+    const std::size_t added = length == 4 ? 2 : 1;
+    if (units + added > room) break;
+    units += added;
+    end += length;
+  }
+  return std::string(text.substr(0, end)) + kCutMark;
+}
+
 LineList ListLines(const std::vector<std::string>& lines) {
   LineList list;
   std::size_t units = 0;
@@ -87,8 +106,8 @@ Event RunRecord::RunEvent(const std::string& user_name, const std::string& refer
                           const std::string& user_folder, bool pilot) const {
   Event event{EventType::kInformation,
               pilot ? kEventCleanPilotRun : kEventCleanRun,
-              {user_name, reference_folder, user_folder, std::to_string(copied_),
-               std::to_string(deleted_)}};
+              {Limited(user_name), Limited(reference_folder), Limited(user_folder),
+               std::to_string(copied_), std::to_string(deleted_)}};
   const std::vector<std::string>& problems = listed_[Index(Listed::kProblem)];
   // An empty reference folder prunes every user entry: always worth a look.
   if (!problems.empty() || reference_entries_ == 0) {
@@ -103,7 +122,7 @@ Event RunRecord::RunEvent(const std::string& user_name, const std::string& refer
 }
 
 Event ErrorBoxEvent(const std::string& box_text) {
-  return {EventType::kError, kEventErrorBox, {box_text}};
+  return {EventType::kError, kEventErrorBox, {Limited(box_text)}};
 }
 
 void Report(Platform& platform, const Event& event) {

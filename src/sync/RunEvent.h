@@ -43,6 +43,14 @@ inline constexpr DWord kEventPilotRunWithProblems = 5;
 // The most that one insertion string may hold, in UTF-16 units.
 inline constexpr std::size_t kMaxInsertionUnits = 31839;
 
+// What ends a string cut to fit in an insertion string.
+inline constexpr char kCutMark[] = "... (cut)";
+
+// text as one insertion string can hold it: whole when it fits, otherwise
+// cut after its last whole character that leaves room for kCutMark, which
+// follows it.
+std::string Limited(std::string_view text);
+
 struct Event {
   EventType type = EventType::kInformation;
   DWord id = 0;

@@ -49,6 +49,9 @@ void StartupRun::Run(const EntryCopier& copy) {
 }
 
 void StartupRun::Steps(const EntryCopier& copy) {
+  // Read before any change of the current folder, which may write over it
+  // (Wine's does, with a folder longer than MAX_PATH).
+  const std::string command_line = platform_.CommandLine();
   view_.SetStatus(1, kTitleLine);
   view_.SetStatus(2, kCopyrightLine);
 
@@ -96,6 +99,13 @@ void StartupRun::Steps(const EntryCopier& copy) {
     return;
   }
 
+  // Rooted on the current drive, or relative to a drive's current folder: a
+  // place that depends on where the process started, shared by whoever
+  // starts there.
+  if (NeedsCurrentDrive(UserFolder())) {
+    view_.AppendLog("Problem with User folder " + UserFolder() + ", not a full path, nothing done");
+    return;
+  }
   Folder user{UserFolder(), {}, {}};
   Folder reference{ReferenceFolder(), {}, {}};
   if (!Resolve(&user) || !Resolve(&reference) || !FoldersApart(user, reference) ||
@@ -106,7 +116,7 @@ void StartupRun::Steps(const EntryCopier& copy) {
   // A share that cannot be reached leaves the user folder as it is: not even
   // a blocking file is deleted or a missing folder made.
   if (state_.ReferenceByPolicy && !IsFolder(platform_, reference.path)) {
-    MissingReference(reference);
+    MissingReference(reference, command_line);
     return;
   }
 
@@ -125,9 +135,9 @@ void StartupRun::Steps(const EntryCopier& copy) {
     ForceDirectories(platform_, user.path);
   }
 
-  platform_.ChangeDirectory(user.path);
-  if (!platform_.ChangeDirectory(reference.path)) {
-    MissingReference(reference);
+  if (FitsCurrentFolder(user.full)) platform_.ChangeDirectory(user.path);
+  if (!EnterReference(reference)) {
+    MissingReference(reference, command_line);
     return;
   }
 
@@ -153,12 +163,19 @@ void StartupRun::Steps(const EntryCopier& copy) {
                     std::to_string(static_cast<DWord>(pilot_switch.error)));
   }
 
-  view_.SetAutoClose(ArgumentCount(platform_.CommandLine()) == 0);
+  view_.SetAutoClose(ArgumentCount(command_line) == 0);
 }
 
-void StartupRun::MissingReference(const Folder& reference) {
+bool StartupRun::EnterReference(const Folder& reference) {
+  // Too long to be a current folder: judged by its attributes, and worked on
+  // all the same, since every file call names it in full.
+  if (!FitsCurrentFolder(reference.full)) return IsFolder(platform_, reference.path);
+  return platform_.ChangeDirectory(reference.path);
+}
+
+void StartupRun::MissingReference(const Folder& reference, const std::string& command_line) {
   view_.AppendLog("No folder " + reference.formed);
-  if (state_.ReferenceByPolicy) view_.SetAutoClose(ArgumentCount(platform_.CommandLine()) == 0);
+  if (state_.ReferenceByPolicy) view_.SetAutoClose(ArgumentCount(command_line) == 0);
 }
 
 bool StartupRun::Resolve(Folder* folder) {
@@ -196,6 +213,10 @@ bool StartupRun::FoldersApartByIdentity(const Folder& user, const Folder& refere
     case FolderRelation::kReferenceInUser: RefuseFolders(user, reference, kHoldsReference); break;
     case FolderRelation::kReferenceUnknown:
       view_.AppendLog("Problem while checking Reference folder " + reference.formed +
+                      ". Error: " + std::to_string(error));
+      break;
+    case FolderRelation::kUserUnknown:
+      view_.AppendLog("Problem while checking User folder " + user.formed +
                       ". Error: " + std::to_string(error));
       break;
   }

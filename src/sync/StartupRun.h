@@ -85,12 +85,17 @@ class StartupRun {
   bool FoldersApart(const Folder& user, const Folder& reference);
   // The same by what the folders are, which another drive letter, a link or
   // a short name does not hide; false, with a line, also when the reference
-  // folder exists but cannot be told.
+  // folder, or the user folder or its nearest existing parent, exists but
+  // cannot be told.
   bool FoldersApartByIdentity(const Folder& user, const Folder& reference);
   // The end of a run whose reference folder is missing or cannot be reached:
   // one line; a folder named by policy is routine to miss (a laptop off the
-  // network, a server down), so the window then closes as after a full run.
-  void MissingReference(const Folder& reference);
+  // network, a server down), so the window then closes as after a full run,
+  // unless the command line read at the start holds an argument.
+  void MissingReference(const Folder& reference, const std::string& command_line);
+  // Makes the reference folder the current folder, or, when its path is too
+  // long for one, checks that it is a folder; false when it is not there.
+  bool EnterReference(const Folder& reference);
   // The line that refuses the two folders; problem tells how they lie.
   void RefuseFolders(const Folder& user, const Folder& reference, const char* problem);
   // Copies every reference entry; false when the reference folder could not be

@@ -53,6 +53,15 @@ DWord ToBuffer(const std::string& value, char* buffer, DWord size) {
   return length;
 }
 
+// Opens a file or folder to read what it is: attributes only, every sharing
+// mode, so that a file another process holds opens all the same and the open
+// blocks nobody.
+win32::UniqueFile OpenToRead(const std::wstring& path) {
+  return win32::UniqueFile(::CreateFileW(
+      path.c_str(), FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+      nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+}
+
 }  // namespace
 
 template <typename Result>
@@ -130,16 +139,30 @@ bool Win32Platform::CopyOver(const std::string& source, const std::string& desti
 bool Win32Platform::FileIdentity(const std::string& path, FileId* id) {
   const auto wide = Wide(path);
   if (!wide) return Untranslatable(false);
-  // Reading attributes takes no share access, so a file that another process
-  // holds open opens all the same, and the open blocks nobody.
-  const win32::UniqueFile file(Keep(::CreateFileW(
-      wide->c_str(), FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-      nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr)));
+  const win32::UniqueFile file = Keep(OpenToRead(*wide));
   if (!file) return false;
   BY_HANDLE_FILE_INFORMATION info{};
   if (!Keep(::GetFileInformationByHandle(file.get(), &info))) return false;
   id->volume_serial = info.dwVolumeSerialNumber;
   id->file_index = (std::uint64_t{info.nFileIndexHigh} << 32) | info.nFileIndexLow;
+  return true;
+}
+
+bool Win32Platform::FinalPathName(const std::string& path, std::string* final_path) {
+  const auto wide = Wide(path);
+  if (!wide) return Untranslatable(false);
+  const win32::UniqueFile file = Keep(OpenToRead(*wide));
+  if (!file) return false;
+  // Room for the longest path there is, in its "\\?\UNC\" form, so that one
+  // call answers. (Wine fails with 234 past MAX_PATH whatever the room.)
+  std::vector<wchar_t> buffer(32767 + 16, L'\0');
+  const DWORD length =
+      Keep(::GetFinalPathNameByHandleW(file.get(), buffer.data(), static_cast<DWORD>(buffer.size()),
+                                       FILE_NAME_NORMALIZED | VOLUME_NAME_DOS));
+  if (length == 0 || length >= buffer.size()) return false;
+  auto utf8 = win32::Narrow(std::wstring_view(buffer.data(), length));
+  if (!utf8) return Untranslatable(false);
+  *final_path = std::move(*utf8);
   return true;
 }
 

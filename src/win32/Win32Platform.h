@@ -23,6 +23,7 @@ class Win32Platform final : public Platform {
   bool CopyOver(const std::string& source, const std::string& destination,
                 bool fail_if_exists) override;
   bool FileIdentity(const std::string& path, FileId* id) override;
+  bool FinalPathName(const std::string& path, std::string* final_path) override;
   DWord LastError() override;
 
   RegResult RegCreate(RegKey root, const std::string& sub_key, DWord access, RegKey* key,

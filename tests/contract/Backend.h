@@ -139,6 +139,9 @@ class JunkingPlatform final : public Platform {
   bool FileIdentity(const std::string& path, FileId* id) override {
     return Junked().FileIdentity(path, id);
   }
+  bool FinalPathName(const std::string& path, std::string* final_path) override {
+    return Junked().FinalPathName(path, final_path);
+  }
   DWord LastError() override { return real_.LastError(); }
   RegResult RegCreate(RegKey root, const std::string& sub_key, DWord access, RegKey* key,
                       DWord* disposition) override {

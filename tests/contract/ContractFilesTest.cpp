@@ -380,6 +380,34 @@ TEST_P(Contract, ChangeDirectoryRules) {
   }
 }
 
+// A current folder is at most MAX_PATH - 2 units long, without its trailing
+// separator; a longer one is refused with 206, in the "\\?\" form too.
+TEST_P(Contract, ChangeDirectoryTakesAFolderOfMaxPathLessTwo) {
+  const std::string scratch = B().Scratch();
+  const std::string fits = At(std::string(258 - scratch.size() - 1, 'f'));
+  B().MakeFolder(fits);
+  for (const std::string& path : {fits, fits + "\\", "\\\\?\\" + fits}) {
+    ASSERT_TRUE(P().ChangeDirectory(scratch)) << P().LastError();
+    EXPECT_TRUE(P().ChangeDirectory(path)) << path << ", error " << P().LastError();
+    EXPECT_EQ(B().CurrentDirectory(), fits) << path;
+  }
+}
+
+TEST_P(Contract, ChangeDirectoryRefusesALongerFolder) {
+  PINWELL_SKIP_ON_WINE("Wine takes any length, and writes the folder over the command line");
+  const std::string scratch = B().Scratch();
+  const std::string too_long = At(std::string(259 - scratch.size() - 1, 'l'));
+  const std::string far_too_long = too_long + "\\" + std::string(40, 'm');
+  B().MakeFolder(too_long);
+  B().MakeFolder(far_too_long);
+  ASSERT_TRUE(P().ChangeDirectory(scratch)) << P().LastError();
+  for (const std::string& path : {too_long, "\\\\?\\" + too_long, "\\\\?\\" + far_too_long}) {
+    EXPECT_FALSE(P().ChangeDirectory(path)) << path;
+    EXPECT_EQ(P().LastError(), kErrorFilenameExcedRange) << path;
+    EXPECT_EQ(B().CurrentDirectory(), scratch) << path;
+  }
+}
+
 // --- GetLastError after success ------------------------------------------------------
 
 // A call that succeeds leaves the last error as it was.

@@ -1,7 +1,7 @@
 // FileIdentity (CreateFileW, GetFileInformationByHandle, CloseHandle): one
 // identity for a file or folder whatever name reaches it, another for every
 // other one, the codes of paths that reach nothing, and nothing left open or
-// changed.
+// changed; FinalPathName, the path the file system gives it.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -135,6 +135,68 @@ TEST_P(Contract, FileIdentityKeepsNothingOpenAndChangesNothing) {
   EXPECT_EQ(B().WriteTime(At("dir\\file.txt")), file_time);
   EXPECT_EQ(B().WriteTime(At("dir")), folder_time);
   B().Release(At("dir\\held.txt"));
+}
+
+// FinalPathName (CreateFileW, GetFinalPathNameByHandleW, CloseHandle): the
+// path the file system gives what a name reaches, whatever drive letter or
+// link led there, in the "\\?\" form, with the names as they were made.
+TEST_P(Contract, FinalPathThroughADriveAliasOrALinkIsTheFolderItself) {
+  const auto aliases = B().Aliases();
+  if (!aliases) GTEST_SKIP() << "no aliases here (scripts/wine-run.sh --aliases makes them)";
+  const std::string folder = "\\\\?\\" + aliases->folder;
+  const struct {
+    const char* name;
+    std::string path;
+    std::string final_path;
+  } cases[] = {
+      {"the folder itself", aliases->folder, folder},
+      {"its \\\\?\\ form", "\\\\?\\" + aliases->folder, folder},
+      {"other case", Upper(aliases->folder), folder},
+      {"second drive letter", aliases->by_drive, folder},
+      {"folder link", aliases->by_link, folder},
+      {"folder below the second drive letter", aliases->by_drive + "\\inner", folder + "\\inner"},
+      {"folder below the link", aliases->by_link + "\\inner", folder + "\\inner"},
+      {"file below the link", aliases->by_link + "\\file.txt", folder + "\\file.txt"},
+  };
+  for (const auto& c : cases) {
+    std::string found;
+    EXPECT_TRUE(P().FinalPathName(c.path, &found)) << c.name << ", error " << P().LastError();
+    EXPECT_EQ(found, c.final_path) << c.name;
+  }
+}
+
+TEST_P(Contract, FinalPathNameOfWhatIsNotThereFailsAndKeepsNothingOpen) {
+  B().MakeFolder(At("dir"));
+  const std::uintptr_t mark = B().HandleMark();
+  const std::vector<PathFailure> cases = {
+      {"missing leaf", At("dir\\missing"), kErrorFileNotFound},
+      {"missing folder", At("nodir\\missing"), kErrorPathNotFound},
+  };
+  for (const auto& c : cases) {
+    std::string found = "untouched";
+    EXPECT_FALSE(P().FinalPathName(c.path, &found)) << c.name;
+    EXPECT_EQ(P().LastError(), c.error) << c.name;
+    EXPECT_EQ(found, "untouched") << c.name;
+  }
+  std::string found;
+  EXPECT_TRUE(P().FinalPathName(At("dir"), &found)) << P().LastError();
+  EXPECT_EQ(found, "\\\\?\\" + At("dir"));
+  EXPECT_EQ(B().HandleMark(), mark) << "a handle was left open";
+}
+
+// Whatever its length: one past MAX_PATH, and a few times it.
+TEST_P(Contract, FinalPathNameOfAnyLength) {
+  PINWELL_SKIP_ON_WINE("Wine's GetFinalPathNameByHandleW fails with 234 past MAX_PATH");
+  const std::string long_folder = At(std::string(300 - B().Scratch().size() - 1, 'l'));
+  const std::string longer = long_folder + "\\" + std::string(200, 'm');
+  B().MakeFolder(long_folder);
+  B().MakeFolder(longer);
+  for (const std::string& path : {long_folder, longer}) {
+    std::string found;
+    EXPECT_TRUE(P().FinalPathName("\\\\?\\" + path, &found))
+        << path.size() << ", error " << P().LastError();
+    EXPECT_EQ(found, "\\\\?\\" + path);
+  }
 }
 
 }  // namespace

@@ -35,11 +35,11 @@ constexpr int kOpCount = static_cast<int>(Op::LastError) + 1;
 
 const char* OpName(Op op) {
   static const char* const names[kOpCount] = {
-      "FindFirst",     "FindNext",        "FindEnd",      "GetAttributes", "SetAttributes",
-      "MakeDirectory", "ChangeDirectory", "RemoveFile",   "CopyOver",      "RegCreate",
-      "RegOpen",       "RegQuery",        "RegFlush",     "RegClose",      "EnvironmentValue",
-      "CommandLine",   "FullPathName",    "FileIdentity", "WriteEvent",    "ExpandEnvironment",
-      "LastError"};
+      "FindFirst",         "FindNext",        "FindEnd",      "GetAttributes", "SetAttributes",
+      "MakeDirectory",     "ChangeDirectory", "RemoveFile",   "CopyOver",      "RegCreate",
+      "RegOpen",           "RegQuery",        "RegFlush",     "RegClose",      "EnvironmentValue",
+      "CommandLine",       "FullPathName",    "FileIdentity", "FinalPathName", "WriteEvent",
+      "ExpandEnvironment", "LastError"};
   return names[static_cast<int>(op)];
 }
 
@@ -103,6 +103,9 @@ class TracingPlatform final : public Platform {
   }
   bool FileIdentity(const std::string& path, FileId* id) override {
     return Add(Op::FileIdentity, path).ok = inner_.FileIdentity(path, id);
+  }
+  bool FinalPathName(const std::string& path, std::string* final_path) override {
+    return Add(Op::FinalPathName, path).ok = inner_.FinalPathName(path, final_path);
   }
   DWord LastError() override {
     Call& call = Add(Op::LastError, {});
@@ -354,7 +357,9 @@ const char* PrescribedSilence(const std::vector<Call>& calls, const Call& failed
 // The sweep over one machine, laid out by set_up on a fresh Machine. A
 // machine under the pilot never loses an entry, whatever fails.
 enum class Deletions { kJustified, kNone };
-void Sweep(const std::function<void(Machine&)>& set_up, Deletions allowed = Deletions::kJustified) {
+// An op left out of a sweep is named with the reason.
+void Sweep(const std::function<void(Machine&)>& set_up, Deletions allowed = Deletions::kJustified,
+           std::optional<Op> left_out = std::nullopt) {
   Machine baseline;
   set_up(baseline);
   const std::vector<std::string> reference_before = Snapshot(baseline.windows, kReferenceFolder);
@@ -371,6 +376,7 @@ void Sweep(const std::function<void(Machine&)>& set_up, Deletions allowed = Dele
 
   for (int op_index = 0; op_index < kOpCount; ++op_index) {
     const Op op = static_cast<Op>(op_index);
+    if (op == left_out) continue;
     for (int nth = 1; nth <= baseline.windows.Calls(op); ++nth) {
       for (const DWord code : kCodes) {
         ++cases;
@@ -569,6 +575,34 @@ TEST(FaultSweepTest, StandardUserWithTheMachineSwitchOff) {
     m.GiveUserFolder({"Old.lnk"});
     m.windows.AddFile(InUserFolder("Hidden.lnk"), "extra", win::kAttrHidden);
   });
+}
+
+// Two machines whose user folder is the reference folder under another name,
+// the reference holding a read-only icon: whatever call fails, with whatever
+// code, the reference folder is never touched.
+void ReferenceUnderAnotherName(Machine& m, const std::string& app_data) {
+  CommonMachine(m);
+  m.windows.AddFile(InReference("Locked.lnk"), "reference's own", win::kAttrReadOnly);
+  m.windows.SetString(kHkeyCurrentUser, reg::kShellFolders, reg::kAppData, app_data);
+}
+
+TEST(FaultSweepTest, UserFolderALinkToTheReference) {
+  Sweep([](Machine& m) {
+    ReferenceUnderAnotherName(m, "C:\\Links\\ie");
+    m.windows.AddFolderLink(std::string("C:\\Links\\ie") + kQuickLaunch, kReferenceFolder);
+  });
+}
+
+// Without its windir the run's reference folder is another one, missing, and
+// the user folder is made where Q: leads, as for any missing reference: the
+// environment's failures are left out here.
+TEST(FaultSweepTest, UserFolderNotMadeYetOnADriveLetterForTheReference) {
+  Sweep(
+      [](Machine& m) {
+        ReferenceUnderAnotherName(m, "Q:");
+        m.windows.AddDriveAlias('Q', kReferenceFolder);
+      },
+      Deletions::kJustified, Op::EnvironmentValue);
 }
 
 }  // namespace

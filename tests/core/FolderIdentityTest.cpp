@@ -1,7 +1,9 @@
 // The two folders compared by what they are: a user folder that reaches the
 // reference folder through another drive letter or a link is refused like
-// one spelt the same way, before any file work; a reference folder whose
-// identity cannot be read stops the run with its code.
+// one spelt the same way, before any file work, also when the link leads into
+// a subfolder; a reference folder, or a user folder (its nearest existing
+// parent when it is not made yet), whose identity cannot be read stops the
+// run with its code.
 #include <string>
 #include <vector>
 
@@ -95,7 +97,12 @@ TEST(FolderIdentityTest, AliasesOfTheReferenceFolderGetNoFileWork) {
 
     EXPECT_EQ(m.view.log(),
               (std::vector<std::string>{"", Refusal(c.app_data + kQuickLaunch, c.problem, r)}));
-    EXPECT_EQ(m.windows.Calls(Op::GetAttributes), 0);
+    // A user folder not made yet is found missing by its attributes, and
+    // its parents up to the nearest that exists; one that exists is not
+    // tested at all.
+    if (m.windows.IsFolder(c.app_data + kQuickLaunch)) {
+      EXPECT_EQ(m.windows.Calls(Op::GetAttributes), 0);
+    }
     ExpectNoFileWork(m, reference_before);
   }
 }
@@ -122,6 +129,162 @@ TEST(FolderIdentityTest, ReferenceFolderWhoseIdentityCannotBeReadStopsTheRun) {
   }
 }
 
+// A link into a subfolder of the other folder: no textual parent of one
+// reaches the other's identity, but the final path lies inside it.
+TEST(FolderIdentityTest, FinalPathCatchesALinkIntoASubfolder) {
+  const struct {
+    const char* name;
+    void (*set_up)(WindowsModel&);
+    std::string windir;
+    std::string app_data;
+    const char* problem;
+  } cases[] = {
+      {"user folder below a link into a subfolder of the reference",
+       [](WindowsModel& w) {
+         w.AddFolder(InReference("Sub") + kQuickLaunch);
+         w.AddFolderLink("C:\\Links\\alice", InReference("Sub"));
+       },
+       kWinDir, "C:\\Links\\alice", kInside},
+      {"user folder not made yet, below a link into a subfolder of the reference",
+       [](WindowsModel& w) {
+         w.AddFolder(InReference("Sub"));
+         w.AddFolderLink("C:\\Links\\alice", InReference("Sub"));
+       },
+       kWinDir, "C:\\Links\\alice", kInside},
+      {"reference below a link into a subfolder of the user folder",
+       [](WindowsModel& w) {
+         w.AddFolder(InUserFolder("Sub") + "\\Application Data" + kQuickLaunch);
+         w.AddFolderLink("C:\\Links\\windows", InUserFolder("Sub"));
+       },
+       "C:\\Links\\windows", kAppData, kHolds},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Machine m;
+    m.windows.SetEnv("windir", c.windir);
+    m.windows.SetString(kHkeyCurrentUser, reg::kShellFolders, reg::kAppData, c.app_data);
+    m.windows.AddFolder(kUserFolder);
+    c.set_up(m.windows);
+    const std::string r = c.windir + "\\Application Data" + kQuickLaunch;
+    const std::string u = c.app_data + kQuickLaunch;
+    ASSERT_TRUE(m.windows.Exists(r)) << r;
+    const std::vector<std::string> reference_before = ReferenceState(m.windows);
+
+    m.RunStartup();
+
+    EXPECT_EQ(m.view.log(), (std::vector<std::string>{"", Refusal(u, c.problem, r)}));
+    ExpectNoFileWork(m, reference_before);
+    EXPECT_GT(m.windows.Calls(Op::FinalPathName), 1);
+  }
+}
+
+// A file system that gives every folder the file index 0 (some network ones
+// do): two folders are not one for that, and one reached through a link is
+// still known by its final path.
+class IndexZeroModel final : public WindowsModel {
+ public:
+  bool FileIdentity(const std::string& path, FileId* id) override {
+    const bool read = WindowsModel::FileIdentity(path, id);
+    if (read) id->file_index = 0;
+    return read;
+  }
+};
+
+// On a model of the given kind: folders apart are worked on, and a user
+// folder that is a link to the reference is refused.
+template <typename Model>
+void ExpectApartWorkedOnAndLinkRefused() {
+  const std::string linked = "C:\\Links\\ie";
+  const struct {
+    const char* name;
+    std::string app_data;
+    bool refused;
+  } cases[] = {
+      {"two folders apart", kAppData, false},
+      {"user folder a link to the reference", linked, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Model windows;
+    FurnishTypicalMachine(windows);
+    windows.SetString(kHkeyCurrentUser, reg::kShellFolders, reg::kAppData, c.app_data);
+    windows.AddFolder(kAppData);
+    windows.AddFolderLink(linked + kQuickLaunch, kReferenceFolder);
+    RecordingView view;
+    StartupRun run(windows, view);
+
+    run.Run();
+
+    const std::string u = c.app_data + kQuickLaunch;
+    if (c.refused) {
+      EXPECT_EQ(view.log(), (std::vector<std::string>{"", Refusal(u, kInside, kReferenceFolder)}));
+      EXPECT_EQ(windows.Calls(Op::CopyOver), 0);
+    } else {
+      EXPECT_EQ(view.log().size(), Header().size() + kReferenceIcons.size());
+      EXPECT_EQ(windows.List(u), kReferenceIcons);
+      EXPECT_TRUE(view.timer_enabled());
+    }
+    EXPECT_GT(windows.Calls(Op::FinalPathName), 0);
+  }
+}
+
+TEST(FolderIdentityTest, FileIndexZeroTellsNothing) {
+  ExpectApartWorkedOnAndLinkRefused<IndexZeroModel>();
+}
+
+// Wine gives no final path past MAX_PATH (234): the identity and the text
+// still decide, and a run that they let through goes on.
+class NoFinalPathModel final : public WindowsModel {
+ public:
+  bool FinalPathName(const std::string& path, std::string* final_path) override {
+    WindowsModel::FinalPathName(path, final_path);
+    SetLastErrorForTest(win::kErrorMoreData);
+    return false;
+  }
+};
+
+TEST(FolderIdentityTest, FinalPathThatCannotBeReadLeavesTheIdentityToDecide) {
+  ExpectApartWorkedOnAndLinkRefused<NoFinalPathModel>();
+}
+
+// The identities that decide must be read: the user folder's when it is
+// there, its nearest existing parent's when it is not made yet. Whatever
+// code the open gives, the run refuses with it and touches nothing.
+TEST(FolderIdentityTest, UserIdentityThatCannotBeReadStopsTheRun) {
+  const struct {
+    const char* name;
+    void (*aliases)(WindowsModel&);
+    std::string app_data;
+    std::string failing;  // the folder whose identity cannot be read
+  } cases[] = {
+      {"user folder a link to the reference",
+       [](WindowsModel& w) {
+         w.AddFolderLink(std::string("C:\\l\\ie") + kQuickLaunch, kReferenceFolder);
+       },
+       "C:\\l\\ie", std::string("C:\\l\\ie") + kQuickLaunch},
+      {"user folder not made yet, on a drive letter for the reference",
+       [](WindowsModel& w) { w.AddDriveAlias('Q', kReferenceFolder); }, "Q:", "Q:\\"},
+  };
+  for (const auto& c : cases) {
+    for (const DWord code : {2u, 3u, 5u, 6u, 21u, 32u, 53u, 87u, 1450u}) {
+      SCOPED_TRACE(std::string(c.name) + ", error " + std::to_string(code));
+      Machine m;
+      Prepare(m, c.app_data);
+      c.aliases(m.windows);
+      const std::vector<std::string> reference_before = ReferenceState(m.windows);
+      m.windows.FailCall(Op::FileIdentity, c.failing, code, model::Repeat::EveryCall);
+
+      m.RunStartup();
+
+      EXPECT_EQ(m.view.log(), (std::vector<std::string>{
+                                  "", "Problem while checking User folder " + c.app_data +
+                                          kQuickLaunch + ". Error: " + std::to_string(code)}));
+      ExpectNoFileWork(m, reference_before);
+      EXPECT_EQ(m.windows.Events().size(), 1u);
+    }
+  }
+}
+
 // What identities cannot tell is judged by the text, as before: the run then
 // works as it always has, and says nothing of it.
 TEST(FolderIdentityTest, FoldersApartOrUntoldAreWorkedOnAsBefore) {
@@ -134,10 +297,11 @@ TEST(FolderIdentityTest, FoldersApartOrUntoldAreWorkedOnAsBefore) {
   } cases[] = {
       {"user folder whose name extends the reference's, a link elsewhere", beside,
        [](Machine& m) { m.windows.AddFolderLink("C:\\adv\\docs", kAppData); }},
-      {"user folder and its parents without an identity", kAppData,
+      {"parents of the user folder without an identity", kAppData,
        [](Machine& m) {
          m.GiveUserFolder();
-         for (std::string folder = kUserFolder; folder.size() > 3;
+         const std::string user = kUserFolder;
+         for (std::string folder = user.substr(0, user.find_last_of('\\')); folder.size() > 3;
               folder = folder.substr(0, folder.find_last_of('\\'))) {
            m.windows.FailCall(Op::FileIdentity, folder, 5, model::Repeat::EveryCall);
          }

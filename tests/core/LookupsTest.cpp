@@ -100,7 +100,8 @@ TEST_F(LookupsTest, MissingEnvironmentGivesEmptyValuesAndPathsFromTheDriveRoot) 
   windows.UnsetEnv("windir");
   // No profile entry for an empty user name and an empty application-data
   // value: U falls back to "\Application Data" under the root of the current
-  // drive, and R is the very same folder, so nothing is done to it.
+  // drive, a folder that every user starting there would share, so nothing is
+  // done to it (R is that very folder too).
   windows.SetValue(kHkeyCurrentUser, reg::kShellFolders, reg::kAppData, win::kRegSz, {});
 
   RunStartup();
@@ -114,8 +115,7 @@ TEST_F(LookupsTest, MissingEnvironmentGivesEmptyValuesAndPathsFromTheDriveRoot) 
   EXPECT_EQ(run->ReferenceFolder(), folder);
   EXPECT_FALSE(windows.Exists(std::string("C:") + folder));
   EXPECT_EQ(view.log(), (std::vector<std::string>{"", "Problem with User folder " + folder +
-                                                          ", same as or inside Reference folder " +
-                                                          folder + ", nothing done"}));
+                                                          ", not a full path, nothing done"}));
   EXPECT_FALSE(view.timer_enabled());
 }
 

@@ -249,7 +249,8 @@ TEST(PolicyReferenceTest, ShareIsReachedThroughItsLongForm) {
             Concat(Header(deep), {Copying("deep.lnk"), "Deleting " + InUserFolder("Old.lnk")}));
   EXPECT_EQ(m.windows.Content(InUserFolder("deep.lnk")), "deep icon");
   EXPECT_EQ(m.windows.List(kUserFolder), std::vector<std::string>{"deep.lnk"});
-  EXPECT_EQ(m.windows.CurrentDirectory(), deep);
+  // Too long to be a current folder: the run stays in the user folder.
+  EXPECT_EQ(m.windows.CurrentDirectory(), kUserFolder);
 }
 
 TEST(PolicyReferenceTest, UserFolderUnderAnotherNameIsRefused) {

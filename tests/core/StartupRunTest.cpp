@@ -355,7 +355,7 @@ class DeletionsReportedButRefused final : public WindowsModel {
 // no deletion counted or listed.
 TEST(StartupRunFoldersTest, DeletionReportedDoneWhileTheEntryStaysIsRefused) {
   DeletionsReportedButRefused windows;
-  LayTypicalMachine(windows);
+  FurnishTypicalMachine(windows);
   windows.AddFolder(kUserFolder);
   windows.AddFile(InUserFolder("Marked.lnk"), "marked", win::kAttrReadOnly);
   RecordingView view;

@@ -77,10 +77,9 @@ inline std::vector<std::string> Tree(const WindowsModel& windows, const std::str
   return tree;
 }
 
-// One machine, its window's view and one run over them. Table tests make one
-// per case; TypicalMachine makes one per test.
-// Lays out the typical machine on a model.
-inline void LayTypicalMachine(WindowsModel& windows) {
+// Lays out the typical machine on a model (of a kind of its own, for a test
+// that changes how some call answers).
+inline void FurnishTypicalMachine(WindowsModel& windows) {
   windows.SetEnv("USERNAME", "alice");
   windows.SetEnv("windir", kWinDir);
   windows.SetString(kHkeyLocalMachine, kProfileKey, reg::kProfileImagePath, kProfile);
@@ -90,8 +89,10 @@ inline void LayTypicalMachine(WindowsModel& windows) {
   windows.SetCommandLine("C:\\Pinwell32.exe");
 }
 
+// One machine, its window's view and one run over them. Table tests make one
+// per case; TypicalMachine makes one per test.
 struct Machine {
-  Machine() { LayTypicalMachine(windows); }
+  Machine() { FurnishTypicalMachine(windows); }
 
   // The user folder as a previous run left it, plus whatever the user added.
   void GiveUserFolder(const std::vector<std::string>& extras = {}) {

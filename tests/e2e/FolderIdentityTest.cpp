@@ -31,6 +31,23 @@ const Icon kIcons[] = {
     {"Tool.lnk", "shortcut: tool", FILE_ATTRIBUTE_READONLY},
 };
 
+// The window of a run started without arguments, showing only the refusal of
+// user as inside reference, still open some seconds later; nullptr when none
+// is shown.
+HWND ExpectRefusalShown(const Process& process, const std::string& user,
+                        const std::string& reference) {
+  HWND form = WaitForWindow(process, "TForm1", seconds(60));
+  if (form == nullptr) {
+    ADD_FAILURE() << "no window shown";
+    return nullptr;
+  }
+  EXPECT_EQ(TextOf(::GetDlgItem(form, 1005)), "\r\nProblem with User folder " + user +
+                                                  ", same as or inside Reference folder " +
+                                                  reference + ", nothing done\r\n");
+  EXPECT_FALSE(process.WaitForExit(seconds(3))) << "the window closed itself";
+  return form;
+}
+
 // How the case names the folder that holds the Windows folder (where it lays
 // it out) and that same folder as the user's application-data value reaches it.
 struct AliasCase {
@@ -82,12 +99,8 @@ TEST_P(FolderIdentityTest, UserFolderThatIsTheReferenceUnderAnotherNameGetsOneLi
 
   // No argument: only the refusal keeps the window open.
   Process process = Process::Start(exe_, {}, {{"USERNAME", kUser}, {"windir", windir}});
-  HWND form = WaitForWindow(process, "TForm1", seconds(60));
-  ASSERT_NE(form, nullptr) << "no window shown";
-  EXPECT_EQ(TextOf(::GetDlgItem(form, 1005)), "\r\nProblem with User folder " + user +
-                                                  ", same as or inside Reference folder " +
-                                                  reference + ", nothing done\r\n");
-  EXPECT_FALSE(process.WaitForExit(seconds(3))) << "the window closed itself";
+  HWND form = ExpectRefusalShown(process, user, reference);
+  ASSERT_NE(form, nullptr);
   EXPECT_TRUE(::IsWindowVisible(form));
 
   std::vector<std::string> names;
@@ -122,6 +135,50 @@ INSTANTIATE_TEST_SUITE_P(
             [](const win32test::AliasedFolder& a) { return a.folder + "\\" + OwnName("e2e"); },
             [](const win32test::AliasedFolder& a) { return a.by_link + "\\" + OwnName("e2e"); }}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// The prefix's link C:\pinwell-aliases\into leads into the subfolder "Sub" of
+// a reference folder laid out under C:\pinwell-aliases\reference: no textual
+// parent of a user folder below it has the reference's identity, but its
+// final path lies inside the reference. Refused, made or not made yet.
+TEST(FolderIdentityIntoTest, UserFolderBelowALinkIntoTheReferenceGetsOneLine) {
+  const std::string exe = ExecutableUnderTest();
+  ASSERT_FALSE(exe.empty()) << "PINWELL32_EXE must name the executable under test";
+  const std::string windir = "C:\\pinwell-aliases\\reference";
+  const std::string reference = windir + "\\Application Data" + kQuickLaunch;
+  const std::string app_data = "C:\\pinwell-aliases\\into\\alice";
+  const std::string user = app_data + kQuickLaunch;
+  RunRegistry registry(kUser);
+  registry.user_force.Remove();
+  registry.machine_force.Remove();
+  registry.shell_app_data.SetString(app_data);
+  for (const bool made : {false, true}) {
+    SCOPED_TRACE(made ? "user folder made" : "user folder not made yet");
+    RemoveTree(windir);
+    MakeFolders(reference + "\\Sub");
+    ASSERT_TRUE(IsFolder("C:\\pinwell-aliases\\into"))
+        << "the prefix has no link into the reference: ctest makes it first "
+           "(scripts/wine-run.sh --aliases)";
+    for (const Icon& icon : kIcons) {
+      WriteFile(reference + "\\" + icon.name, icon.content, icon.attributes);
+    }
+    if (made) MakeFolders(user);
+    const std::vector<std::string> before = ListFolder(reference + "\\Sub");
+
+    Process process = Process::Start(exe, {}, {{"USERNAME", kUser}, {"windir", windir}});
+    HWND form = ExpectRefusalShown(process, user, reference);
+    ASSERT_NE(form, nullptr);
+    for (const Icon& icon : kIcons) {
+      EXPECT_EQ(ReadFile(reference + "\\" + icon.name).value_or("<missing>"), icon.content)
+          << icon.name;
+    }
+    EXPECT_EQ(ListFolder(reference + "\\Sub"), before) << "nothing made inside the reference";
+
+    PostClose(form);
+    ASSERT_TRUE(process.WaitForExit(seconds(15))) << "the process did not end";
+    EXPECT_EQ(process.ExitCode(), 0u);
+  }
+  RemoveTree(windir);
+}
 
 }  // namespace
 }  // namespace pinwell::e2e

@@ -640,13 +640,21 @@ std::vector<std::string> LinesOf(const std::string& text) {
 }
 
 // User folders past MAX_PATH are created, synchronised and pruned like short
-// ones, and the window closes itself.
+// ones, and the window closes itself: Wine, which takes such a folder as the
+// current folder and writes it over the command line, cannot make the run
+// count arguments that were never given.
 TEST_F(StartupWindowTest, UserFoldersOfAnyLengthAreSynchronisedExactly) {
-  for (const std::size_t length : {259u, 270u, 300u}) {
+  for (const std::size_t length : {259u, 270u, 300u, 352u}) {
     SCOPED_TRACE(length);
     Layout layout = Prepare("long" + std::to_string(length), "e2elong");
     const std::size_t tail = 1 + std::string(kQuickLaunch).size();
-    layout.app_data = layout.base + "\\" + std::string(length - layout.base.size() - tail, 'x');
+    // In names of 255 characters at most, the file system's limit on one.
+    layout.app_data = layout.base;
+    while (layout.app_data.size() < length - tail + 1) {
+      const std::size_t room = length - tail - layout.app_data.size();
+      layout.app_data += '\\';
+      layout.app_data.append(std::min<std::size_t>(room, 255), 'x');
+    }
     layout.user = layout.app_data + kQuickLaunch;
     ASSERT_EQ(layout.user.size(), length);
     shell_app_data_.SetString(layout.app_data);
@@ -661,6 +669,43 @@ TEST_F(StartupWindowTest, UserFoldersOfAnyLengthAreSynchronisedExactly) {
     ExpectUserFolderMirrorsReference(layout);
     RemoveTree(layout.base);
   }
+}
+
+// Names that the plain form of a path would trim ("Readme.txt." into
+// "Readme.txt") reach the user folder by their own names, and replace what
+// bears them there.
+TEST_F(StartupWindowTest, NamesEndingInADotOrASpaceReachTheUserFolderAsThemselves) {
+  Layout layout = Prepare("trimmed", "e2etrimmed");
+  const std::string as_itself = "\\\\?\\";
+  const std::vector<Entry> reference_extra = {
+      {"Readme.txt.", "read me"},
+      {"Only.txt ", "only"},
+  };
+  Lay(as_itself + layout.reference, reference_extra);
+  MakeFolders(layout.user);
+  Lay(layout.user, kUserBefore);
+  WriteFile(as_itself + layout.user + "\\Only.txt ", "outdated");
+
+  Process process = Start(layout, {"/logon"});
+  HWND form = WaitForWindow(process, "TForm1", kStartTimeout);
+  ASSERT_NE(form, nullptr) << "no window shown";
+
+  const std::string log = TextOf(Child(form, kMemoId));
+  EXPECT_EQ(log.find("Problem"), std::string::npos) << log;
+  for (const Entry& entry : reference_extra) {
+    EXPECT_EQ(ReadFile(as_itself + layout.user + "\\" + entry.name).value_or("<missing>"),
+              entry.content)
+        << "[" << entry.name << "]";
+  }
+  EXPECT_FALSE(ReadFile(layout.user + "\\Readme.txt").has_value()) << "copied as Readme.txt";
+  std::vector<std::string> names = ListFolder(layout.user);
+  std::set<std::string> have(names.begin(), names.end()), want;
+  for (const Entry& entry : kReference) want.insert(entry.name);
+  for (const Entry& entry : reference_extra) want.insert(entry.name);
+  EXPECT_EQ(have, want);
+
+  Click(Child(form, kCloseId));
+  ExpectEndsWithCodeZero(process);
 }
 
 // Names outside code page 1252 reach the user folder, and are pruned, by their

@@ -75,20 +75,67 @@ void WindowsModel::SetServerAnswers(const std::string& server, bool answers) {
   impl_->servers[detail::Fold(server)] = answers;
 }
 
+namespace {
+
+// The node that a file call reaches, given what the walk of its path gave:
+// 0 and *node, or the call's code.
+DWord Reached(DWord walk_error, const Located& located, const FileNode** node) {
+  if (walk_error != win::kErrorSuccess) return walk_error;
+  if (located.node == nullptr) return win::kErrorFileNotFound;
+  if (located.path.trailing_separator && !located.node->folder) return win::kErrorInvalidName;
+  *node = located.node;
+  return win::kErrorSuccess;
+}
+
+// The path of target below folder, whose path is *path, through folders alone
+// (a link or a second drive letter is not where the folder it leads to lies).
+bool PathBelow(const FileNode& folder, const FileNode* target, std::string* path) {
+  for (const auto& entry : folder.children) {
+    const FileNode& child = *entry.second;
+    if (child.link != nullptr) continue;
+    std::string below = *path + (path->back() == '\\' ? "" : "\\") + child.name;
+    if (&child == target || (child.folder && PathBelow(child, target, &below))) {
+      *path = std::move(below);
+      return true;
+    }
+  }
+  return false;
+}
+
+}  // namespace
+
 bool WindowsModel::FileIdentity(const std::string& path, FileId* id) {
   if (const auto fault = impl_->Enter(Op::FileIdentity, [&] { return impl_->AimsOf({path}); })) {
     return impl_->Fail(*fault, false);
   }
   Located located;
-  if (const DWord error = impl_->Locate(path, &located)) return impl_->Fail(error, false);
-  const FileNode* node = located.node;
-  if (node == nullptr) return impl_->Fail(win::kErrorFileNotFound, false);
-  if (located.path.trailing_separator && !node->folder) {
-    return impl_->Fail(win::kErrorInvalidName, false);
+  const FileNode* node = nullptr;
+  if (const DWord error = Reached(impl_->Locate(path, &located), located, &node)) {
+    return impl_->Fail(error, false);
   }
   id->volume_serial = node->volume_serial;
   id->file_index = node->file_index;
   return true;
+}
+
+bool WindowsModel::FinalPathName(const std::string& path, std::string* final_path) {
+  if (const auto fault = impl_->Enter(Op::FinalPathName, [&] { return impl_->AimsOf({path}); })) {
+    return impl_->Fail(*fault, false);
+  }
+  Located located;
+  const FileNode* node = nullptr;
+  if (const DWord error = Reached(impl_->Locate(path, &located), located, &node)) {
+    return impl_->Fail(error, false);
+  }
+  for (const auto& [letter, root] : impl_->drives) {
+    if (root->link != nullptr) continue;
+    std::string found = std::string("\\\\?\\") + letter + ":\\";
+    if (root.get() == node || PathBelow(*root, node, &found)) {
+      *final_path = std::move(found);
+      return true;
+    }
+  }
+  return impl_->Fail(win::kErrorFileNotFound, false);
 }
 
 }  // namespace pinwell::model

@@ -24,7 +24,8 @@ Family FamilyOf(Op op) {
     case Op::RemoveFile:
     case Op::CopyOver:
     case Op::FullPathName:
-    case Op::FileIdentity: return Family::Files;
+    case Op::FileIdentity:
+    case Op::FinalPathName: return Family::Files;
     case Op::RegCreate:
     case Op::RegOpen:
     case Op::RegQuery:

@@ -208,6 +208,9 @@ bool WindowsModel::ChangeDirectory(const std::string& path) {
   if (const DWord error = impl_->Locate(path, &located)) return impl_->Fail(error, false);
   if (located.node == nullptr) return impl_->Fail(win::kErrorFileNotFound, false);
   if (!located.node->folder) return impl_->Fail(win::kErrorDirectory, false);
+  if (detail::Units(impl_->FullPath(located.path)).size() > detail::kMaxPath - 2) {
+    return impl_->Fail(win::kErrorFilenameExcedRange, false);
+  }
   impl_->current_drive = located.path.drive;
   impl_->current_share = located.path.share;
   impl_->current_parts = located.path.parts;

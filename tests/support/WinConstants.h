@@ -15,7 +15,6 @@ inline constexpr DWord kAttrArchive = 0x20;
 inline constexpr DWord kAttrNormal = 0x80;
 inline constexpr DWord kAttrReparsePoint = 0x400;
 
-inline constexpr DWord kErrorPathNotFound = 3;
 inline constexpr DWord kErrorSharingViolation = 32;
 inline constexpr DWord kErrorBadNetPath = 53;
 // A server that answers without the share named.

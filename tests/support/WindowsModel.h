@@ -19,7 +19,9 @@
 //   (as `subst` or a Wine prefix's dosdevices link makes one), and folder
 //   links (junctions, directory symbolic links) that lead to another folder.
 //   Every file and folder has an identity (its volume's serial number and a
-//   file index of its own) that the names reaching it share.
+//   file index of its own) and a final path (from its own drive, through
+//   folders alone) that the names reaching it share. A current folder longer
+//   than MAX_PATH - 2 is refused, as Windows refuses it.
 // - Registry: HKEY_CURRENT_USER and HKEY_LOCAL_MACHINE, keys with
 //   case-insensitive names, values as typed raw bytes, handles that carry the
 //   rights they were granted, and a standard user who may only read the
@@ -83,6 +85,7 @@ enum class Op {
   CommandLine,
   FullPathName,
   FileIdentity,
+  FinalPathName,
   WriteEvent,
   ExpandEnvironment,
   // GetLastError itself: counted; a fault makes that one call report the
@@ -232,6 +235,9 @@ class WindowsModel : public Platform {
   DWord GetAttributes(const std::string& path) override;
   bool SetAttributes(const std::string& path, DWord attributes) override;
   bool MakeDirectory(const std::string& path) override;
+  // A folder whose plain path (without a trailing "\") is longer than
+  // MAX_PATH - 2 units is refused with 206, in the "\\?\" form too, as
+  // Windows refuses it in a process that is not long-path aware.
   bool ChangeDirectory(const std::string& path) override;
   bool RemoveFile(const std::string& path) override;
   bool CopyOver(const std::string& source, const std::string& destination,
@@ -239,6 +245,9 @@ class WindowsModel : public Platform {
   // Links followed; nothing is held, so a file held open by another process
   // answers too.
   bool FileIdentity(const std::string& path, FileId* id) override;
+  // The path of the node that path reaches, spelt from its own drive with the
+  // names as created, without the drive letters or links that led to it.
+  bool FinalPathName(const std::string& path, std::string* final_path) override;
   DWord LastError() override;
   RegResult RegCreate(RegKey root, const std::string& sub_key, DWord access, RegKey* key,
                       DWord* disposition) override;
