@@ -129,6 +129,10 @@ class JunkingPlatform final : public Platform {
   bool FileIdentity(const std::string& path, FileId* id) override {
     return Junked().FileIdentity(path, id);
   }
+  bool MoveEntry(const std::string& source, const std::string& destination) override {
+    return Junked().MoveEntry(source, destination);
+  }
+  bool RemoveFolder(const std::string& path) override { return Junked().RemoveFolder(path); }
   DWord LastError() override { return real_.LastError(); }
   RegResult RegCreate(RegKey root, const std::string& sub_key, DWord access, RegKey* key,
                       DWord* disposition) override {
@@ -143,6 +147,10 @@ class JunkingPlatform final : public Platform {
   }
   RegResult RegFlush(RegKey key) override { return Junked().RegFlush(key); }
   RegResult RegClose(RegKey key) override { return Junked().RegClose(key); }
+  RegResult RegEnumValue(RegKey key, DWord index, std::string* name, DWord* type,
+                         std::uint8_t* data, DWord* size) override {
+    return Junked().RegEnumValue(key, index, name, type, data, size);
+  }
   DWord EnvironmentValue(const std::string& name, char* buffer, DWord size) override {
     return Junked().EnvironmentValue(name, buffer, size);
   }
@@ -150,6 +158,7 @@ class JunkingPlatform final : public Platform {
   DWord FullPathName(const std::string& path, char* buffer, DWord size) override {
     return Junked().FullPathName(path, buffer, size);
   }
+  DateTime LocalTimeNow() override { return Junked().LocalTimeNow(); }
   bool WriteEvent(EventType type, DWord event_id,
                   const std::vector<std::string>& strings) override {
     return Junked().WriteEvent(type, event_id, strings);

@@ -34,7 +34,8 @@ const char* OpName(Op op) {
       "FindFirst",     "FindNext",        "FindEnd",      "GetAttributes", "SetAttributes",
       "MakeDirectory", "ChangeDirectory", "RemoveFile",   "CopyOver",      "RegCreate",
       "RegOpen",       "RegQuery",        "RegFlush",     "RegClose",      "EnvironmentValue",
-      "CommandLine",   "FullPathName",    "FileIdentity", "WriteEvent",    "LastError"};
+      "CommandLine",   "FullPathName",    "FileIdentity", "WriteEvent",    "MoveEntry",
+      "RemoveFolder",  "RegEnumValue",    "LocalTimeNow", "LastError"};
   return names[static_cast<int>(op)];
 }
 
@@ -50,6 +51,7 @@ struct Call {
   DWord attributes = 0;             // FindFirst: the first entry's attributes
   bool size_only = false;           // RegQuery without a data buffer
   DWord told = 0;                   // LastError: the code it gave
+  std::string destination = {};     // MoveEntry: where the entry was to go
 };
 
 class TracingPlatform final : public Platform {
@@ -99,6 +101,14 @@ class TracingPlatform final : public Platform {
   bool FileIdentity(const std::string& path, FileId* id) override {
     return Add(Op::FileIdentity, path).ok = inner_.FileIdentity(path, id);
   }
+  bool MoveEntry(const std::string& source, const std::string& destination) override {
+    Call& call = Add(Op::MoveEntry, source);
+    call.destination = destination;
+    return call.ok = inner_.MoveEntry(source, destination);
+  }
+  bool RemoveFolder(const std::string& path) override {
+    return Add(Op::RemoveFolder, path).ok = inner_.RemoveFolder(path);
+  }
   DWord LastError() override {
     Call& call = Add(Op::LastError, {});
     call.ok = true;
@@ -138,6 +148,15 @@ class TracingPlatform final : public Platform {
     call.ok = call.result == 0;
     return call.result;
   }
+  RegResult RegEnumValue(RegKey key, DWord index, std::string* name, DWord* type,
+                         std::uint8_t* data, DWord* size) override {
+    Call& call = Add(Op::RegEnumValue, {});
+    call.key = key;
+    call.size_only = data == nullptr;
+    call.result = inner_.RegEnumValue(key, index, name, type, data, size);
+    call.ok = call.result == 0;
+    return call.result;
+  }
   DWord EnvironmentValue(const std::string& name, char* buffer, DWord size) override {
     const DWord length = inner_.EnvironmentValue(name, buffer, size);
     Add(Op::EnvironmentValue, name).ok = length != 0;
@@ -151,6 +170,10 @@ class TracingPlatform final : public Platform {
     const DWord length = inner_.FullPathName(path, buffer, size);
     Add(Op::FullPathName, path).ok = length != 0;
     return length;
+  }
+  DateTime LocalTimeNow() override {
+    Add(Op::LocalTimeNow, {}).ok = true;
+    return inner_.LocalTimeNow();
   }
   bool WriteEvent(EventType type, DWord event_id,
                   const std::vector<std::string>& strings) override {

@@ -24,15 +24,19 @@ Family FamilyOf(Op op) {
     case Op::RemoveFile:
     case Op::CopyOver:
     case Op::FullPathName:
-    case Op::FileIdentity: return Family::Files;
+    case Op::FileIdentity:
+    case Op::MoveEntry:
+    case Op::RemoveFolder: return Family::Files;
     case Op::RegCreate:
     case Op::RegOpen:
     case Op::RegQuery:
     case Op::RegFlush:
-    case Op::RegClose: return Family::Registry;
+    case Op::RegClose:
+    case Op::RegEnumValue: return Family::Registry;
     case Op::EnvironmentValue: return Family::Environment;
     case Op::CommandLine:
     case Op::WriteEvent:
+    case Op::LocalTimeNow:
     case Op::LastError: return Family::None;
   }
   return Family::None;

@@ -80,6 +80,11 @@ enum class Op {
   FullPathName,
   FileIdentity,
   WriteEvent,
+  MoveEntry,
+  RemoveFolder,
+  RegEnumValue,
+  // GetLocalTime: counted; it never fails, so no fault takes it.
+  LocalTimeNow,
   // GetLastError itself: counted; a fault makes that one call report the
   // fault's error instead of the stored code.
   LastError,
@@ -136,6 +141,9 @@ class WindowsModel : public Platform {
   // returns it), the drive letter upper-cased.
   std::string CurrentDirectory() const;
   void SetCurrentDirectoryForTest(const std::string& path);
+  // The local date and time that LocalTimeNow gives (2026-12-20 18:30:12 at
+  // the start); it stands still until set again.
+  void SetLocalTimeForTest(const DateTime& now);
 
   // --- Set-up and inspection: registry -----------------------------------
   void AddKey(RegKey root, const std::string& sub_key);
@@ -225,6 +233,12 @@ class WindowsModel : public Platform {
   // Links followed; nothing is held, so a file held open by another process
   // answers too.
   bool FileIdentity(const std::string& path, FileId* id) override;
+  // A rename on one volume; to another a copy (contents, attributes, write
+  // time) and the source's removal, refused for a folder (17) and, since the
+  // source's deletion would fail, a read-only file (5, nothing left behind).
+  // A source held open by another process cannot move (32).
+  bool MoveEntry(const std::string& source, const std::string& destination) override;
+  bool RemoveFolder(const std::string& path) override;
   DWord LastError() override;
   RegResult RegCreate(RegKey root, const std::string& sub_key, DWord access, RegKey* key,
                       DWord* disposition) override;
@@ -233,12 +247,16 @@ class WindowsModel : public Platform {
                      DWord* size) override;
   RegResult RegFlush(RegKey key) override;
   RegResult RegClose(RegKey key) override;
+  // Values in the order of their names folded, not in the order stored.
+  RegResult RegEnumValue(RegKey key, DWord index, std::string* name, DWord* type,
+                         std::uint8_t* data, DWord* size) override;
   DWord EnvironmentValue(const std::string& name, char* buffer, DWord size) override;
   std::string CommandLine() override;
   // Textual, like the real call: no folder need exist. "\\server\share"
   // paths are resolved below their share, "\\?\" paths taken as they are; a
   // path or a result of 32,767 units or more is refused with 206.
   DWord FullPathName(const std::string& path, char* buffer, DWord size) override;
+  DateTime LocalTimeNow() override;
   // Keeps the event. An insertion string longer than 31,839 UTF-16 units is
   // refused with 87, as ReportEventW's documentation states the limit (Wine
   // takes any length).
