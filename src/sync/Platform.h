@@ -36,11 +36,13 @@ inline constexpr DWord kAttrReparsePoint = 0x400;
 
 inline constexpr DWord kErrorSuccess = 0;
 inline constexpr DWord kErrorFileNotFound = 2;
+inline constexpr DWord kErrorPathNotFound = 3;
 inline constexpr DWord kErrorAccessDenied = 5;
 inline constexpr DWord kErrorInvalidHandle = 6;
 inline constexpr DWord kErrorNoMoreFiles = 18;
 inline constexpr DWord kErrorInvalidData = 13;
 inline constexpr DWord kErrorAlreadyExists = 183;
+inline constexpr DWord kErrorMoreData = 234;
 inline constexpr DWord kErrorNoMoreItems = 259;
 // A name or text with no UTF-8 (or no UTF-16) form.
 inline constexpr DWord kErrorNoUnicodeTranslation = 1113;

@@ -4,11 +4,18 @@
 // close when lazy writing is off.
 #pragma once
 
+#include <cstdint>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "Platform.h"
 
 namespace pinwell {
+
+// A string value's stored bytes as text: UTF-16LE units cut at the first
+// zero; nullopt when they have no UTF-8 form.
+std::optional<std::string> StoredText(const std::uint8_t* data, std::size_t size);
 
 class RegistryAccessor {
  public:
@@ -42,6 +49,15 @@ class RegistryAccessor {
   // for a type other than REG_SZ or REG_EXPAND_SZ, and when the data cannot be
   // read or has no UTF-8 form.
   std::string ReadString(const std::string& name);
+
+  // RegEnumValueW on the open key: the index-th value's name, type and data,
+  // read whole. 0, 259 past the last value, 6 when no key is open, or the
+  // code of the read that failed.
+  RegResult EnumValue(DWord index, std::string* name, DWord* type, std::vector<std::uint8_t>* data);
+  // The REG_DWORD value name of the open key: 0, 2 when it is missing, 13
+  // (ERROR_INVALID_DATA) for another type or size, or the code of the read
+  // that failed; 6 when no key is open.
+  RegResult ReadDword(const std::string& name, DWord* value);
 
   // Flushes the key when lazy writing is off, then closes it.
   void CloseKey();

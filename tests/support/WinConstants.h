@@ -14,7 +14,6 @@ inline constexpr DWord kAttrVolumeLabel = 0x08;
 inline constexpr DWord kAttrArchive = 0x20;
 inline constexpr DWord kAttrNormal = 0x80;
 
-inline constexpr DWord kErrorPathNotFound = 3;
 inline constexpr DWord kErrorNotSameDevice = 17;
 inline constexpr DWord kErrorSharingViolation = 32;
 inline constexpr DWord kErrorBadNetPath = 53;
@@ -26,7 +25,6 @@ inline constexpr DWord kErrorDirNotEmpty = 145;
 inline constexpr DWord kErrorBadPathname = 161;
 inline constexpr DWord kErrorEnvVarNotFound = 203;
 inline constexpr DWord kErrorFilenameExcedRange = 206;
-inline constexpr DWord kErrorMoreData = 234;
 inline constexpr DWord kErrorDirectory = 267;
 
 // Registry value types.
