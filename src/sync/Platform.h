@@ -177,8 +177,8 @@ class Platform {
   // RegQuery gives them (data null: type and size only; a buffer too small:
   // 234). 259 (ERROR_NO_MORE_ITEMS) past the last value; a name with no
   // UTF-8 form gives kErrorNoUnicodeTranslation.
-  virtual RegResult RegEnumValue(RegKey key, DWord index, std::string* name, DWord* type,
-                                 std::uint8_t* data, DWord* size) = 0;
+  virtual RegResult RegEnumerateValue(RegKey key, DWord index, std::string* name, DWord* type,
+                                      std::uint8_t* data, DWord* size) = 0;
 
   // --- Process -------------------------------------------------------------
 

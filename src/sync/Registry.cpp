@@ -106,11 +106,11 @@ RegResult RegistryAccessor::EnumValue(DWord index, std::string* name, DWord* typ
   // Sized first, then read; a value that grew in between is sized again.
   for (;;) {
     DWord size = 0;
-    RegResult result = platform_.RegEnumValue(key_, index, name, type, nullptr, &size);
+    RegResult result = platform_.RegEnumerateValue(key_, index, name, type, nullptr, &size);
     if (result != static_cast<RegResult>(win::kErrorSuccess)) return result;
     data->assign(size, 0);
     DWord read_size = size;
-    result = platform_.RegEnumValue(key_, index, name, type, data->data(), &read_size);
+    result = platform_.RegEnumerateValue(key_, index, name, type, data->data(), &read_size);
     if (result == static_cast<RegResult>(win::kErrorMoreData)) continue;
     if (result == static_cast<RegResult>(win::kErrorSuccess))
       data->resize(std::min(read_size, size));

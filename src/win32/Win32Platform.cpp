@@ -204,8 +204,8 @@ RegResult Win32Platform::RegFlush(RegKey key) { return ::RegFlushKey(ToKey(key))
 
 RegResult Win32Platform::RegClose(RegKey key) { return ::RegCloseKey(ToKey(key)); }
 
-RegResult Win32Platform::RegEnumValue(RegKey key, DWord index, std::string* name, DWord* type,
-                                      std::uint8_t* data, DWord* size) {
+RegResult Win32Platform::RegEnumerateValue(RegKey key, DWord index, std::string* name, DWord* type,
+                                           std::uint8_t* data, DWord* size) {
   // A value's name has at most 16,383 characters.
   std::vector<wchar_t> buffer(16384, L'\0');
   DWORD length = static_cast<DWORD>(buffer.size());

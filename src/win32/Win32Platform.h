@@ -34,8 +34,8 @@ class Win32Platform final : public Platform {
                      DWord* size) override;
   RegResult RegFlush(RegKey key) override;
   RegResult RegClose(RegKey key) override;
-  RegResult RegEnumValue(RegKey key, DWord index, std::string* name, DWord* type,
-                         std::uint8_t* data, DWord* size) override;
+  RegResult RegEnumerateValue(RegKey key, DWord index, std::string* name, DWord* type,
+                              std::uint8_t* data, DWord* size) override;
 
   DWord EnvironmentValue(const std::string& name, char* buffer, DWord size) override;
   std::string CommandLine() override;

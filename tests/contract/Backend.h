@@ -147,9 +147,9 @@ class JunkingPlatform final : public Platform {
   }
   RegResult RegFlush(RegKey key) override { return Junked().RegFlush(key); }
   RegResult RegClose(RegKey key) override { return Junked().RegClose(key); }
-  RegResult RegEnumValue(RegKey key, DWord index, std::string* name, DWord* type,
-                         std::uint8_t* data, DWord* size) override {
-    return Junked().RegEnumValue(key, index, name, type, data, size);
+  RegResult RegEnumerateValue(RegKey key, DWord index, std::string* name, DWord* type,
+                              std::uint8_t* data, DWord* size) override {
+    return Junked().RegEnumerateValue(key, index, name, type, data, size);
   }
   DWord EnvironmentValue(const std::string& name, char* buffer, DWord size) override {
     return Junked().EnvironmentValue(name, buffer, size);

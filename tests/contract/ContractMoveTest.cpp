@@ -108,12 +108,12 @@ TEST_P(Contract, EnumValueGivesEveryValueWithItsTypeAndData) {
     std::string name;
     DWord type = 0;
     DWord size = 0;
-    const RegResult sized = P().RegEnumValue(key, index, &name, &type, nullptr, &size);
+    const RegResult sized = P().RegEnumerateValue(key, index, &name, &type, nullptr, &size);
     if (sized == static_cast<RegResult>(kErrorNoMoreItems)) break;
     ASSERT_EQ(sized, 0) << index;
     std::vector<std::uint8_t> data(size + 8, 0xAB);
     DWord room = static_cast<DWord>(data.size());
-    ASSERT_EQ(P().RegEnumValue(key, index, &name, &type, data.data(), &room), 0) << name;
+    ASSERT_EQ(P().RegEnumerateValue(key, index, &name, &type, data.data(), &room), 0) << name;
     EXPECT_EQ(room, size) << name;
     data.resize(room);
     found[name] = {type, data};
@@ -121,7 +121,7 @@ TEST_P(Contract, EnumValueGivesEveryValueWithItsTypeAndData) {
       // Too small a buffer: 234, with the size needed.
       std::vector<std::uint8_t> small(size - 1);
       DWord small_room = size - 1;
-      EXPECT_EQ(P().RegEnumValue(key, index, &name, &type, small.data(), &small_room),
+      EXPECT_EQ(P().RegEnumerateValue(key, index, &name, &type, small.data(), &small_room),
                 static_cast<RegResult>(kErrorMoreData))
           << name;
       EXPECT_EQ(small_room, size) << name;
@@ -130,7 +130,7 @@ TEST_P(Contract, EnumValueGivesEveryValueWithItsTypeAndData) {
   EXPECT_EQ(index, stored.size());
   EXPECT_EQ(found, stored);
   std::string name = "untouched";
-  EXPECT_EQ(P().RegEnumValue(key, index + 5, &name, nullptr, nullptr, nullptr),
+  EXPECT_EQ(P().RegEnumerateValue(key, index + 5, &name, nullptr, nullptr, nullptr),
             static_cast<RegResult>(kErrorNoMoreItems));
   EXPECT_EQ(P().RegClose(key), 0);
 }

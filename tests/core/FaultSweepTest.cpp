@@ -31,11 +31,11 @@ constexpr int kOpCount = static_cast<int>(Op::LastError) + 1;
 
 const char* OpName(Op op) {
   static const char* const names[kOpCount] = {
-      "FindFirst",     "FindNext",        "FindEnd",      "GetAttributes", "SetAttributes",
-      "MakeDirectory", "ChangeDirectory", "RemoveFile",   "CopyOver",      "RegCreate",
-      "RegOpen",       "RegQuery",        "RegFlush",     "RegClose",      "EnvironmentValue",
-      "CommandLine",   "FullPathName",    "FileIdentity", "WriteEvent",    "MoveEntry",
-      "RemoveFolder",  "RegEnumValue",    "LocalTimeNow", "LastError"};
+      "FindFirst",     "FindNext",          "FindEnd",      "GetAttributes", "SetAttributes",
+      "MakeDirectory", "ChangeDirectory",   "RemoveFile",   "CopyOver",      "RegCreate",
+      "RegOpen",       "RegQuery",          "RegFlush",     "RegClose",      "EnvironmentValue",
+      "CommandLine",   "FullPathName",      "FileIdentity", "WriteEvent",    "MoveEntry",
+      "RemoveFolder",  "RegEnumerateValue", "LocalTimeNow", "LastError"};
   return names[static_cast<int>(op)];
 }
 
@@ -148,12 +148,12 @@ class TracingPlatform final : public Platform {
     call.ok = call.result == 0;
     return call.result;
   }
-  RegResult RegEnumValue(RegKey key, DWord index, std::string* name, DWord* type,
-                         std::uint8_t* data, DWord* size) override {
-    Call& call = Add(Op::RegEnumValue, {});
+  RegResult RegEnumerateValue(RegKey key, DWord index, std::string* name, DWord* type,
+                              std::uint8_t* data, DWord* size) override {
+    Call& call = Add(Op::RegEnumerateValue, {});
     call.key = key;
     call.size_only = data == nullptr;
-    call.result = inner_.RegEnumValue(key, index, name, type, data, size);
+    call.result = inner_.RegEnumerateValue(key, index, name, type, data, size);
     call.ok = call.result == 0;
     return call.result;
   }

@@ -137,7 +137,7 @@ TEST(KeepListTest, AListThatCannotBeReadWholeIsNoList) {
       {"user key cannot be opened", [&](WindowsModel& w) { w.FailCall(Op::RegOpen, user, 1450); },
        1450},
       {"a value cannot be read",
-       [&](WindowsModel& w) { w.FailCall(Op::RegEnumValue, user, 2, 21); }, 21},
+       [&](WindowsModel& w) { w.FailCall(Op::RegEnumerateValue, user, 2, 21); }, 21},
       {"a value of another type",
        [](WindowsModel& w) { w.SetDword(kHkeyCurrentUser, reg::kKeepKey, "z", 1); }, 13},
       {"a multi-string",

@@ -32,7 +32,7 @@ Family FamilyOf(Op op) {
     case Op::RegQuery:
     case Op::RegFlush:
     case Op::RegClose:
-    case Op::RegEnumValue: return Family::Registry;
+    case Op::RegEnumerateValue: return Family::Registry;
     case Op::EnvironmentValue: return Family::Environment;
     case Op::CommandLine:
     case Op::WriteEvent:

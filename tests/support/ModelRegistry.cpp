@@ -258,10 +258,10 @@ RegResult WindowsModel::RegQuery(RegKey key, const std::string& name, DWord* typ
   return detail::GiveValue(found->second, type, data, size);
 }
 
-RegResult WindowsModel::RegEnumValue(RegKey key, DWord index, std::string* name, DWord* type,
-                                     std::uint8_t* data, DWord* size) {
+RegResult WindowsModel::RegEnumerateValue(RegKey key, DWord index, std::string* name, DWord* type,
+                                          std::uint8_t* data, DWord* size) {
   const auto aims = [&] { return impl_->KeyAims(key, ""); };
-  if (const auto fault = impl_->Enter(Op::RegEnumValue, aims)) return Code(*fault);
+  if (const auto fault = impl_->Enter(Op::RegEnumerateValue, aims)) return Code(*fault);
   if (name == nullptr || (data != nullptr && size == nullptr)) {
     return Code(win::kErrorInvalidParameter);
   }

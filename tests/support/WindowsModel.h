@@ -82,7 +82,7 @@ enum class Op {
   WriteEvent,
   MoveEntry,
   RemoveFolder,
-  RegEnumValue,
+  RegEnumerateValue,
   // GetLocalTime: counted; it never fails, so no fault takes it.
   LocalTimeNow,
   // GetLastError itself: counted; a fault makes that one call report the
@@ -248,8 +248,8 @@ class WindowsModel : public Platform {
   RegResult RegFlush(RegKey key) override;
   RegResult RegClose(RegKey key) override;
   // Values in the order of their names folded, not in the order stored.
-  RegResult RegEnumValue(RegKey key, DWord index, std::string* name, DWord* type,
-                         std::uint8_t* data, DWord* size) override;
+  RegResult RegEnumerateValue(RegKey key, DWord index, std::string* name, DWord* type,
+                              std::uint8_t* data, DWord* size) override;
   DWord EnvironmentValue(const std::string& name, char* buffer, DWord size) override;
   std::string CommandLine() override;
   // Textual, like the real call: no folder need exist. "\\server\share"
