@@ -41,7 +41,9 @@ inline constexpr DWord kErrorAccessDenied = 5;
 inline constexpr DWord kErrorInvalidHandle = 6;
 inline constexpr DWord kErrorNoMoreFiles = 18;
 inline constexpr DWord kErrorInvalidData = 13;
+inline constexpr DWord kErrorBadPathname = 161;
 inline constexpr DWord kErrorAlreadyExists = 183;
+inline constexpr DWord kErrorEnvVarNotFound = 203;
 inline constexpr DWord kErrorMoreData = 234;
 inline constexpr DWord kErrorNoMoreItems = 259;
 // A name or text with no UTF-8 (or no UTF-16) form.

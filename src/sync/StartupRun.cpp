@@ -3,6 +3,7 @@
 #include "FileRules.h"
 #include "FolderIdentity.h"
 #include "Lookups.h"
+#include "Quarantine.h"
 
 namespace pinwell {
 namespace {
@@ -71,6 +72,8 @@ void StartupRun::Steps(const EntryCopier& copy) {
   // deletions.
   const StoredSwitch pilot_switch = LookUpSwitch(*state_.StartupRegistry, reg::kPilotValue);
   state_.Pilot = pilot_switch.stored.value_or(false) || pilot_switch.error != 0;
+  keep_ = LookUpKeepList(*state_.StartupRegistry);
+  quarantine_days_ = LookUpQuarantineDays(*state_.StartupRegistry);
   if (state_.ForceExactSynchro) {
     view_.SetStatus(
         3, view_.Status(3) + "   Force Exact Synchro Enabled" + (state_.Pilot ? " (pilot)" : ""));
@@ -87,6 +90,7 @@ void StartupRun::Steps(const EntryCopier& copy) {
       !FoldersApartByIdentity(user, reference)) {
     return;
   }
+  if (quarantine_days_.days > 0) ResolveQuarantine();
 
   // A file bearing the user folder's name would keep the folder from being made.
   if (IsRegularFile(platform_, user.path)) {
@@ -124,7 +128,23 @@ void StartupRun::Steps(const EntryCopier& copy) {
     view_.AppendLog("Problem while reading PinwellForce, User folder left unpruned. Error: " +
                     std::to_string(static_cast<DWord>(force_switch.error)));
   } else if (state_.ForceExactSynchro && listed) {
-    PrunePass(reference, user);
+    // A prune that cannot keep what it must, or keep for a while what it
+    // deletes, does not run.
+    if (keep_.error != 0) {
+      view_.AppendLog("Problem while reading PinwellKeep, User folder left unpruned. Error: " +
+                      std::to_string(static_cast<DWord>(keep_.error)));
+    }
+    if (quarantine_days_.error != 0) {
+      view_.AppendLog(
+          "Problem while reading PinwellQuarantineDays, User folder left unpruned. Error: " +
+          std::to_string(static_cast<DWord>(quarantine_days_.error)));
+    }
+    if (keep_.error == 0 && quarantine_days_.error == 0) PrunePass(reference, user);
+  }
+  // The pilot removes nothing, old quarantine folders included.
+  if (quarantine_days_.days > 0 && quarantine_error_ == 0 && !state_.Pilot) {
+    RemoveExpiredQuarantines(platform_, view_, quarantine_root_.path, quarantine_root_.formed,
+                             platform_.LocalTimeNow(), quarantine_days_.days);
   }
   if (pilot_switch.error != 0) {
     view_.AppendLog("Problem while reading PinwellPilot, pilot taken as on. Error: " +
@@ -237,9 +257,15 @@ void StartupRun::PrunePass(const Folder& reference, const Folder& user) {
           break;
         case EntryKind::kFolder:
         case EntryKind::kMissing:
+          // What the keep list names is never deleted, and not mentioned.
+          if (keep_.Keeps(entry.name)) break;
           // The pilot says what the prune would delete, and deletes nothing.
           if (state_.Pilot) {
             view_.AppendLog("Would delete " + user.FormedEntry(entry.name));
+            break;
+          }
+          if (quarantine_days_.days > 0) {
+            if (!Quarantine(user, entry)) return;
             break;
           }
           view_.AppendLog("Deleting " + user.FormedEntry(entry.name));
@@ -254,6 +280,55 @@ void StartupRun::PrunePass(const Folder& reference, const Folder& user) {
   if (error != win::kErrorNoMoreFiles) {
     view_.AppendLog("Problem while listing User folder. Error: " + std::to_string(error));
   }
+}
+
+void StartupRun::ResolveQuarantine() {
+  std::string local;
+  ReadEnvironmentValue(platform_, &local, "LOCALAPPDATA");
+  quarantine_root_.formed = (local.empty() ? "%LOCALAPPDATA%" : local) + kQuarantineTail;
+  if (local.empty()) {
+    quarantine_error_ = win::kErrorEnvVarNotFound;
+  } else if (IsRelativePath(local)) {
+    // Taken against the current folder, it would land wherever that is.
+    quarantine_error_ = win::kErrorBadPathname;
+  } else if (ResolveFullPath(platform_, quarantine_root_.formed, &quarantine_root_.full,
+                             &quarantine_error_)) {
+    quarantine_root_.path = ExtendedPath(quarantine_root_.full);
+    quarantine_error_ = 0;
+  }
+}
+
+bool StartupRun::Quarantine(const Folder& user, const FindEntry& entry) {
+  if (quarantine_.path.empty()) {
+    DWord error = quarantine_error_;
+    std::string name;
+    if (error != 0 || !MakeQuarantineFolder(platform_, quarantine_root_.path,
+                                            platform_.LocalTimeNow(), &name, &error)) {
+      // Never for good what was meant to be undone: no prune at all.
+      view_.AppendLog("Problem while making quarantine folder " + quarantine_root_.formed +
+                      ", User folder left unpruned. Error: " + std::to_string(error));
+      return false;
+    }
+    quarantine_ = {quarantine_root_.formed + "\\" + name, quarantine_root_.full + "\\" + name,
+                   quarantine_root_.path + "\\" + name};
+  }
+  const std::string from = user.PathEntry(entry.name);
+  const std::string to = quarantine_.PathEntry(entry.name);
+  view_.AppendLog("Deleting " + user.FormedEntry(entry.name) + ", moving it to " +
+                  quarantine_.FormedEntry(entry.name));
+  // Cleared so that no mark keeps the move from deleting it on another
+  // volume, then set again on what moved.
+  platform_.SetAttributes(from, 0);
+  if (platform_.MoveEntry(from, to)) {
+    platform_.SetAttributes(to, entry.attributes);
+    view_.CountDeletion();
+  } else {
+    const DWord error = platform_.LastError();
+    platform_.SetAttributes(from, entry.attributes);
+    view_.AppendLog("Cannot delete " + user.FormedEntry(entry.name) +
+                    ". Error: " + std::to_string(error));
+  }
+  return true;
 }
 
 }  // namespace pinwell

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "Platform.h"
+#include "PruneSettings.h"
 #include "Registry.h"
 #include "RunEvent.h"
 #include "View.h"
@@ -88,10 +89,23 @@ class StartupRun {
   // listed to its end, which rules out pruning.
   bool CopyPass(const Folder& reference, const Folder& user, const EntryCopier& copy);
   void PrunePass(const Folder& reference, const Folder& user);
+  // Where the quarantine folders lie, from LOCALAPPDATA, resolved with the
+  // two folders; quarantine_error_ tells why not when it cannot be.
+  void ResolveQuarantine();
+  // Moves one entry the prune deletes into the run's quarantine folder, made
+  // at the first; false, with a line, when that folder cannot be made, which
+  // ends the prune.
+  bool Quarantine(const Folder& user, const FindEntry& entry);
 
   Platform& platform_;
   RunRecord view_;
   StartupState state_;
+  // The prune's policies: what it keeps, and how long it keeps what it deletes.
+  KeepList keep_;
+  QuarantineSetting quarantine_days_;
+  Folder quarantine_root_;
+  DWord quarantine_error_ = 0;
+  Folder quarantine_;  // the run's quarantine folder, once made
 };
 
 // Copies source over destination; when the first attempt fails, clears the

@@ -22,8 +22,6 @@ inline constexpr DWord kErrorInvalidParameter = 87;
 inline constexpr DWord kErrorInsufficientBuffer = 122;
 inline constexpr DWord kErrorInvalidName = 123;
 inline constexpr DWord kErrorDirNotEmpty = 145;
-inline constexpr DWord kErrorBadPathname = 161;
-inline constexpr DWord kErrorEnvVarNotFound = 203;
 inline constexpr DWord kErrorFilenameExcedRange = 206;
 inline constexpr DWord kErrorDirectory = 267;
 
