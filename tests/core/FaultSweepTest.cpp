@@ -356,10 +356,36 @@ const char* PrescribedSilence(const std::vector<Call>& calls, const Call& failed
   }
 }
 
+// What the quarantine folders below folder hold, each entry by its name with
+// its content: what the prune moved there.
+std::multimap<std::string, std::string> Quarantined(const WindowsModel& windows,
+                                                    const std::string& folder) {
+  std::multimap<std::string, std::string> held;
+  if (!windows.IsFolder(folder)) return held;
+  for (const auto& run : windows.List(folder)) {
+    const std::string path = folder + "\\" + run;
+    if (!windows.IsFolder(path)) continue;
+    for (const auto& name : windows.List(path)) {
+      if (!windows.IsFolder(path + "\\" + name))
+        held.emplace(name, windows.Content(path + "\\" + name));
+    }
+  }
+  return held;
+}
+
+// What a machine's prune policies promise whatever fails: the names its keep
+// list matches are never deleted, and with its quarantine on no entry leaves
+// the user folder without its copy in the quarantine folders below this one.
+struct Promises {
+  std::vector<std::string> kept;
+  std::string quarantine;
+};
+
 // The sweep over one machine, laid out by set_up on a fresh Machine. A
 // machine under the pilot never loses an entry, whatever fails.
 enum class Deletions { kJustified, kNone };
-void Sweep(const std::function<void(Machine&)>& set_up, Deletions allowed = Deletions::kJustified) {
+void Sweep(const std::function<void(Machine&)>& set_up, Deletions allowed = Deletions::kJustified,
+           const Promises& promises = {}) {
   Machine baseline;
   set_up(baseline);
   const std::vector<std::string> reference_before = Snapshot(baseline.windows, kReferenceFolder);
@@ -379,6 +405,11 @@ void Sweep(const std::function<void(Machine&)>& set_up, Deletions allowed = Dele
         Machine m;
         set_up(m);
         const std::vector<std::string> entries_before = UserEntries(m.windows);
+        std::map<std::string, std::string> contents_before;
+        for (const auto& name : entries_before) {
+          const std::string path = std::string(kUserFolder) + "\\" + name;
+          if (!m.windows.IsFolder(path)) contents_before[name] = m.windows.Content(path);
+        }
         m.windows.FailCall(op, nth, code);
         TracingPlatform tracer(m.windows);
         StartupRun run(tracer, m.view);
@@ -423,6 +454,18 @@ void Sweep(const std::function<void(Machine&)>& set_up, Deletions allowed = Dele
         }
         for (const auto& name : deleted) {
           EXPECT_TRUE(answers.NoCounterpart(name)) << "deleted " << name;
+        }
+        for (const auto& name : promises.kept) {
+          EXPECT_TRUE(std::find(deleted.begin(), deleted.end(), name) == deleted.end())
+              << "deleted " << name << ", which the keep list names";
+        }
+        if (!promises.quarantine.empty()) {
+          const auto held = Quarantined(m.windows, promises.quarantine);
+          for (const auto& name : deleted) {
+            const auto copy = held.find(name);
+            EXPECT_TRUE(copy != held.end() && copy->second == contents_before.at(name))
+                << "deleted " << name << " without its copy in the quarantine";
+          }
         }
 
         // A failure that changes the outcome leaves its code in a new line,
@@ -516,6 +559,31 @@ TEST(FaultSweepTest, ReturningUserUnderTheMachinesPilot) {
         m.windows.AddFile(InUserFolder("Tools"), "a file where the reference has a folder");
       },
       Deletions::kNone);
+}
+
+TEST(FaultSweepTest, ReturningUserWithAKeepListAndTheQuarantine) {
+  const std::string local = std::string(kProfile) + "\\Local Settings\\Application Data";
+  const std::string pruned = local + "\\Norvane\\Halvard\\Pruned";
+  Sweep(
+      [&](Machine& m) {
+        CommonMachine(m);
+        m.windows.SetEnv("LOCALAPPDATA", local);
+        // In both Policies keys, so that no single failure reported as "not
+        // found" can hide them: the other key still says the same.
+        for (const RegKey root : {kHkeyLocalMachine, kHkeyCurrentUser}) {
+          m.windows.SetString(root, reg::kKeepKey, "urls", "*.url");
+          m.windows.SetString(root, reg::kKeepKey, "team", "Team ?ite.lnk");
+          m.windows.SetDword(root, reg::kPolicyKey, reg::kQuarantineDaysValue, 30);
+        }
+        m.GiveUserFolder({"Old.lnk", "Intranet.URL", "Team Site.lnk"});
+        m.windows.AddFile(InUserFolder("Stale.lnk"), "extra",
+                          win::kAttrReadOnly | win::kAttrHidden);
+        m.windows.AddFile(InUserFolder("Locked.lnk"), "in use");
+        m.windows.HoldOpen(InUserFolder("Locked.lnk"), true, true);
+        m.windows.AddFile(pruned + "\\2026-01-01 000000\\Gone.lnk", "an old run's");
+        m.windows.AddFile(pruned + "\\Backup\\Mine.lnk", "not the program's");
+      },
+      Deletions::kJustified, Promises{{"Intranet.URL", "Team Site.lnk"}, pruned});
 }
 
 TEST(FaultSweepTest, FirstLogon) {
