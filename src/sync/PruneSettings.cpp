@@ -36,12 +36,9 @@ struct PolicyPlace {
 constexpr PolicyPlace kPolicyPlaces[] = {{kHkeyLocalMachine, win::kKeyWow6464Key},
                                          {kHkeyCurrentUser, 0}};
 
-}  // namespace
-
-bool MatchesNamePattern(std::string_view pattern, std::string_view name) {
-  const std::u32string p = Characters(FoldedName(pattern));
-  const std::u32string n = Characters(FoldedName(name));
-  // Greedy matching that goes back to the latest "*" on a mismatch.
+// The match of folded characters: greedy, going back to the latest "*" on a
+// mismatch.
+bool MatchesFolded(const std::u32string& p, const std::u32string& n) {
   std::size_t pi = 0, ni = 0;
   std::size_t star = std::u32string::npos, resume = 0;
   while (ni < n.size()) {
@@ -62,9 +59,23 @@ bool MatchesNamePattern(std::string_view pattern, std::string_view name) {
   return pi == p.size();
 }
 
+}  // namespace
+
+bool MatchesNamePattern(std::string_view pattern, std::string_view name) {
+  return MatchesFolded(Characters(FoldedName(pattern)), Characters(FoldedName(name)));
+}
+
 bool KeepList::Keeps(std::string_view name) const {
-  return std::any_of(patterns.begin(), patterns.end(),
-                     [&](const std::string& pattern) { return MatchesNamePattern(pattern, name); });
+  if (patterns.empty()) return false;
+  if (folded_from_ != patterns) {
+    folded_.clear();
+    for (const std::string& pattern : patterns) folded_.push_back(Characters(FoldedName(pattern)));
+    folded_from_ = patterns;
+  }
+  const std::u32string folded_name = Characters(FoldedName(name));
+  return std::any_of(folded_.begin(), folded_.end(), [&](const std::u32string& pattern) {
+    return MatchesFolded(pattern, folded_name);
+  });
 }
 
 KeepList LookUpKeepList(RegistryAccessor& registry) {

@@ -27,6 +27,12 @@ struct KeepList {
   RegResult error = 0;
   // True when name matches one of the patterns.
   bool Keeps(std::string_view name) const;
+
+ private:
+  // The patterns folded once for all the names they are matched against,
+  // and the patterns they were folded from.
+  mutable std::vector<std::u32string> folded_;
+  mutable std::vector<std::string> folded_from_;
 };
 
 // Reads both keys, for reading only and never created; an absent key is an

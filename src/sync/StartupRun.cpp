@@ -316,15 +316,20 @@ bool StartupRun::Quarantine(const Folder& user, const FindEntry& entry) {
   const std::string to = quarantine_.PathEntry(entry.name);
   view_.AppendLog("Deleting " + user.FormedEntry(entry.name) + ", moving it to " +
                   quarantine_.FormedEntry(entry.name));
-  // Cleared so that no mark keeps the move from deleting it on another
-  // volume, then set again on what moved.
-  platform_.SetAttributes(from, 0);
-  if (platform_.MoveEntry(from, to)) {
-    platform_.SetAttributes(to, entry.attributes);
+  bool moved = platform_.MoveEntry(from, to);
+  DWord error = moved ? 0 : platform_.LastError();
+  if (!moved && error == win::kErrorAccessDenied) {
+    // A read-only mark keeps a move to another volume from deleting the
+    // source: cleared for one more attempt, then set again on what moved, or
+    // on what stayed.
+    platform_.SetAttributes(from, 0);
+    moved = platform_.MoveEntry(from, to);
+    if (!moved) error = platform_.LastError();
+    platform_.SetAttributes(moved ? to : from, entry.attributes);
+  }
+  if (moved) {
     view_.CountDeletion();
   } else {
-    const DWord error = platform_.LastError();
-    platform_.SetAttributes(from, entry.attributes);
     view_.AppendLog("Cannot delete " + user.FormedEntry(entry.name) +
                     ". Error: " + std::to_string(error));
   }

@@ -25,8 +25,6 @@ TEST_P(Contract, MoveKeepsNameContentsAttributesAndTime) {
   EXPECT_EQ(B().ReadFile(At("to\\Łódź.lnk")), "shortcut");
   EXPECT_EQ(B().WriteTime(At("to\\Łódź.lnk")), time);
   EXPECT_EQ(List(P(), At("to\\*")).Names(), (std::vector<std::string>{".", "..", "Łódź.lnk"}));
-  // The run sets the marks again on what it moved, so that Wine's loss of
-  // them does not reach it.
   EXPECT_EQ(B().Attributes(At("to\\Łódź.lnk")) & ~kAttrHidden, marks & ~kAttrHidden);
   PINWELL_SKIP_ON_WINE("its rename drops the hidden mark (measured: 0x21 left of 0x23)");
   EXPECT_EQ(B().Attributes(At("to\\Łódź.lnk")), marks);

@@ -196,7 +196,7 @@ TEST(QuarantineRunTest, AnEntryThatCannotMoveStaysAsItWas) {
     WithQuarantine(m);
     m.GiveUserFolder({"Zed.lnk"});
     m.windows.AddFile(InUserFolder("Old.lnk"), "old", marks);
-    m.windows.FailCall(Op::MoveEntry, InUserFolder("Old.lnk"), code);
+    m.windows.FailCall(Op::MoveEntry, InUserFolder("Old.lnk"), code, model::Repeat::EveryCall);
     m.RunStartup();
     EXPECT_EQ(m.view.log(), Concat(CopyingAll(), {Moving("Old.lnk"),
                                                   "Cannot delete " + InUserFolder("Old.lnk") +
