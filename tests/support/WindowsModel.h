@@ -20,12 +20,15 @@
 //   links (junctions, directory symbolic links) that lead to another folder.
 //   Every file and folder has an identity (its volume's serial number and a
 //   file index of its own) that the names reaching it share.
+//   Moves (a rename on one volume, a copy and a removal to another) and the
+//   removal of empty folders and of links.
 // - Registry: HKEY_CURRENT_USER and HKEY_LOCAL_MACHINE, keys with
-//   case-insensitive names, values as typed raw bytes, handles that carry the
+//   case-insensitive names, values as typed raw bytes (enumerated in the order
+//   of their folded names), handles that carry the
 //   rights they were granted, and a standard user who may only read the
 //   machine hive.
-// - Process: environment variables (names without regard to case) and the
-//   command line.
+// - Process: environment variables (names without regard to case), the
+//   command line and a local time that stands still until set.
 // - Event log: the events written, kept in order for inspection.
 // - Faults and accounting: calls counted per operation, faults aimed at a
 //   call's number or at the path it touches (the first, the nth or every call
