@@ -1,6 +1,7 @@
 #include "RunEvent.h"
 
 #include <exception>
+#include <utility>
 
 #include "Unicode.h"
 
@@ -15,7 +16,7 @@ struct ListedPrefix {
 constexpr ListedPrefix kListedPrefixes[] = {
     {"Problem while ", Listed::kProblem},    {"Problem with ", Listed::kProblem},
     {"Cannot delete ", Listed::kProblem},    {"No folder ", Listed::kProblem},
-    {"Would delete ", Listed::kWouldDelete},
+    {"Would delete ", Listed::kWouldDelete}, {"Deleting ", Listed::kDeleted},
 };
 
 constexpr std::size_t Index(Listed kind) { return static_cast<std::size_t>(kind); }
@@ -60,12 +61,26 @@ LineList ListLines(const std::vector<std::string>& lines) {
 
 void RunRecord::AppendLog(const std::string& line) {
   view_.AppendLog(line);
-  if (const auto kind = ListedKind(line)) listed_[Index(*kind)].push_back(line);
+  const auto kind = ListedKind(line);
+  if (!kind) return;
+  if (*kind == Listed::kDeleted) {
+    pending_deletion_ = line;
+  } else {
+    listed_[Index(*kind)].push_back(line);
+  }
 }
 
 void RunRecord::ClearLog() {
   view_.ClearLog();
   for (auto& lines : listed_) lines.clear();
+  pending_deletion_.clear();
+}
+
+void RunRecord::CountDeletion() {
+  ++deleted_;
+  if (pending_deletion_.empty()) return;
+  listed_[Index(Listed::kDeleted)].push_back(std::move(pending_deletion_));
+  pending_deletion_.clear();
 }
 
 Event RunRecord::RunEvent(const std::string& user_name, const std::string& reference_folder,
@@ -75,12 +90,15 @@ Event RunRecord::RunEvent(const std::string& user_name, const std::string& refer
               {user_name, reference_folder, user_folder, std::to_string(copied_),
                std::to_string(deleted_)}};
   const std::vector<std::string>& problems = listed_[Index(Listed::kProblem)];
-  if (!problems.empty()) {
+  // An empty reference folder prunes every user entry: always worth a look.
+  if (!problems.empty() || reference_entries_ == 0) {
     event.type = EventType::kWarning;
     event.id = pilot ? kEventPilotRunWithProblems : kEventRunWithProblems;
     Append(ListLines(problems), &event.strings);
   }
   if (pilot) Append(ListLines(listed_[Index(Listed::kWouldDelete)]), &event.strings);
+  Append(ListLines(listed_[Index(Listed::kDeleted)]), &event.strings);
+  event.strings.push_back(std::to_string(reference_entries_));
   return event;
 }
 

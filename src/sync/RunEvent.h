@@ -17,20 +17,28 @@ namespace pinwell {
 
 // The message table's messages, one per event.
 // A clean run, information: %1 the user name, %2 the reference folder and %3
-// the user folder as formed, %4 the entries copied, %5 the entries deleted.
+// the user folder as formed, %4 the entries copied, %5 the entries deleted,
+// then the run's tail (below) as %6 to %8.
 inline constexpr DWord kEventCleanRun = 1;
 // A run with problems, warning: %1 to %5 as above, %6 the problem lines of the
-// run log, %7 how many more it has.
+// run log, %7 how many more it has, then the run's tail as %8 to %10.
 inline constexpr DWord kEventRunWithProblems = 2;
 // An error box, error: %1 the box's text.
 inline constexpr DWord kEventErrorBox = 3;
 // The same two under the pilot of Force Exact Synchro, which deletes nothing
 // and lists what it would delete: a clean run, information, %1 to %5 as
-// above, %6 the "Would delete" lines, %7 how many more the run log has; a run
-// with problems, warning, %1 to %7 as for kEventRunWithProblems, %8 and %9 the
-// "Would delete" lines and how many more.
+// above, %6 the "Would delete" lines, %7 how many more the run log has, the
+// run's tail as %8 to %10; a run with problems, warning, %1 to %7 as for
+// kEventRunWithProblems, %8 and %9 the "Would delete" lines and how many
+// more, the run's tail as %10 to %12.
 inline constexpr DWord kEventCleanPilotRun = 4;
 inline constexpr DWord kEventPilotRunWithProblems = 5;
+// The run's tail, the last three strings of each run event, after the ones
+// that the fleet's queries already know by their place: the "Deleting " lines
+// of the entries deleted, how many more there were, and the number of
+// entries the reference folder's listing gave ("." and ".." not counted; 0
+// also when the run did not get to list it). A run whose count is 0 ends
+// with a warning, whatever else it did: an empty reference prunes everything.
 
 // The most that one insertion string may hold, in UTF-16 units.
 inline constexpr std::size_t kMaxInsertionUnits = 31839;
@@ -46,6 +54,7 @@ struct Event {
 enum class Listed : std::size_t {
   kProblem,      // "Problem while ...", "Problem with ...", "Cannot delete ...", "No folder ..."
   kWouldDelete,  // "Would delete ...", the pilot's
+  kDeleted,      // "Deleting ...", listed once its deletion is counted
   kCount
 };
 
@@ -66,7 +75,10 @@ LineList ListLines(const std::vector<std::string>& lines);
 
 // The window's view as the run writes to it, passed on unchanged, with what the
 // run's event tells kept beside it: the listed lines of the run log (gone with
-// it when it is cleared) and the entries copied and deleted.
+// it when it is cleared), the entries copied and deleted, and the reference
+// entries listed. A "Deleting " line is listed only when CountDeletion()
+// follows it: an entry that could not be deleted is no deleted entry (its
+// "Cannot delete" line is a problem line).
 class RunRecord final : public View {
  public:
   explicit RunRecord(View& view) : view_(view) {}
@@ -78,19 +90,25 @@ class RunRecord final : public View {
   void SetAutoClose(bool enabled) override { view_.SetAutoClose(enabled); }
 
   void CountCopy() { ++copied_; }
-  void CountDeletion() { ++deleted_; }
+  // Counts a deletion and lists the "Deleting " line written last.
+  void CountDeletion();
+  void CountReferenceEntry() { ++reference_entries_; }
 
-  // The run's event: information when the run log holds no problem line,
-  // warning with the problem lines otherwise; under the pilot, the pilot's
-  // events, which also list what the prune would have deleted.
+  // The run's event: information when the run log holds no problem line and
+  // the reference folder listed an entry, warning with the problem lines
+  // otherwise; under the pilot, the pilot's events, which also list what the
+  // prune would have deleted.
   Event RunEvent(const std::string& user_name, const std::string& reference_folder,
                  const std::string& user_folder, bool pilot = false) const;
 
  private:
   View& view_;
   std::array<std::vector<std::string>, static_cast<std::size_t>(Listed::kCount)> listed_;
+  // The latest "Deleting " line, until a deletion is counted for it.
+  std::string pending_deletion_;
   int copied_ = 0;
   int deleted_ = 0;
+  int reference_entries_ = 0;
 };
 
 // The event of an error box, carrying the box's text (UTF-8).

@@ -213,6 +213,7 @@ bool StartupRun::CopyPass(const Folder& reference, const Folder& user, const Ent
   } else {
     do {
       if (IsDotEntry(entry.name)) continue;
+      view_.CountReferenceEntry();
       if (!entry.name_converts) {
         view_.AppendLog(UnconvertibleName(reference.FormedEntry(entry.name), "not copied"));
         continue;
@@ -242,10 +243,15 @@ void StartupRun::PrunePass(const Folder& reference, const Folder& user) {
   } else {
     do {
       if (IsDotEntry(entry.name)) continue;
+      // A folder is never a prune candidate: it cannot be deleted as a file,
+      // and Windows keeps the taskbar's pins in one (User Pinned), hidden.
+      if ((entry.attributes & win::kAttrDirectory) != 0) continue;
       if (!entry.name_converts) {
         view_.AppendLog(UnconvertibleName(user.FormedEntry(entry.name), "kept"));
         continue;
       }
+      // What the keep list names is never deleted, nor checked, nor mentioned.
+      if (keep_.Keeps(entry.name)) continue;
       DWord check_error = 0;
       switch (LookUpEntry(platform_, reference.PathEntry(entry.name), &check_error)) {
         case EntryKind::kFile: break;
@@ -257,8 +263,6 @@ void StartupRun::PrunePass(const Folder& reference, const Folder& user) {
           break;
         case EntryKind::kFolder:
         case EntryKind::kMissing:
-          // What the keep list names is never deleted, and not mentioned.
-          if (keep_.Keeps(entry.name)) break;
           // The pilot says what the prune would delete, and deletes nothing.
           if (state_.Pilot) {
             view_.AppendLog("Would delete " + user.FormedEntry(entry.name));
@@ -268,9 +272,7 @@ void StartupRun::PrunePass(const Folder& reference, const Folder& user) {
             if (!Quarantine(user, entry)) return;
             break;
           }
-          view_.AppendLog("Deleting " + user.FormedEntry(entry.name));
-          platform_.SetAttributes(user.PathEntry(entry.name), 0);
-          if (platform_.RemoveFile(user.PathEntry(entry.name))) view_.CountDeletion();
+          Delete(user, entry);
           break;
       }
     } while (search.Next(&entry));
@@ -280,6 +282,31 @@ void StartupRun::PrunePass(const Folder& reference, const Folder& user) {
   if (error != win::kErrorNoMoreFiles) {
     view_.AppendLog("Problem while listing User folder. Error: " + std::to_string(error));
   }
+}
+
+void StartupRun::Delete(const Folder& user, const FindEntry& entry) {
+  const std::string path = user.PathEntry(entry.name);
+  view_.AppendLog("Deleting " + user.FormedEntry(entry.name));
+  platform_.SetAttributes(path, 0);
+  DWord error = win::kErrorAccessDenied;
+  if (!platform_.RemoveFile(path)) {
+    error = platform_.LastError();
+  } else if (platform_.GetAttributes(path) == win::kInvalidFileAttributes) {
+    // Gone, or going once another process lets go of it.
+    view_.CountDeletion();
+    return;
+  }
+  // A deletion reported done whose entry still stands (Wine's answer in a
+  // folder that refuses deletions) was refused, as Windows says it: 5.
+  KeepAsItWas(user, entry, error);
+}
+
+void StartupRun::KeepAsItWas(const Folder& user, const FindEntry& entry, DWord error) {
+  // An entry is either gone or exactly as it was: its marks go back as the
+  // listing gave them (a failure there has no line of its own).
+  platform_.SetAttributes(user.PathEntry(entry.name), entry.attributes);
+  view_.AppendLog("Cannot delete " + user.FormedEntry(entry.name) +
+                  ". Error: " + std::to_string(error));
 }
 
 void StartupRun::ResolveQuarantine() {
@@ -320,19 +347,22 @@ bool StartupRun::Quarantine(const Folder& user, const FindEntry& entry) {
   DWord error = moved ? 0 : platform_.LastError();
   if (!moved && error == win::kErrorAccessDenied) {
     // A read-only mark keeps a move to another volume from deleting the
-    // source: cleared for one more attempt, then set again on what moved, or
-    // on what stayed.
+    // source: cleared for one more attempt, then set again on what moved.
     platform_.SetAttributes(from, 0);
     moved = platform_.MoveEntry(from, to);
-    if (!moved) error = platform_.LastError();
-    platform_.SetAttributes(moved ? to : from, entry.attributes);
+    if (moved) {
+      platform_.SetAttributes(to, entry.attributes);
+    } else {
+      error = platform_.LastError();
+    }
   }
-  if (moved) {
+  if (moved && platform_.GetAttributes(from) == win::kInvalidFileAttributes) {
     view_.CountDeletion();
-  } else {
-    view_.AppendLog("Cannot delete " + user.FormedEntry(entry.name) +
-                    ". Error: " + std::to_string(error));
+    return true;
   }
+  // A move reported done whose entry still stands was refused, as a deletion
+  // would be; its copy in the quarantine does no harm.
+  KeepAsItWas(user, entry, moved ? win::kErrorAccessDenied : error);
   return true;
 }
 

@@ -89,6 +89,13 @@ class StartupRun {
   // listed to its end, which rules out pruning.
   bool CopyPass(const Folder& reference, const Folder& user, const EntryCopier& copy);
   void PrunePass(const Folder& reference, const Folder& user);
+  // Deletes one user entry of the listing; a deletion that fails, or that is
+  // reported done while the entry still stands, puts the entry's attributes
+  // back and says so with the code.
+  void Delete(const Folder& user, const FindEntry& entry);
+  // The end of a deletion that failed with error: the entry's marks put back,
+  // and the line that says so.
+  void KeepAsItWas(const Folder& user, const FindEntry& entry, DWord error);
   // Where the quarantine folders lie, from LOCALAPPDATA, resolved with the
   // two folders; quarantine_error_ tells why not when it cannot be.
   void ResolveQuarantine();

@@ -49,7 +49,11 @@ int wmain(int argc, wchar_t** argv) {
       if (regular) continue;
       const std::wstring extra = user + L"\\" + entry.cFileName;
       ::SetFileAttributesW(extra.c_str(), 0);
-      ::DeleteFileW(extra.c_str());
+      // As the run does: a deletion is checked, and a refused one restored.
+      if (!::DeleteFileW(extra.c_str()) ||
+          ::GetFileAttributesW(extra.c_str()) != INVALID_FILE_ATTRIBUTES) {
+        ::SetFileAttributesW(extra.c_str(), entry.dwFileAttributes);
+      }
     } while (::FindNextFileW(listing, &entry));
     ::FindClose(listing);
   }

@@ -4,17 +4,21 @@
 // not crash or throw anything but its specified error boxes, must never
 // damage the reference folder, must delete a user entry only when the
 // reference folder was read whole and its counterpart check said that no
-// regular file of that name is there, must say with the code what it could
-// not do, must leave no search or key open, and must report one event unless
-// an error box stopped it; a failed report changes nothing.
+// regular file of that name is there, must leave every other user entry that
+// no copy wrote with its previous attributes and contents, must say with the
+// code what it could not do, must leave no search or key open, and must
+// report one event unless an error box stopped it; a failed report changes
+// nothing.
 //
 // The run is judged by what the platform told it: a call wrapped in the
 // tracer below records its subject and its answer, and the code the run read
 // for it from LastError().
 #include <algorithm>
+#include <cctype>
 #include <functional>
 #include <map>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -275,18 +279,28 @@ class Answers {
   const std::vector<Call>& calls_;
 };
 
-// A folder's state: each entry's name, kind, content and attributes; or what
-// stands at its path instead.
+// A folder's state: each entry's name, kind, content and attributes, at every
+// depth; or what stands at its path instead.
 std::vector<std::string> Snapshot(const WindowsModel& windows, const std::string& path) {
   if (!windows.Exists(path)) return {"<missing>"};
   if (!windows.IsFolder(path)) return {"<file> " + windows.Content(path)};
-  std::vector<std::string> state;
-  for (const auto& name : windows.List(path)) {
-    const std::string entry = path + "\\" + name;
-    const std::string what = windows.IsFolder(entry) ? "<folder>" : windows.Content(entry);
-    state.push_back(name + " | " + what + " | " + std::to_string(windows.AttributesOf(entry)));
+  return Tree(windows, path);
+}
+
+// One entry's state: its content (or "<folder>" and everything below it) and
+// its attributes; empty once it is gone.
+std::vector<std::string> EntryState(const WindowsModel& windows, const std::string& path) {
+  if (!windows.Exists(path)) return {};
+  if (!windows.IsFolder(path)) {
+    return {windows.Content(path) + " | " + std::to_string(windows.AttributesOf(path))};
   }
-  return state;
+  return Concat({"<folder> | " + std::to_string(windows.AttributesOf(path))}, Tree(windows, path));
+}
+
+// The name compared as these machines' names need: ASCII without regard to case.
+std::string Upper(std::string name) {
+  for (char& c : name) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return name;
 }
 
 std::vector<std::string> UserEntries(const WindowsModel& windows) {
@@ -331,10 +345,10 @@ const char* PrescribedSilence(const std::vector<Call>& calls, const Call& failed
     case Op::ChangeDirectory:
       return failed.subject == reference ? "the \"No folder \" line carries no code" : nullptr;
     case Op::RemoveFile:
-      return failed.subject == user ? "the \"Cannot delete \" line carries no code"
-                                    : "a failed deletion of the prune pass is silent";
+      return failed.subject == user ? "the \"Cannot delete \" line carries no code" : nullptr;
     case Op::SetAttributes:
-      return "the attribute reset's result is ignored; the copy or deletion after it answers";
+      return "the attribute reset's result is ignored, the copy or deletion after it answers; "
+             "a failed restore of the marks has no line of its own";
     case Op::RegCreate:
     case Op::RegOpen:
     case Op::RegQuery:
@@ -393,6 +407,11 @@ void Sweep(const std::function<void(Machine&)>& set_up, Deletions allowed = Dele
   ASSERT_EQ(baseline.windows.OpenSearches(), 0);
   const std::vector<std::string> user_after_baseline = Snapshot(baseline.windows, kUserFolder);
   const std::vector<std::string>& baseline_log = baseline.view.log();
+  // The user entries that a copy writes: the same names as reference entries.
+  std::set<std::string> reference_names;
+  for (const auto& name : baseline.windows.List(kReferenceFolder)) {
+    reference_names.insert(Upper(name));
+  }
   int cases = 0;
 
   for (int op_index = 0; op_index < kOpCount; ++op_index) {
@@ -405,6 +424,10 @@ void Sweep(const std::function<void(Machine&)>& set_up, Deletions allowed = Dele
         Machine m;
         set_up(m);
         const std::vector<std::string> entries_before = UserEntries(m.windows);
+        std::map<std::string, std::vector<std::string>> states_before;
+        for (const auto& name : entries_before) {
+          states_before[name] = EntryState(m.windows, InUserFolder(name));
+        }
         std::map<std::string, std::string> contents_before;
         for (const auto& name : entries_before) {
           const std::string path = std::string(kUserFolder) + "\\" + name;
@@ -465,6 +488,25 @@ void Sweep(const std::function<void(Machine&)>& set_up, Deletions allowed = Dele
             const auto copy = held.find(name);
             EXPECT_TRUE(copy != held.end() && copy->second == contents_before.at(name))
                 << "deleted " << name << " without its copy in the quarantine";
+          }
+        }
+
+        // Every user entry that no copy wrote ends deleted or exactly as it
+        // was, its marks and everything below it included, unless the
+        // restore of its marks after a failed deletion was the failure.
+        for (const auto& [name, before] : states_before) {
+          if (reference_names.count(Upper(name)) != 0) continue;
+          const std::string path = InUserFolder(name);
+          const std::vector<std::string> after = EntryState(m.windows, path);
+          if (after.empty()) continue;
+          const bool restore_failed =
+              op == Op::SetAttributes && failed->subject == path &&
+              std::any_of(calls.begin(), failed, [&](const Call& call) {
+                return (call.op == Op::RemoveFile || call.op == Op::MoveEntry) &&
+                       call.subject == path && !call.ok;
+              });
+          if (!restore_failed) {
+            EXPECT_EQ(after, before) << name << " is neither gone nor as it was";
           }
         }
 
@@ -529,6 +571,14 @@ void CommonMachine(Machine& m) {
   m.windows.AddFolder(kAppData);
 }
 
+// Windows 7 and later keep the taskbar's pins in the user folder, hidden.
+void AddUserPinned(Machine& m) {
+  const std::string pinned = InUserFolder("User Pinned");
+  m.windows.AddFile(pinned + "\\TaskBar\\Explorer.lnk", "pin", win::kAttrReadOnly);
+  m.windows.AddFolder(pinned + "\\StartMenu");
+  m.windows.SetAttributesForTest(pinned, win::kAttrHidden);
+}
+
 TEST(FaultSweepTest, ReturningUserWithProtectedAndLockedEntries) {
   Sweep([](Machine& m) {
     CommonMachine(m);
@@ -539,6 +589,7 @@ TEST(FaultSweepTest, ReturningUserWithProtectedAndLockedEntries) {
     m.windows.AddFile(InUserFolder("Locked.lnk"), "in use");
     m.windows.HoldOpen(InUserFolder("Locked.lnk"), true, true);
     m.windows.AddFolder(InReference("Tools"));
+    AddUserPinned(m);
   });
 }
 
@@ -557,6 +608,7 @@ TEST(FaultSweepTest, ReturningUserUnderTheMachinesPilot) {
         m.windows.AddFile(InUserFolder("Stale.lnk"), "extra", win::kAttrReadOnly);
         m.windows.AddFolder(InReference("Tools"));
         m.windows.AddFile(InUserFolder("Tools"), "a file where the reference has a folder");
+        AddUserPinned(m);
       },
       Deletions::kNone);
 }

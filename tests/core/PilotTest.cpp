@@ -166,8 +166,9 @@ TEST(PilotTest, EventListsWhatWouldBeDeleted) {
     const auto& event = m.windows.Events().front();
     EXPECT_EQ(event.type, EventType::kWarning);
     EXPECT_EQ(event.id, kEventPilotRunWithProblems);
-    EXPECT_EQ(event.strings, (std::vector<std::string>{"alice", kReferenceFolder, kUserFolder, "3",
-                                                       "0", copy_problem, "0", would, "0"}));
+    EXPECT_EQ(event.strings,
+              (std::vector<std::string>{"alice", kReferenceFolder, kUserFolder, "3", "0",
+                                        copy_problem, "0", would, "0", "", "0", "4"}));
   }
   {
     // No problem, nothing that would go: the clean pilot event, its list empty.
@@ -180,7 +181,7 @@ TEST(PilotTest, EventListsWhatWouldBeDeleted) {
     EXPECT_EQ(event.type, EventType::kInformation);
     EXPECT_EQ(event.id, kEventCleanPilotRun);
     EXPECT_EQ(event.strings, (std::vector<std::string>{"alice", kReferenceFolder, kUserFolder, "3",
-                                                       "0", "", "0"}));
+                                                       "0", "", "0", "", "0", "3"}));
   }
   {
     // With Force off the pilot stands in for nothing: the plain clean event.
@@ -191,7 +192,25 @@ TEST(PilotTest, EventListsWhatWouldBeDeleted) {
     m.RunStartup();
     ASSERT_EQ(m.windows.Events().size(), 1u);
     EXPECT_EQ(m.windows.Events().front().id, kEventRunWithProblems);
-    EXPECT_EQ(m.windows.Events().front().strings.size(), 7u);
+    EXPECT_EQ(m.windows.Events().front().strings.size(), 10u);
+  }
+  {
+    // An empty reference: the pilot's warning, with no problem line, what
+    // would go, and no entry in the reference folder.
+    Machine m;
+    const std::string bare = std::string("C:\\WINNT\\Application Data") + kQuickLaunch;
+    m.windows.SetEnv("windir", "C:\\WINNT");
+    m.windows.AddFolder(bare);
+    m.GiveUserFolder({"Old.lnk"});
+    m.windows.SetString(kHkeyCurrentUser, reg::kMakerKey, reg::kPilotValue, "1");
+    m.RunStartup();
+    ASSERT_EQ(m.windows.Events().size(), 1u);
+    const auto& event = m.windows.Events().front();
+    EXPECT_EQ(event.type, EventType::kWarning);
+    EXPECT_EQ(event.id, kEventPilotRunWithProblems);
+    EXPECT_EQ(event.strings, (std::vector<std::string>{
+                                 "alice", bare, kUserFolder, "0", "0", "", "0",
+                                 "Would delete " + InUserFolder("Old.lnk"), "0", "", "0", "0"}));
   }
 }
 

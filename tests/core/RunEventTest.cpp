@@ -31,26 +31,50 @@ std::vector<Event> Written(const WindowsModel& windows) {
   return events;
 }
 
-Event Clean(const std::string& reference, int copied, int deleted) {
-  return {EventType::kInformation,
-          kEventCleanRun,
-          {"alice", reference, kUserFolder, std::to_string(copied), std::to_string(deleted)}};
+std::string Joined(const std::vector<std::string>& lines) {
+  std::string joined;
+  for (const std::string& line : lines) joined += (joined.empty() ? "" : "\r\n") + line;
+  return joined;
 }
 
-Event WithProblems(const std::string& reference, int copied, int deleted,
-                   const std::vector<std::string>& problems, std::size_t left_out = 0) {
-  std::string listed;
-  for (const std::string& line : problems) listed += (listed.empty() ? "" : "\r\n") + line;
-  return {EventType::kWarning,
-          kEventRunWithProblems,
-          {"alice", reference, kUserFolder, std::to_string(copied), std::to_string(deleted), listed,
-           std::to_string(left_out)}};
+// The run's tail: the lines of the entries deleted (by name), none left out,
+// and the reference entries listed.
+void AppendTail(const std::vector<std::string>& deleted, int reference_entries,
+                std::vector<std::string>* strings) {
+  std::vector<std::string> lines;
+  for (const std::string& name : deleted) lines.push_back("Deleting " + InUserFolder(name));
+  strings->push_back(Joined(lines));
+  strings->push_back("0");
+  strings->push_back(std::to_string(reference_entries));
 }
 
-// A Windows directory without the reference folder.
+Event Clean(const std::string& reference, int copied, const std::vector<std::string>& deleted,
+            int reference_entries = 3) {
+  Event event{
+      EventType::kInformation,
+      kEventCleanRun,
+      {"alice", reference, kUserFolder, std::to_string(copied), std::to_string(deleted.size())}};
+  AppendTail(deleted, reference_entries, &event.strings);
+  return event;
+}
+
+Event WithProblems(const std::string& reference, int copied,
+                   const std::vector<std::string>& deleted,
+                   const std::vector<std::string>& problems, int reference_entries = 3) {
+  Event event{EventType::kWarning,
+              kEventRunWithProblems,
+              {"alice", reference, kUserFolder, std::to_string(copied),
+               std::to_string(deleted.size()), Joined(problems), "0"}};
+  AppendTail(deleted, reference_entries, &event.strings);
+  return event;
+}
+
+// A Windows directory without the reference folder, and one with an empty one.
 constexpr char kNoReferenceWinDir[] = "C:\\WINNT4";
 const std::string kNoReference =
     std::string(kNoReferenceWinDir) + "\\Application Data" + kQuickLaunch;
+constexpr char kBareWinDir[] = "C:\\WINNT";
+const std::string kBare = std::string(kBareWinDir) + "\\Application Data" + kQuickLaunch;
 
 TEST(RunEventTest, EachWayOfEndingGivesItsEvent) {
   const std::string user = kUserFolder;
@@ -62,38 +86,62 @@ TEST(RunEventTest, EachWayOfEndingGivesItsEvent) {
     std::function<void(Machine&)> set_up;
     Event event;
   } cases[] = {
-      {"clean, copies and deletions counted",
+      {"clean, copies and deletions counted and listed",
        [](Machine& m) { m.GiveUserFolder({"Old.lnk", "Zed.lnk"}); },
-       Clean(kReferenceFolder, 3, 2)},
-      {"first run", [](Machine&) {}, Clean(kReferenceFolder, 3, 0)},
+       Clean(kReferenceFolder, 3, {"Old.lnk", "Zed.lnk"})},
+      {"first run", [](Machine&) {}, Clean(kReferenceFolder, 3, {})},
       {"switch off, extras kept",
        [](Machine& m) { m.GiveUserFolder({"Old.lnk"}); m.SetUserSwitch("0"); },
-       Clean(kReferenceFolder, 3, 0)},
-      // The folder's "Deleting" line is written, its deletion fails silently.
-      {"a deletion that failed is not counted",
+       Clean(kReferenceFolder, 3, {})},
+      {"a folder in the user folder is no candidate",
        [](Machine& m) { m.windows.AddFile(InUserFolder("Sub\\inner.lnk"), "inner"); },
-       Clean(kReferenceFolder, 3, 0)},
+       Clean(kReferenceFolder, 3, {})},
+      // Its "Deleting" line is no deleted entry; its "Cannot delete" line is a problem.
+      {"a deletion that failed",
+       [](Machine& m) {
+         m.GiveUserFolder({"Old.lnk", "Zed.lnk"});
+         m.windows.FailCall(Op::RemoveFile, InUserFolder("Old.lnk"), win::kErrorSharingViolation);
+       },
+       WithProblems(kReferenceFolder, 3, {"Zed.lnk"},
+                    {"Cannot delete " + InUserFolder("Old.lnk") + ". Error: 32"})},
       {"a copy that failed",
        [](Machine& m) {
          m.GiveUserFolder({"Old.lnk"});
          m.windows.HoldOpen(InReference("Mail.lnk"), false, false);
        },
-       WithProblems(kReferenceFolder, 2, 1,
+       WithProblems(kReferenceFolder, 2, {"Old.lnk"},
                     {CopyProblem(InReference("Mail.lnk"), InUserFolder("Mail.lnk"),
                                  win::kErrorSharingViolation)})},
+      // An empty reference prunes everything: a warning whatever the switch,
+      // with no problem line of its own.
+      {"empty reference folder, switch on",
+       [](Machine& m) { m.windows.SetEnv("windir", kBareWinDir); m.windows.AddFolder(kBare);
+                        m.GiveUserFolder({"Old.lnk"}); },
+       WithProblems(kBare, 0, {"Old.lnk"}, {}, 0)},
+      {"empty reference folder, switch off",
+       [](Machine& m) { m.windows.SetEnv("windir", kBareWinDir); m.windows.AddFolder(kBare);
+                        m.GiveUserFolder({"Old.lnk"}); m.SetUserSwitch("0"); },
+       WithProblems(kBare, 0, {}, {}, 0)},
+      {"reference listing without a first entry",
+       [](Machine& m) {
+         m.GiveUserFolder({"Old.lnk"});
+         m.windows.FailCall(Op::FindFirst, InReference("*.*"), win::kErrorNoMoreFiles);
+       },
+       WithProblems(kReferenceFolder, 0, {"Old.lnk"}, {}, 0)},
       {"reference folder missing",
        [](Machine& m) { m.windows.SetEnv("windir", kNoReferenceWinDir); },
-       WithProblems(kNoReference, 0, 0, {"No folder " + kNoReference})},
+       WithProblems(kNoReference, 0, {}, {"No folder " + kNoReference}, 0)},
       {"undeletable blocking file, reference folder missing",
        [](Machine& m) {
          m.windows.SetEnv("windir", kNoReferenceWinDir);
          m.windows.AddFile(kUserFolder, "in the way", win::kAttrReadOnly);
        },
-       WithProblems(kNoReference, 0, 0, {"Cannot delete " + user, "No folder " + kNoReference})},
+       WithProblems(kNoReference, 0, {}, {"Cannot delete " + user, "No folder " + kNoReference},
+                    0)},
       // Its "Cannot delete" line went with the clearing of the log.
       {"undeletable blocking file, reference folder found",
        [](Machine& m) { m.windows.AddFile(kUserFolder, "in the way", win::kAttrReadOnly); },
-       WithProblems(kReferenceFolder, 0, 0,
+       WithProblems(kReferenceFolder, 0, {},
                     {CopyProblem(InReference("Browser.lnk"), InUserFolder("Browser.lnk"), 3),
                      CopyProblem(InReference("Mail.lnk"), InUserFolder("Mail.lnk"), 3),
                      CopyProblem(InReference("Show Desktop.scf"),
@@ -104,11 +152,12 @@ TEST(RunEventTest, EachWayOfEndingGivesItsEvent) {
          m.GiveUserFolder({"Old.lnk"});
          m.windows.FailCall(Op::RegQuery, user_switch, 5);
        },
-       WithProblems(kReferenceFolder, 3, 0,
+       WithProblems(kReferenceFolder, 3, {},
                     {"Problem while reading PinwellForce, User folder left unpruned. Error: 5"})},
       {"user folder unresolvable",
        [](Machine& m) { m.windows.FailCall(Op::FullPathName, kUserFolder, 5); },
-       WithProblems(kReferenceFolder, 0, 0, {"Problem while resolving " + user + ". Error: 5"})},
+       WithProblems(kReferenceFolder, 0, {}, {"Problem while resolving " + user + ". Error: 5"},
+                    0)},
   };
   // clang-format on
   for (const auto& c : cases) {
@@ -137,7 +186,7 @@ TEST(RunEventTest, FoldersInsideEachOtherAreAProblem) {
                                                      "Problem with User folder " + u +
                                                          ", same as or inside Reference folder " +
                                                          kReferenceFolder + ", nothing done",
-                                                     "0"}));
+                                                     "0", "", "0", "0"}));
 }
 
 // An error stops the run before its end: the window's error box has the event.
@@ -172,7 +221,28 @@ TEST(RunEventTest, CopierWritingThroughTheRunsViewHasItsLinesListed) {
       CopyProblem(InReference("Mail.lnk"), InUserFolder("Mail.lnk"), win::kErrorSharingViolation);
   EXPECT_EQ(m.view.log().back(), Copying("Show Desktop.scf"));
   EXPECT_EQ(Written(m.windows),
-            std::vector<Event>{WithProblems(kReferenceFolder, 2, 0, {problem})});
+            std::vector<Event>{WithProblems(kReferenceFolder, 2, {}, {problem})});
+}
+
+// The run log's lines that begin with prefix, as the event must list them
+// at strings[at], with the count of those left out at strings[at + 1]: whole
+// lines up to what one insertion string holds, the next one not fitting.
+void ExpectListedUpToTheLimit(const std::vector<std::string>& log, const std::string& prefix,
+                              const std::vector<std::string>& strings, std::size_t at) {
+  std::vector<std::string> lines;
+  for (const std::string& line : log) {
+    if (line.rfind(prefix, 0) == 0) lines.push_back(line);
+  }
+  ASSERT_LT(at + 1, strings.size());
+  const std::string& listed = strings[at];
+  const std::size_t left_out = std::stoul(strings[at + 1]);
+  ASSERT_GT(left_out, 0u);
+  ASSERT_LT(left_out, lines.size());
+  const std::size_t count = lines.size() - left_out;
+  EXPECT_EQ(listed, Joined(std::vector<std::string>(lines.begin(), lines.begin() + count)));
+  EXPECT_LE(listed.size(), kMaxInsertionUnits);
+  EXPECT_GT(listed.size() + 2 + lines[count].size(), kMaxInsertionUnits)
+      << "the next line would have fitted";
 }
 
 // Hundreds of copies that fail: the event lists whole lines up to what one
@@ -186,25 +256,33 @@ TEST(RunEventTest, ProblemLinesBeyondTheLimitAreCounted) {
 
   m.RunStartup();
 
-  std::vector<std::string> problems;
-  for (const std::string& line : m.view.log()) {
-    if (line.rfind("Problem while ", 0) == 0) problems.push_back(line);
-  }
-  ASSERT_EQ(problems.size(), 3u + 400u + 1u);  // every copy, then the user listing
+  std::size_t problems = 0;
+  for (const std::string& line : m.view.log()) problems += line.rfind("Problem while ", 0) == 0;
+  ASSERT_EQ(problems, 3u + 400u + 1u);  // every copy, then the user listing
   ASSERT_EQ(m.windows.Events().size(), 1u);
   const auto& event = m.windows.Events().front();
-  ASSERT_EQ(event.strings.size(), 7u);
-  const std::string& listed = event.strings[5];
-  const std::size_t left_out = std::stoul(event.strings[6]);
-  ASSERT_GT(left_out, 0u);
-  ASSERT_LT(left_out, problems.size());
-  const std::size_t count = problems.size() - left_out;
-  std::string expected = problems[0];
-  for (std::size_t i = 1; i < count; ++i) expected += "\r\n" + problems[i];
-  EXPECT_EQ(listed, expected);
-  EXPECT_LE(listed.size(), kMaxInsertionUnits);
-  EXPECT_GT(listed.size() + 2 + problems[count].size(), kMaxInsertionUnits)
-      << "the next line would have fitted";
+  ASSERT_EQ(event.strings.size(), 10u);
+  ExpectListedUpToTheLimit(m.view.log(), "Problem while ", event.strings, 5);
+}
+
+// Hundreds of extras deleted: the clean run's event lists them as it lists
+// problem lines, the count of the rest after them.
+TEST(RunEventTest, DeletedEntriesBeyondTheLimitAreCounted) {
+  Machine m;
+  m.GiveUserFolder();
+  for (int i = 0; i < 400; ++i) {
+    m.windows.AddFile(InUserFolder("Extra number " + std::to_string(1000 + i) + ".lnk"), "x");
+  }
+
+  m.RunStartup();
+
+  ASSERT_EQ(m.windows.Events().size(), 1u);
+  const auto& event = m.windows.Events().front();
+  EXPECT_EQ(event.id, kEventCleanRun);
+  ASSERT_EQ(event.strings.size(), 8u);
+  EXPECT_EQ(event.strings[4], "400");
+  ExpectListedUpToTheLimit(m.view.log(), "Deleting ", event.strings, 5);
+  EXPECT_EQ(event.strings[7], "3");
 }
 
 TEST(RunEventTest, ReportThatFailsChangesNothing) {
@@ -229,7 +307,7 @@ TEST(RunEventTest, ReportThatFailsChangesNothing) {
 
 // --- The parts ----------------------------------------------------------------------------
 
-TEST(RunEventTest, ProblemLinesAreKnownByTheirBeginning) {
+TEST(RunEventTest, ListedLinesAreKnownByTheirBeginning) {
   constexpr std::optional<Listed> kProblem = Listed::kProblem;
   const struct {
     const char* line;
@@ -239,10 +317,14 @@ TEST(RunEventTest, ProblemLinesAreKnownByTheirBeginning) {
       {"Problem with User folder C:\\U, it holds Reference folder C:\\U\\R, nothing done",
        kProblem},
       {"Cannot delete C:\\U", kProblem},
+      {"Cannot delete C:\\U\\a.lnk. Error: 5", kProblem},
       {"No folder C:\\R", kProblem},
+      {"Would delete C:\\U\\a.lnk", Listed::kWouldDelete},
+      {"Deleting C:\\U\\a.lnk", Listed::kDeleted},
       {"No Reference Quick Launch Icons", std::nullopt},
       {"Copying Problem while x.lnk from Reference folder to User folder", std::nullopt},
-      {"Deleting C:\\U\\No folder x", std::nullopt},
+      {"Deleting C:\\U\\No folder x", Listed::kDeleted},
+      {"deleting C:\\U\\a.lnk", std::nullopt},
       {"Creating folder C:\\U", std::nullopt},
       {"problem while copying, in lower case", std::nullopt},
       {"Problem while", std::nullopt},

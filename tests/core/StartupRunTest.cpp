@@ -204,10 +204,12 @@ TEST_F(StartupRunTest, EmptyReferenceFolderPrunesEverythingOnlyWithTheSwitchOn) 
 
     std::vector<std::string> expected = Header(kBareReference, kUserFolder);
     if (force) {
-      for (const auto& name : before) expected.push_back(Deleting(InUserFolder(name)));
+      for (const auto& name : before) {
+        if (name != "Sub") expected.push_back(Deleting(InUserFolder(name)));
+      }
     }
     EXPECT_EQ(m.view.log(), expected);
-    // A folder among the user's entries survives its deletion attempt.
+    // A folder among the user's entries is no prune candidate.
     EXPECT_EQ(m.windows.List(kUserFolder), force ? std::vector<std::string>{"Sub"} : before);
     EXPECT_EQ(m.windows.Calls(Op::CopyOver), 0);
     EXPECT_TRUE(m.view.timer_enabled());
@@ -249,15 +251,143 @@ TEST_F(StartupRunTest, ReferenceFolderEntryFailsToCopyAndIsNoCounterpart) {
   EXPECT_EQ(Sorted(windows.List(kUserFolder)), kReferenceIcons);
 }
 
-TEST_F(StartupRunTest, UserFolderEntrySurvivesItsDeletionSilently) {
-  GiveUserFolder();
-  windows.AddFile(InUserFolder("Sub\\inner.lnk"), "inner");
+// Windows keeps the taskbar's and the Start menu's pins in the hidden folder
+// User Pinned of every user's Quick Launch folder. No folder there is a prune
+// candidate, with Force Exact Synchro on or under its pilot: no line, no
+// attribute change, no call on it.
+TEST(StartupRunFoldersTest, FoldersInTheUserFolderAreNoPruneCandidates) {
+  for (const bool pilot : {false, true}) {
+    SCOPED_TRACE(pilot ? "pilot" : "Force on");
+    Machine m;
+    m.GiveUserFolder({"Old.lnk"});
+    const std::string pinned = InUserFolder("User Pinned");
+    m.windows.AddFolder(pinned);
+    m.windows.SetAttributesForTest(pinned, win::kAttrHidden);
+    m.windows.AddFile(pinned + "\\TaskBar\\Explorer.lnk", "pin", win::kAttrReadOnly);
+    m.windows.AddFile(pinned + "\\TaskBar\\Mail.lnk", "pin");
+    m.windows.AddFolder(pinned + "\\StartMenu");
+    m.windows.AddFolder(pinned + "\\ImplicitAppShortcuts");
+    m.windows.AddFile(InUserFolder("Tools\\tool.lnk"), "tool");
+    m.windows.SetAttributesForTest(InUserFolder("Tools"), win::kAttrReadOnly | win::kAttrSystem);
+    // Named like a reference file: its copy fails and is logged, as any copy
+    // onto a folder; the prune leaves it to that.
+    m.windows.AddFile(InUserFolder("Mail.lnk\\inner.lnk"), "inner");
+    if (pilot) m.windows.SetString(kHkeyCurrentUser, reg::kMakerKey, reg::kPilotValue, "1");
+    for (const char* name : {"User Pinned", "Tools"}) {
+      m.windows.FailCall(Op::FindFirst, InReference(name), 5, model::Repeat::EveryCall);
+      m.windows.FailCall(Op::SetAttributes, InUserFolder(name), 5, model::Repeat::EveryCall);
+      m.windows.FailCall(Op::RemoveFile, InUserFolder(name), 5, model::Repeat::EveryCall);
+    }
+    m.windows.FailCall(Op::RemoveFile, InUserFolder("Mail.lnk"), 5, model::Repeat::EveryCall);
+    const std::vector<std::string> pinned_before = Tree(m.windows, pinned);
+    const std::vector<std::string> tools_before = Tree(m.windows, InUserFolder("Tools"));
 
-  RunStartup();
+    m.RunStartup();
 
-  EXPECT_EQ(view.log(), Concat(Header(), Concat(CopyingAll(), {Deleting(InUserFolder("Sub"))})));
-  EXPECT_TRUE(windows.IsFolder(InUserFolder("Sub")));
-  EXPECT_EQ(windows.Content(InUserFolder("Sub\\inner.lnk")), "inner");
+    EXPECT_EQ(
+        m.view.log(),
+        Concat(Header(), {Copying("Browser.lnk"), Copying("Mail.lnk"),
+                          CopyProblem(InReference("Mail.lnk"), InUserFolder("Mail.lnk"),
+                                      win::kErrorAccessDenied),
+                          Copying("Show Desktop.scf"),
+                          (pilot ? "Would delete " : "Deleting ") + InUserFolder("Old.lnk")}));
+    EXPECT_EQ(m.windows.AttributesOf(pinned), win::kAttrDirectory | win::kAttrHidden);
+    EXPECT_EQ(Tree(m.windows, pinned), pinned_before);
+    EXPECT_EQ(m.windows.AttributesOf(InUserFolder("Tools")),
+              win::kAttrDirectory | win::kAttrReadOnly | win::kAttrSystem);
+    EXPECT_EQ(Tree(m.windows, InUserFolder("Tools")), tools_before);
+    EXPECT_EQ(m.windows.Content(InUserFolder("Mail.lnk\\inner.lnk")), "inner");
+    // Nothing was tried on them: the traps set below were never sprung.
+    EXPECT_EQ(m.windows.UnusedFaults(), 7);
+  }
+}
+
+// A deletion that fails, for each reason that matters (access denied, in use,
+// write-protected, no resources): its line with the code, and the entry left
+// with the marks and content it had.
+TEST(StartupRunFoldersTest, FailedDeletionPutsTheMarksBackAndSaysSo) {
+  const DWord kMarks = win::kAttrReadOnly | win::kAttrHidden | win::kAttrArchive;
+  const struct {
+    const char* name;
+    DWord code;
+    bool held_open;  // the model's own refusal, not a fault
+  } cases[] = {
+      {"access denied", win::kErrorAccessDenied, false},
+      {"in use", win::kErrorSharingViolation, false},
+      {"held open by another process", win::kErrorSharingViolation, true},
+      {"write-protected", 19, false},
+      {"no resources", 1450, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Machine m;
+    m.GiveUserFolder({"Old.lnk"});
+    m.windows.AddFile(InUserFolder("Marked.lnk"), "marked", kMarks);
+    if (c.held_open) {
+      m.windows.HoldOpen(InUserFolder("Marked.lnk"), true, true);
+    } else {
+      m.windows.FailCall(Op::RemoveFile, InUserFolder("Marked.lnk"), c.code);
+    }
+
+    m.RunStartup();
+
+    EXPECT_EQ(m.view.log(),
+              Concat(Header(), Concat(CopyingAll(), {Deleting(InUserFolder("Marked.lnk")),
+                                                     "Cannot delete " + InUserFolder("Marked.lnk") +
+                                                         ". Error: " + std::to_string(c.code),
+                                                     Deleting(InUserFolder("Old.lnk"))})));
+    EXPECT_EQ(m.windows.AttributesOf(InUserFolder("Marked.lnk")), kMarks);
+    EXPECT_EQ(m.windows.Content(InUserFolder("Marked.lnk")), "marked");
+    EXPECT_FALSE(m.windows.Exists(InUserFolder("Old.lnk")));
+    EXPECT_TRUE(m.view.timer_enabled());
+  }
+}
+
+// Wine's answer in a folder that refuses deletions (Linux mode 555): the
+// deletion is reported done, and the file stays.
+class DeletionsReportedButRefused final : public WindowsModel {
+ public:
+  bool RemoveFile(const std::string&) override { return true; }
+};
+
+// A deletion reported done whose entry still stands is a refused one: its
+// line, with the code Windows gives such a refusal, the marks put back, and
+// no deletion counted or listed.
+TEST(StartupRunFoldersTest, DeletionReportedDoneWhileTheEntryStaysIsRefused) {
+  DeletionsReportedButRefused windows;
+  LayTypicalMachine(windows);
+  windows.AddFolder(kUserFolder);
+  windows.AddFile(InUserFolder("Marked.lnk"), "marked", win::kAttrReadOnly);
+  RecordingView view;
+  StartupRun run(windows, view);
+
+  run.Run();
+
+  EXPECT_EQ(view.log(),
+            Concat(Header(), Concat(CopyingAll(), {Deleting(InUserFolder("Marked.lnk")),
+                                                   "Cannot delete " + InUserFolder("Marked.lnk") +
+                                                       ". Error: 5"})));
+  EXPECT_EQ(windows.AttributesOf(InUserFolder("Marked.lnk")), win::kAttrReadOnly);
+  ASSERT_EQ(windows.Events().size(), 1u);
+  EXPECT_EQ(windows.Events().front().type, EventType::kWarning);
+  EXPECT_EQ(windows.Events().front().strings[4], "0");
+  EXPECT_EQ(windows.Events().front().strings[7], "");
+}
+
+// The marks go back as the listing gave them; when that fails too, no line
+// of its own.
+TEST(StartupRunFoldersTest, FailedRestoreOfTheMarksHasNoLineOfItsOwn) {
+  Machine m;
+  m.GiveUserFolder();
+  m.windows.AddFile(InUserFolder("Marked.lnk"), "marked", win::kAttrHidden);
+  m.windows.FailCall(Op::RemoveFile, InUserFolder("Marked.lnk"), win::kErrorAccessDenied);
+  m.windows.FailCall(Op::SetAttributes, InUserFolder("Marked.lnk"), 2, win::kErrorAccessDenied);
+
+  m.RunStartup();
+
+  EXPECT_EQ(m.windows.UnusedFaults(), 0);
+  EXPECT_EQ(m.view.log().back(), "Cannot delete " + InUserFolder("Marked.lnk") + ". Error: 5");
+  EXPECT_EQ(m.windows.Content(InUserFolder("Marked.lnk")), "marked");
 }
 
 TEST_F(StartupRunTest, FailedCopyKeepsTheUserEntryWhoseReferenceExists) {

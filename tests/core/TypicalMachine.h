@@ -61,18 +61,37 @@ inline std::vector<std::string> Concat(std::vector<std::string> a,
 }
 inline std::string IconContent(const std::string& name) { return "reference icon " + name; }
 
+// Every entry below folder, at every depth, in listing order: its path below
+// folder, its content (or "<folder>") and its attributes.
+inline std::vector<std::string> Tree(const WindowsModel& windows, const std::string& folder) {
+  std::vector<std::string> tree;
+  for (const auto& name : windows.List(folder)) {
+    const std::string path = folder + "\\" + name;
+    const bool sub = windows.IsFolder(path);
+    tree.push_back(name + " | " + (sub ? "<folder>" : windows.Content(path)) + " | " +
+                   std::to_string(windows.AttributesOf(path)));
+    if (sub) {
+      for (const auto& below : Tree(windows, path)) tree.push_back(name + "\\" + below);
+    }
+  }
+  return tree;
+}
+
 // One machine, its window's view and one run over them. Table tests make one
 // per case; TypicalMachine makes one per test.
+// Lays out the typical machine on a model.
+inline void LayTypicalMachine(WindowsModel& windows) {
+  windows.SetEnv("USERNAME", "alice");
+  windows.SetEnv("windir", kWinDir);
+  windows.SetString(kHkeyLocalMachine, kProfileKey, reg::kProfileImagePath, kProfile);
+  windows.SetString(kHkeyCurrentUser, reg::kShellFolders, reg::kAppData, kAppData);
+  windows.AddFolder(kReferenceFolder);
+  for (const auto& name : kReferenceIcons) windows.AddFile(InReference(name), IconContent(name));
+  windows.SetCommandLine("C:\\Pinwell32.exe");
+}
+
 struct Machine {
-  Machine() {
-    windows.SetEnv("USERNAME", "alice");
-    windows.SetEnv("windir", kWinDir);
-    windows.SetString(kHkeyLocalMachine, kProfileKey, reg::kProfileImagePath, kProfile);
-    windows.SetString(kHkeyCurrentUser, reg::kShellFolders, reg::kAppData, kAppData);
-    windows.AddFolder(kReferenceFolder);
-    for (const auto& name : kReferenceIcons) windows.AddFile(InReference(name), IconContent(name));
-    windows.SetCommandLine("C:\\Pinwell32.exe");
-  }
+  Machine() { LayTypicalMachine(windows); }
 
   // The user folder as a previous run left it, plus whatever the user added.
   void GiveUserFolder(const std::vector<std::string>& extras = {}) {

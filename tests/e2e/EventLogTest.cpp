@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <iterator>
 #include <ostream>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -139,6 +140,58 @@ std::vector<std::string> Lines(const std::string& text) {
   return lines;
 }
 
+// The lines of one insertion string, in any order: a folder's listing order
+// under Wine is the Linux file system's.
+std::multiset<std::wstring> LinesOf(const std::wstring& text) {
+  std::multiset<std::wstring> lines;
+  if (text.empty()) return lines;
+  for (std::size_t start = 0;;) {
+    const std::size_t end = text.find(L"\r\n", start);
+    lines.insert(text.substr(start, end == std::wstring::npos ? end : end - start));
+    if (end == std::wstring::npos) return lines;
+    start = end + 2;
+  }
+}
+
+// Under Wine, as an unprivileged user: sets the Linux mode of a folder with
+// chmod, which Wine starts as it would a Windows program, with no handle to
+// wait on; a marker beside the folder says when it is done. A folder of mode
+// 555 refuses deletions in it, as a deny-delete entry does on Windows, while
+// its files' attributes can still be set.
+bool SetLinuxMode(const std::string& folder, const char* mode) {
+  using UnixFileName = char*(CDECL*)(const wchar_t*);
+  // Through void*: a function pointer of another type, as GetProcAddress gives them.
+  const auto unix_file_name = reinterpret_cast<UnixFileName>(reinterpret_cast<void*>(
+      ::GetProcAddress(::GetModuleHandleW(L"kernel32"), "wine_get_unix_file_name")));
+  if (unix_file_name == nullptr) return false;
+  char* unix_folder = unix_file_name(win32::WideText(folder).c_str());
+  if (unix_folder == nullptr) return false;
+  const std::string marker = folder + ".mode-set";
+  const std::string script =
+      std::string("chmod ") + mode + " '" + unix_folder + "' && : > '" + unix_folder + ".mode-set'";
+  ::HeapFree(::GetProcessHeap(), 0, unix_folder);
+  std::wstring command = L"sh -c \"" + win32::WideText(script) + L"\"";
+  STARTUPINFOW startup{};
+  startup.cb = sizeof startup;
+  PROCESS_INFORMATION started{};
+  if (!::CreateProcessW(L"Z:\\bin\\sh", command.data(), nullptr, nullptr, FALSE, 0, nullptr,
+                        nullptr, &startup, &started)) {
+    return false;
+  }
+  if (started.hThread != nullptr) ::CloseHandle(started.hThread);
+  if (started.hProcess != nullptr) ::CloseHandle(started.hProcess);
+  const auto deadline = std::chrono::steady_clock::now() + seconds(30);
+  while (::GetFileAttributesW(win32::WideText(marker).c_str()) == INVALID_FILE_ATTRIBUTES) {
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    ::Sleep(50);
+  }
+  return ::DeleteFileW(win32::WideText(marker).c_str()) != 0;
+}
+
+DWORD AttributesOf(const std::string& path) {
+  return ::GetFileAttributesW(win32::WideText(path).c_str());
+}
+
 class EventLogTest : public testing::Test {
  protected:
   // The case's folders, made afresh, with short names: Wine shows only the
@@ -192,7 +245,91 @@ TEST_F(EventLogTest, CleanRunWritesOneInformationEvent) {
   ASSERT_TRUE(process.WaitForExit(kStartTimeout + kExitTimeout)) << "the window did not close";
   EXPECT_EQ(process.ExitCode(), 0u);
 
-  EXPECT_EQ(output.Strings(), Strings("trace", RunStrings(3, 2)));
+  // The two extras deleted, named in the event.
+  std::vector<Written> strings = output.Strings();
+  ASSERT_EQ(strings.size(), 8u);
+  const std::wstring deleted = strings[5].text;
+  strings[5].text.clear();
+  std::vector<std::string> expected = RunStrings(3, 2);
+  expected.insert(expected.end(), {"", "0", "3"});
+  EXPECT_EQ(strings, Strings("trace", expected));
+  EXPECT_EQ(LinesOf(deleted),
+            (std::multiset<std::wstring>{win32::WideText("Deleting " + user_ + "\\Old.lnk"),
+                                         win32::WideText("Deleting " + user_ + "\\Zed.lnk")}));
+}
+
+// Windows 7 and later keep the taskbar's pins in the hidden folder User Pinned
+// of the user folder: with Force Exact Synchro on it keeps its mark and its
+// pins, and the event names only the files deleted.
+TEST_F(EventLogTest, UserPinnedKeepsItsHiddenMarkAndItsPins) {
+  const std::string pinned = user_ + "\\User Pinned";
+  MakeFolders(pinned + "\\StartMenu");
+  MakeFolders(pinned + "\\ImplicitAppShortcuts");
+  MakeFolders(pinned + "\\TaskBar");
+  WriteFile(pinned + "\\TaskBar\\File Explorer.lnk", "pin: explorer");
+  WriteFile(pinned + "\\TaskBar\\Mail.lnk", "pin: mail", FILE_ATTRIBUTE_READONLY);
+  ASSERT_TRUE(::SetFileAttributesW(win32::WideText(pinned).c_str(), FILE_ATTRIBUTE_HIDDEN));
+  ASSERT_NE(AttributesOf(pinned) & FILE_ATTRIBUTE_HIDDEN, 0u) << "Wine keeps no hidden mark here";
+  DebugOutput output;
+
+  Process process = Start({});
+  ASSERT_TRUE(process.WaitForExit(kStartTimeout + kExitTimeout)) << "the window did not close";
+
+  EXPECT_EQ(AttributesOf(pinned),
+            static_cast<DWORD>(FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_HIDDEN));
+  EXPECT_EQ(ReadFile(pinned + "\\TaskBar\\File Explorer.lnk").value_or("<missing>"),
+            "pin: explorer");
+  EXPECT_EQ(ReadFile(pinned + "\\TaskBar\\Mail.lnk").value_or("<missing>"), "pin: mail");
+  EXPECT_NE(AttributesOf(pinned + "\\TaskBar\\Mail.lnk") & FILE_ATTRIBUTE_READONLY, 0u);
+  EXPECT_TRUE(IsFolder(pinned + "\\StartMenu"));
+  EXPECT_TRUE(IsFolder(pinned + "\\ImplicitAppShortcuts"));
+  const std::vector<Written> strings = output.Strings();
+  ASSERT_EQ(strings.size(), 8u);
+  EXPECT_EQ(strings[0].level, "trace") << "an information event";
+  EXPECT_EQ(LinesOf(strings[5].text),
+            (std::multiset<std::wstring>{win32::WideText("Deleting " + user_ + "\\Old.lnk"),
+                                         win32::WideText("Deleting " + user_ + "\\Zed.lnk")}));
+}
+
+// A read-only extra in a user folder that refuses deletions (Linux mode 555):
+// it stays, read-only, with its "Cannot delete" line, and the event is a
+// warning that names it.
+TEST_F(EventLogTest, ExtraThatCannotBeDeletedStaysAsItWasAndIsAProblem) {
+  if (std::getenv("PINWELL_WINE_AS_ROOT") != nullptr) {
+    GTEST_SKIP() << "as root Wine deletes whatever the folder's mode";
+  }
+  for (const char* name : {"Old.lnk", "Zed.lnk"}) {
+    ASSERT_TRUE(::DeleteFileW(win32::WideText(user_ + "\\" + name).c_str())) << name;
+  }
+  // The reference files are there already, so that the copies only replace.
+  for (const char* name : {"Browser.lnk", "Mail.lnk", "Show Desktop.scf"}) {
+    WriteFile(user_ + "\\" + name, "an older copy");
+  }
+  const std::string locked = user_ + "\\Locked.lnk";
+  WriteFile(locked, "user's own", FILE_ATTRIBUTE_READONLY);
+  ASSERT_TRUE(SetLinuxMode(user_, "555")) << "chmod under Wine";
+  struct Writable {
+    std::string folder;
+    ~Writable() { EXPECT_TRUE(SetLinuxMode(folder, "755")); }
+  } writable{user_};
+  DebugOutput output;
+
+  Process process = Start({"x"});
+  HWND form = WaitForWindow(process, "TForm1", kStartTimeout);
+  ASSERT_NE(form, nullptr) << "no window shown";
+  const std::vector<std::string> log = Lines(TextOf(::GetDlgItem(form, kMemoId)));
+  Click(::GetDlgItem(form, kCloseId));
+  ASSERT_TRUE(process.WaitForExit(kExitTimeout)) << "Close did not end the process";
+
+  const std::string cannot = "Cannot delete " + locked + ". Error: 5";
+  const std::vector<std::string> tail(log.end() - std::min<std::size_t>(2, log.size()), log.end());
+  EXPECT_EQ(tail, (std::vector<std::string>{"Deleting " + locked, cannot}));
+  EXPECT_EQ(ReadFile(locked).value_or("<missing>"), "user's own");
+  EXPECT_EQ(AttributesOf(locked) & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_DIRECTORY),
+            static_cast<DWORD>(FILE_ATTRIBUTE_READONLY));
+  std::vector<std::string> expected = RunStrings(3, 0);
+  expected.insert(expected.end(), {cannot, "0", "", "0", "3"});
+  EXPECT_EQ(output.Strings(), Strings("warn", expected));
 }
 
 // A folder in the reference folder cannot be copied: one problem line, which
@@ -214,10 +351,16 @@ TEST_F(EventLogTest, RunWithProblemsWritesOneWarningWithItsProblemLines) {
   Click(::GetDlgItem(form, kCloseId));
   ASSERT_TRUE(process.WaitForExit(kExitTimeout)) << "Close did not end the process";
 
+  std::vector<Written> strings = output.Strings();
+  ASSERT_EQ(strings.size(), 10u);
+  const std::wstring deleted = strings[7].text;
+  strings[7].text.clear();
   std::vector<std::string> expected = RunStrings(3, 2);
-  expected.push_back(problems.front());
-  expected.push_back("0");
-  EXPECT_EQ(output.Strings(), Strings("warn", expected));
+  expected.insert(expected.end(), {problems.front(), "0", "", "0", "4"});
+  EXPECT_EQ(strings, Strings("warn", expected));
+  EXPECT_EQ(LinesOf(deleted),
+            (std::multiset<std::wstring>{win32::WideText("Deleting " + user_ + "\\Old.lnk"),
+                                         win32::WideText("Deleting " + user_ + "\\Zed.lnk")}));
 }
 
 // The switch stored as a number: the error event carries the error box's
@@ -255,7 +398,11 @@ TEST(MessageTableTest, EachEventsMessageTakesItsStrings) {
   const struct {
     DWORD id;
     int strings;
-  } cases[] = {{kEventCleanRun, 5}, {kEventRunWithProblems, 7}, {kEventErrorBox, 1}};
+  } cases[] = {{kEventCleanRun, 8},
+               {kEventRunWithProblems, 10},
+               {kEventErrorBox, 1},
+               {kEventCleanPilotRun, 10},
+               {kEventPilotRunWithProblems, 12}};
   for (const auto& c : cases) {
     SCOPED_TRACE("event " + std::to_string(c.id));
     std::vector<std::wstring> texts;
