@@ -338,6 +338,7 @@ bool StartupRun::Quarantine(const Folder& user, const FindEntry& entry) {
     }
     quarantine_ = {quarantine_root_.formed + "\\" + name, quarantine_root_.full + "\\" + name,
                    quarantine_root_.path + "\\" + name};
+    view_.SetQuarantineFolder(quarantine_.formed);
   }
   const std::string from = user.PathEntry(entry.name);
   const std::string to = quarantine_.PathEntry(entry.name);

@@ -182,9 +182,14 @@ TEST(QuarantineRunTest, PrunedEntriesMoveWithTheirContentsAttributesAndTimes) {
     EXPECT_EQ(m.windows.Content(folder + "\\Łódź.lnk"), "marked");
     EXPECT_EQ(m.windows.AttributesOf(folder + "\\Łódź.lnk"), marks);
     EXPECT_EQ(m.windows.WriteTime(folder + "\\Łódź.lnk"), time);
+    // The event lists the moves among the deleted entries, and names the folder.
     ASSERT_EQ(m.windows.Events().size(), 1u);
-    EXPECT_EQ(m.windows.Events()[0].type, EventType::kInformation);
-    EXPECT_EQ(m.windows.Events()[0].strings.at(4), "2");
+    const auto& event = m.windows.Events()[0];
+    EXPECT_EQ(event.type, EventType::kInformation);
+    ASSERT_EQ(event.strings.size(), 9u);
+    EXPECT_EQ(event.strings[4], "2");
+    EXPECT_EQ(event.strings[5], Moving("Old.lnk", folder) + "\r\n" + Moving("Łódź.lnk", folder));
+    EXPECT_EQ(event.strings[8], folder);
   }
 }
 
@@ -205,7 +210,12 @@ TEST(QuarantineRunTest, AnEntryThatCannotMoveStaysAsItWas) {
     EXPECT_EQ(m.windows.Content(InUserFolder("Old.lnk")), "old");
     EXPECT_EQ(m.windows.AttributesOf(InUserFolder("Old.lnk")), marks);
     EXPECT_EQ(m.windows.List(kRunFolder), std::vector<std::string>{"Zed.lnk"});
-    EXPECT_EQ(m.windows.Events().at(0).type, EventType::kWarning);
+    // The failed move is a problem line, not a deleted entry.
+    const auto& event = m.windows.Events().at(0);
+    EXPECT_EQ(event.type, EventType::kWarning);
+    ASSERT_EQ(event.strings.size(), 11u);
+    EXPECT_EQ(event.strings[7], Moving("Zed.lnk"));
+    EXPECT_EQ(event.strings[10], kRunFolder);
   }
   // A file another process holds: the move's own refusal.
   Machine m;
@@ -339,6 +349,7 @@ TEST(QuarantineRunTest, ThePilotMovesNothing) {
   EXPECT_EQ(Extras(m.windows), std::vector<std::string>{"Old.lnk"});
   EXPECT_FALSE(m.windows.Exists(kPruned));
   EXPECT_EQ(m.windows.Calls(Op::MoveEntry), 0);
+  EXPECT_EQ(m.windows.Events().at(0).strings.back(), "");
 }
 
 TEST(QuarantineRunTest, ARetentionThatCannotBeReadMeansNoPrune) {
