@@ -1,6 +1,7 @@
 # What the shipped Pinwell32.exe and Pinwell32.msi get beyond the plain link:
-# terminal-server awareness, the debug symbols moved out beside the exe, and
-# an Authenticode signature when the build is given a certificate.
+# terminal-server awareness, subsystem 6.0, the same bytes from every build of
+# one commit wherever it is built, the debug symbols moved out beside the exe,
+# and an Authenticode signature when the build is given a certificate.
 #
 # Signing: set both cache variables, for example
 #   cmake --preset win32 -DPINWELL_SIGN_PKCS12=C:/keys/code.p12 \
@@ -8,6 +9,15 @@
 # and optionally PINWELL_SIGN_TIMESTAMP_URL, an RFC 3161 time-stamp server.
 # Without them nothing is signed.
 include_guard(GLOBAL)
+
+# The same bytes wherever the tree is built: the source and build folders are
+# named in no object or debug information (the build folder, often inside the
+# source folder, is mapped last, so it wins).
+if(MINGW)
+  add_compile_options(
+    "$<$<COMPILE_LANGUAGE:C,CXX>:-ffile-prefix-map=${PROJECT_SOURCE_DIR}/=>"
+    "$<$<COMPILE_LANGUAGE:C,CXX>:-ffile-prefix-map=${PROJECT_BINARY_DIR}/=>")
+endif()
 
 # The name that Programs and Features and the signatures show: the product's
 # and the program's, so that a search for either finds it.
@@ -64,6 +74,10 @@ function(pinwell_ship_executable target)
   # It runs in every session of a terminal server: no per-session
   # compatibility handling of its registry and INI accesses.
   target_link_options(${target} PRIVATE -Wl,--tsaware)
+  # Subsystem 6.0, Windows Vista, which its imports already need. No link
+  # time stamp, so that one commit always links to the same bytes.
+  target_link_options(${target} PRIVATE -Wl,--major-subsystem-version,6
+                      -Wl,--minor-subsystem-version,0 -Wl,--no-insert-timestamp)
   if(NOT CMAKE_OBJCOPY)
     message(FATAL_ERROR "pinwell_ship_executable: no objcopy for this toolchain")
   endif()
@@ -77,10 +91,13 @@ function(pinwell_ship_executable target)
        CONTENT "${signing} ${PINWELL_SIGN_PKCS12} ${PINWELL_SIGN_TIMESTAMP_URL}\n")
   set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS ${settings})
   # The debug link names the symbol file and carries its checksum, so it is
-  # made from the file that stays beside the exe.
+  # made from the file that stays beside the exe. objcopy writes the time of
+  # day into the PE header of what it writes, unless SOURCE_DATE_EPOCH gives
+  # another: 0, as the link leaves it.
+  set(objcopy ${CMAKE_COMMAND} -E env SOURCE_DATE_EPOCH=0 ${CMAKE_OBJCOPY})
   add_custom_command(TARGET ${target} POST_BUILD
-    COMMAND ${CMAKE_OBJCOPY} --only-keep-debug ${exe} ${exe}.debug
-    COMMAND ${CMAKE_OBJCOPY} --strip-all --add-gnu-debuglink=$<TARGET_FILE_NAME:${target}>.debug
+    COMMAND ${objcopy} --only-keep-debug ${exe} ${exe}.debug
+    COMMAND ${objcopy} --strip-all --add-gnu-debuglink=$<TARGET_FILE_NAME:${target}>.debug
             ${exe}
     ${sign}
     WORKING_DIRECTORY $<TARGET_FILE_DIR:${target}>

@@ -1,36 +1,47 @@
 # The MSI package of Pinwell32.exe, built with wixl from Pinwell32.wxs, then
-# given with msibuild what wixl does not write.
+# given with msibuild what wixl does not write (BuildPackage.cmake).
 find_program(PINWELL_WIXL wixl REQUIRED)
 find_program(PINWELL_MSIBUILD msibuild REQUIRED)
 include(${CMAKE_CURRENT_LIST_DIR}/../cmake/Ship.cmake)
 
-# pinwell_add_msi(<target> <output.msi> <version>): a target, built by
-# default, that makes <output.msi> from the built Pinwell32.exe with the
-# product values of CMakeLists.txt and the four-field <version>, signed when
-# the build signs (cmake/Ship.cmake). The target's property PINWELL_MSI_FILE
-# names <output.msi>.
-function(pinwell_add_msi target output version)
-  if(NOT version MATCHES "^([0-9]+)\\.([0-9]+)\\.([0-9]+)\\.([0-9]+)$")
-    message(FATAL_ERROR "pinwell_add_msi: ${version} is not a four-field version")
+# One upgrade code for every release: the major upgrade and a configuration
+# manager's detection find the installed release by it.
+set(PINWELL_UPGRADE_CODE "98B5B060-7D0E-4F93-BA1D-55A8D2E22225")
+# What Add/Remove Programs says of the program.
+set(PINWELL_PACKAGE_COMMENTS
+    "Keeps each user's Quick Launch folder in step with a reference copy kept under the Windows directory.")
+
+# pinwell_product_code(<var> <release>): in <var>, the product code of
+# <release>, derived from it and the upgrade code (a name-based UUID), so that
+# every build of one release has the same one and every release another.
+function(pinwell_product_code var release)
+  string(UUID code NAMESPACE ${PINWELL_UPGRADE_CODE} NAME Pinwell32-${release} TYPE SHA1
+         UPPER)
+  set(${var} ${code} PARENT_SCOPE)
+endfunction()
+
+# pinwell_add_msi(<target> <folder> <release> [EXE <file> DEPENDS <targets>...]):
+# a target, built by default, that makes <folder>/Pinwell32-<release>.msi of
+# release <release> (major.minor.build) from the built Pinwell32.exe, or from
+# <file> made by the DEPENDS targets, with the product values of
+# CMakeLists.txt, signed when the build signs (cmake/Ship.cmake). The target's
+# property PINWELL_MSI_FILE names the package.
+function(pinwell_add_msi target folder release)
+  cmake_parse_arguments(PARSE_ARGV 3 arg "" "EXE" "DEPENDS")
+  # Windows Installer reads at most 255.255.65535 and compares those three.
+  if(NOT release MATCHES "^([0-9]+)\\.([0-9]+)\\.([0-9]+)$"
+     OR CMAKE_MATCH_1 GREATER 255 OR CMAKE_MATCH_2 GREATER 255 OR CMAKE_MATCH_3 GREATER 65535)
+    message(FATAL_ERROR "pinwell_add_msi: ${release} is not a release major.minor.build")
   endif()
+  if(NOT arg_EXE)
+    set(arg_EXE $<TARGET_FILE:Pinwell32>)
+    set(arg_DEPENDS Pinwell32)
+  endif()
+  set(output ${folder}/Pinwell32-${release}.msi)
   set(wxs ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/Pinwell32.wxs)
-  math(EXPR next_build "${CMAKE_MATCH_3} + 1")
-  set(next "${CMAKE_MATCH_1}.${CMAKE_MATCH_2}.${next_build}")
+  set(script ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/BuildPackage.cmake)
   get_property(name GLOBAL PROPERTY PINWELL_SHIPPED_NAME)
-  # SQL on the package that wixl built, for what wixl does not write:
-  #  - the File table's version and language of Pinwell32.exe, those of its
-  #    version information (the project's version, French), so that Windows
-  #    Installer treats it as a versioned file; this package's <version> may
-  #    differ (a rebuild of the same exe);
-  #  - the short names of the file and of its folder (Norvane is one);
-  #  - the event source's key removed whole on uninstall: a Registry row named
-  #    "-" with no value.
-  set(event_source "SYSTEM\\CurrentControlSet\\Services\\EventLog\\Application\\Pinwell32")
-  set(fixes
-      "UPDATE `File` SET `Version` = '${PROJECT_VERSION}', `Language` = '1036', `FileName` = 'PINWEL~1.EXE|Pinwell32.exe' WHERE `File` = 'Pinwell32.exe'"
-      "UPDATE `Directory` SET `DefaultDir` = 'PINWEL~1|Pinwell32' WHERE `Directory` = 'INSTALLFOLDER'"
-      "INSERT INTO `Registry` (`Registry`, `Root`, `Key`, `Name`, `Component_`) VALUES ('EventSourceKey', 2, '${event_source}', '-', 'Program')")
-  list(TRANSFORM fixes PREPEND "-q;")
+  pinwell_product_code(product_code ${release})
   pinwell_sign_command(sign ${output} ${name})
   # wixl takes in files by paths relative to its working folder only: the
   # executable and the icon are staged there under fixed names.
@@ -38,19 +49,19 @@ function(pinwell_add_msi target output version)
   file(MAKE_DIRECTORY ${stage})
   add_custom_command(
     OUTPUT ${output}
-    COMMAND ${CMAKE_COMMAND} -E copy $<TARGET_FILE:Pinwell32> ${stage}/Pinwell32.exe
+    COMMAND ${CMAKE_COMMAND} -E copy ${arg_EXE} ${stage}/Pinwell32.exe
     COMMAND ${CMAKE_COMMAND} -E copy $<TARGET_PROPERTY:Pinwell32,PINWELL_ICON_FILE>
             ${stage}/Pinwell32.ico
-    COMMAND ${PINWELL_WIXL} --arch x86
-            -D ProductName=${name} -D Manufacturer=${PINWELL_MAKER}
-            -D ProductVersion=${version} -D NextBuild=${next}
-            -D Exe=Pinwell32.exe -D Icon=Pinwell32.ico
-            -o ${output} ${wxs}
-    COMMAND ${PINWELL_MSIBUILD} ${output} ${fixes}
+    COMMAND ${CMAKE_COMMAND} -DWIXL=${PINWELL_WIXL} -DMSIBUILD=${PINWELL_MSIBUILD} -DWXS=${wxs}
+            -DOUTPUT=${output} -DPRODUCT_NAME=${name} -DMAKER=${PINWELL_MAKER}
+            -DRELEASE=${release} -DPRODUCT_CODE=${product_code}
+            -DUPGRADE_CODE=${PINWELL_UPGRADE_CODE} -DCOMMENTS=${PINWELL_PACKAGE_COMMENTS}
+            -DFILE_VERSION=${PROJECT_VERSION} -P ${script}
     ${sign}
     WORKING_DIRECTORY ${stage}
-    DEPENDS Pinwell32 ${wxs} ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/Package.cmake
-    COMMENT "Building the MSI package ${output}, version ${version}"
+    DEPENDS ${arg_DEPENDS} ${arg_EXE} ${wxs} ${script}
+            ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/Package.cmake
+    COMMENT "Building the MSI package ${output}, release ${release}"
     VERBATIM)
   add_custom_target(${target} ALL DEPENDS ${output})
   set_property(TARGET ${target} PROPERTY PINWELL_MSI_FILE ${output})

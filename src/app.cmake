@@ -67,6 +67,6 @@ set_property(TARGET Pinwell32 PROPERTY PINWELL_ICON_FILE ${PINWELL_ICON})
 include(${PROJECT_SOURCE_DIR}/cmake/Ship.cmake)
 pinwell_ship_executable(Pinwell32)
 
-# The MSI package: build/win32/Pinwell32.msi.
+# The MSI package: build/win32/Pinwell32-<release>.msi.
 include(${PROJECT_SOURCE_DIR}/packaging/Package.cmake)
-pinwell_add_msi(Pinwell32_msi ${CMAKE_BINARY_DIR}/Pinwell32.msi ${PROJECT_VERSION})
+pinwell_add_msi(Pinwell32_msi ${CMAKE_BINARY_DIR} ${PINWELL_RELEASE})

@@ -1,6 +1,7 @@
 """What the deployment tests read from a PE file without Windows: its
-sections (long names too), its DLL characteristics, its data directories, its
-debug link, and the fixed part and translation of its version information."""
+sections (long names too), its link time stamp, its subsystem version, its DLL
+characteristics, its data directories, its debug link, its resources (the
+manifest), and the fixed part and translation of its version information."""
 
 import struct
 import zlib
@@ -9,6 +10,7 @@ TERMINAL_SERVER_AWARE = 0x8000  # IMAGE_DLLCHARACTERISTICS_TERMINAL_SERVER_AWARE
 SECURITY_DIRECTORY = 4  # the Authenticode signature's place
 RESOURCE_DIRECTORY = 2
 RT_VERSION = 16
+RT_MANIFEST = 24
 
 
 class PeImage:
@@ -21,16 +23,18 @@ class PeImage:
         pe = struct.unpack_from("<I", data, 0x3C)[0]
         if data[pe:pe + 4] != b"PE\0\0":
             raise ValueError(path + " has no PE header")
-        (_, count, _, symbols, symbol_count, optional_size, _) = struct.unpack_from(
+        (_, count, self.time_stamp, symbols, symbol_count, optional_size, _) = struct.unpack_from(
             "<HHIIIHH", data, pe + 4)
         optional = pe + 24
         magic = struct.unpack_from("<H", data, optional)[0]
         self.optional_header = optional_size > 0
         self.dll_characteristics = None
+        self.subsystem_version = None
         self.directories = []
         if optional_size:
             if magic != 0x10B:
                 raise ValueError(path + " is not a 32-bit image")
+            self.subsystem_version = struct.unpack_from("<HH", data, optional + 48)
             self.dll_characteristics = struct.unpack_from("<H", data, optional + 70)[0]
             directory_count = struct.unpack_from("<I", data, optional + 92)[0]
             self.directories = [struct.unpack_from("<II", data, optional + 96 + 8 * i)
@@ -79,8 +83,9 @@ class PeImage:
         return (len(self.directories) > SECURITY_DIRECTORY
                 and self.directories[SECURITY_DIRECTORY][1] > 0)
 
-    def version_info(self):
-        """The version information resource's bytes (its first language)."""
+    def resource(self, kind):
+        """The bytes of the first resource of type `kind` (its first name and
+        language), or None."""
         rva, size = self.directories[RESOURCE_DIRECTORY]
         if not size:
             return None
@@ -93,7 +98,7 @@ class PeImage:
                 yield key, target
 
         for key, target in entries(root):
-            if key != RT_VERSION:
+            if key != kind:
                 continue
             level = target
             # type -> name -> language -> data entry; the high bit marks a directory.
@@ -103,6 +108,29 @@ class PeImage:
             start = self.offset_of(data_rva)
             return self.data[start:start + data_size]
         return None
+
+    def resource_time_stamps(self):
+        """The time stamps of every directory of the resource tree."""
+        rva, size = self.directories[RESOURCE_DIRECTORY]
+        if not size:
+            return []
+        root = self.offset_of(rva)
+        found = []
+
+        def walk(directory):
+            found.append(struct.unpack_from("<I", self.data, directory + 4)[0])
+            named, numbered = struct.unpack_from("<HH", self.data, directory + 12)
+            for i in range(named + numbered):
+                target = struct.unpack_from("<I", self.data, directory + 20 + 8 * i)[0]
+                if target & 0x80000000:
+                    walk(root + (target & 0x7FFFFFFF))
+
+        walk(root)
+        return found
+
+    def version_info(self):
+        """The version information resource's bytes (its first language)."""
+        return self.resource(RT_VERSION)
 
     def file_version(self):
         """The fixed part's file version as "a.b.c.d", or None."""

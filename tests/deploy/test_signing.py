@@ -20,8 +20,9 @@ UNSIGNED_EXE = os.environ.get("PINWELL32_EXE", "")
 OSSLSIGNCODE = os.environ.get("PINWELL_OSSLSIGNCODE", "osslsigncode")
 OPENSSL = os.environ.get("PINWELL_OPENSSL", "openssl")
 PREFIX = os.environ.get("PINWELL_DEPLOY_PREFIX", "")
+RELEASE = os.environ.get("PINWELL_RELEASE", "")
 EXE = os.path.join(SIGNED, "build", "Pinwell32.exe")
-MSI = os.path.join(SIGNED, "build", "Pinwell32.msi")
+MSI = os.path.join(SIGNED, "build", "Pinwell32-%s.msi" % RELEASE)
 CERTIFICATE = os.path.join(SIGNED, "cert.pem")
 
 

@@ -1,0 +1,101 @@
+"""Two builds of one commit, from two clean clones in different folders, give
+the same Pinwell32.exe and Pinwell32.exe.debug byte for byte, neither naming
+the folders it was built in, and packages with the same tables, the product
+code of their release and the same package code. The package file itself is
+not compared byte for byte: its summary information holds the time it was
+made.
+
+The clones are of the source tree's current commit (what is not committed is
+not in them), made afresh under PINWELL_REPRODUCIBLE_DIR; only the package's
+target is built, with the win32 preset."""
+
+import os
+import shutil
+import subprocess
+import unittest
+
+import peimage
+from msitables import msi_tables, package_code
+
+SOURCE_DIR = os.environ.get("PINWELL_SOURCE_DIR", "")
+WORK_DIR = os.environ.get("PINWELL_REPRODUCIBLE_DIR", "")
+RELEASE = os.environ.get("PINWELL_RELEASE", "")
+PRODUCT_CODE = os.environ.get("PINWELL_PRODUCT_CODE", "")
+CMAKE = os.environ.get("PINWELL_CMAKE", "cmake")
+GIT = os.environ.get("PINWELL_GIT", "git")
+JOBS = os.environ.get("PINWELL_JOBS", "2")
+# Two folders of different lengths and depths.
+CLONES = ("one", os.path.join("second", "clone", "of-Pinwell32"))
+
+
+def run(*args, cwd=None):
+    done = subprocess.run(args, cwd=cwd, stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
+                          stderr=subprocess.STDOUT, check=False)
+    if done.returncode != 0:
+        raise RuntimeError("%s failed:\n%s" % (" ".join(args),
+                                               done.stdout.decode("utf-8", "replace")[-4000:]))
+
+
+def git(*args):
+    # The source tree may belong to another user than the test's.
+    run(GIT, "-c", "safe.directory=*", *args)
+
+
+class ReproducibleBuild(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        for name, value in (("PINWELL_SOURCE_DIR", SOURCE_DIR),
+                            ("PINWELL_REPRODUCIBLE_DIR", WORK_DIR), ("PINWELL_RELEASE", RELEASE)):
+            if not value:
+                raise RuntimeError(name + " is not set")
+        commit = subprocess.run([GIT, "-c", "safe.directory=*", "-C", SOURCE_DIR, "rev-parse",
+                                 "HEAD"], check=True,
+                                stdout=subprocess.PIPE).stdout.decode().strip()
+        shutil.rmtree(WORK_DIR, ignore_errors=True)
+        cls.builds = []
+        for clone in CLONES:
+            source = os.path.join(WORK_DIR, clone)
+            os.makedirs(os.path.dirname(source), exist_ok=True)
+            git("clone", "--quiet", "--no-hardlinks", "--no-checkout", SOURCE_DIR, source)
+            git("-C", source, "checkout", "--quiet", "--detach", commit)
+            run(CMAKE, "--preset", "win32", "-DPINWELL_SIGNED_BUILD_TEST=OFF", cwd=source)
+            build = os.path.join(source, "build", "win32")
+            run(CMAKE, "--build", build, "--target", "Pinwell32_msi", "--parallel", JOBS)
+            cls.builds.append((source, build))
+
+    def files(self, name):
+        return [os.path.join(build, name) for _, build in self.builds]
+
+    def test_the_same_exe_and_symbols_byte_for_byte(self):
+        for name in ("Pinwell32.exe", "Pinwell32.exe.debug"):
+            with self.subTest(file=name):
+                first, second = self.files(name)
+                with open(first, "rb") as one, open(second, "rb") as other:
+                    self.assertTrue(one.read() == other.read(), name + " differs")
+        link = peimage.PeImage(self.files("Pinwell32.exe")[0]).debug_link()
+        self.assertEqual(link[0], "Pinwell32.exe.debug", "the debug link names no folder")
+
+    def test_no_build_folder_named(self):
+        msi = "Pinwell32-%s.msi" % RELEASE
+        for name in ("Pinwell32.exe", "Pinwell32.exe.debug", msi):
+            for path, (source, _) in zip(self.files(name), self.builds):
+                with open(path, "rb") as built:
+                    data = built.read()
+                for folder in (source, SOURCE_DIR, WORK_DIR):
+                    for text in (folder.encode("utf-8"), folder.encode("utf-16-le"),
+                                 folder.replace("/", "\\").encode("utf-8")):
+                        with self.subTest(file=path, folder=folder):
+                            self.assertNotIn(text, data)
+
+    def test_packages_with_the_same_tables_and_codes(self):
+        first, second = self.files("Pinwell32-%s.msi" % RELEASE)
+        tables = msi_tables(first)
+        self.assertIn("File", tables)
+        self.assertEqual(tables, msi_tables(second))
+        self.assertEqual(package_code(first), package_code(second))
+        product_code = dict(row[:2] for row in tables["Property"])["ProductCode"]
+        self.assertEqual(product_code, PRODUCT_CODE, "the product code of release " + RELEASE)
+
+
+if __name__ == "__main__":
+    unittest.main()
