@@ -65,16 +65,25 @@ bool MatchesNamePattern(std::string_view pattern, std::string_view name) {
   return MatchesFolded(Characters(FoldedName(pattern)), Characters(FoldedName(name)));
 }
 
+void KeepList::Add(std::string pattern) {
+  Folded folded{Characters(FoldedName(pattern))};
+  const std::size_t last_star = folded.characters.rfind(U'*');
+  folded.star = last_star != std::u32string::npos;
+  folded.tail = folded.star ? folded.characters.size() - last_star - 1 : 0;
+  folded.least = static_cast<std::size_t>(std::count_if(
+      folded.characters.begin(), folded.characters.end(), [](char32_t c) { return c != U'*'; }));
+  folded_.push_back(std::move(folded));
+  patterns.push_back(std::move(pattern));
+}
+
 bool KeepList::Keeps(std::string_view name) const {
-  if (patterns.empty()) return false;
-  if (folded_from_ != patterns) {
-    folded_.clear();
-    for (const std::string& pattern : patterns) folded_.push_back(Characters(FoldedName(pattern)));
-    folded_from_ = patterns;
-  }
+  if (folded_.empty()) return false;
   const std::u32string folded_name = Characters(FoldedName(name));
-  return std::any_of(folded_.begin(), folded_.end(), [&](const std::u32string& pattern) {
-    return MatchesFolded(pattern, folded_name);
+  return std::any_of(folded_.begin(), folded_.end(), [&](const Folded& pattern) {
+    // A name too short, or too long for a pattern without "*", cannot match.
+    const bool length_fits =
+        pattern.star ? folded_name.size() >= pattern.least : folded_name.size() == pattern.least;
+    return length_fits && MatchesFolded(pattern.characters, folded_name);
   });
 }
 
@@ -102,14 +111,14 @@ KeepList LookUpKeepList(RegistryAccessor& registry) {
         result = static_cast<RegResult>(win::kErrorNoUnicodeTranslation);
         break;
       }
-      list.patterns.push_back(std::move(*pattern));
+      list.Add(std::move(*pattern));
     }
     registry.CloseKey();
     if (result != 0 && result != static_cast<RegResult>(win::kErrorNoMoreItems)) {
       // Part of a list is no list: nothing may be pruned on it.
-      list.error = result;
-      list.patterns.clear();
-      return list;
+      KeepList none;
+      none.error = result;
+      return none;
     }
   }
   return list;

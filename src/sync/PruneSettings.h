@@ -21,18 +21,27 @@ bool MatchesNamePattern(std::string_view pattern, std::string_view name);
 // The keep list: every value of the machine's PinwellKeep key (64-bit view)
 // and of the user's, each a name pattern.
 struct KeepList {
+  // The patterns as stored, in the order read.
   std::vector<std::string> patterns;
   // Not 0 when the list could not be read whole: the code of the open or
   // the read that failed, 13 for a value that is not a string.
   RegResult error = 0;
+
+  void Add(std::string pattern);
   // True when name matches one of the patterns.
   bool Keeps(std::string_view name) const;
 
  private:
-  // The patterns folded once for all the names they are matched against,
-  // and the patterns they were folded from.
-  mutable std::vector<std::u32string> folded_;
-  mutable std::vector<std::string> folded_from_;
+  // Each pattern folded once for all the names it is matched against, with
+  // how many characters it needs at least, whether it takes more, and how
+  // many characters after its last "*" must end the name.
+  struct Folded {
+    std::u32string characters;
+    std::size_t least = 0;
+    bool star = false;
+    std::size_t tail = 0;
+  };
+  std::vector<Folded> folded_;
 };
 
 // Reads both keys, for reading only and never created; an absent key is an

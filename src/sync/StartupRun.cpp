@@ -250,12 +250,12 @@ void StartupRun::PrunePass(const Folder& reference, const Folder& user) {
         view_.AppendLog(UnconvertibleName(user.FormedEntry(entry.name), "kept"));
         continue;
       }
-      // What the keep list names is never deleted, nor checked, nor mentioned.
-      if (keep_.Keeps(entry.name)) continue;
       DWord check_error = 0;
       switch (LookUpEntry(platform_, reference.PathEntry(entry.name), &check_error)) {
         case EntryKind::kFile: break;
         case EntryKind::kUnreadable:
+          // What the keep list names is kept anyway, and never mentioned.
+          if (keep_.Keeps(entry.name)) break;
           // Never delete a user's entry because its counterpart could not be read.
           view_.AppendLog("Problem while checking " + reference.FormedEntry(entry.name) +
                           ", kept " + user.FormedEntry(entry.name) +
@@ -263,6 +263,8 @@ void StartupRun::PrunePass(const Folder& reference, const Folder& user) {
           break;
         case EntryKind::kFolder:
         case EntryKind::kMissing:
+          // What the keep list names is never deleted, and never mentioned.
+          if (keep_.Keeps(entry.name)) break;
           // The pilot says what the prune would delete, and deletes nothing.
           if (state_.Pilot) {
             view_.AppendLog("Would delete " + user.FormedEntry(entry.name));

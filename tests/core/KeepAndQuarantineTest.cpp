@@ -99,6 +99,21 @@ TEST(KeepListRunTest, EntriesThatAPatternOfEitherListNamesStayWithoutALine) {
   }
 }
 
+TEST(KeepListRunTest, AKeptEntryWhoseCounterpartCannotBeCheckedHasNoLineEither) {
+  Machine m;
+  GiveExtras(m);
+  Keep(m, kHkeyLocalMachine, "1", "*.url");
+  m.windows.FailCall(Op::FindFirst, InReference("Intranet.URL"), 5);
+  m.windows.FailCall(Op::FindFirst, InReference("Old.lnk"), 5);
+  m.RunStartup();
+  EXPECT_EQ(m.view.log(),
+            Concat(CopyingAll(), {"Problem while checking " + InReference("Old.lnk") + ", kept " +
+                                      InUserFolder("Old.lnk") + " Error: 5",
+                                  "Deleting " + InUserFolder("Team Site.lnk"),
+                                  "Deleting " + InUserFolder("ΩMEGA.LNK")}));
+  EXPECT_EQ(m.windows.UnusedFaults(), 0);
+}
+
 TEST(KeepListRunTest, ThePilotDoesNotListWhatTheListKeeps) {
   Machine m;
   GiveExtras(m);
