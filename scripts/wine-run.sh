@@ -43,7 +43,10 @@
 #   E:\pinwell-aliases\folder   E: a second drive letter on drive_c
 #                                (dosdevices/e: -> ../drive_c)
 #   C:\pinwell-aliases\link     a Linux symbolic link to the folder
-# Made as the user Wine runs as; making them again changes nothing.
+# Made as the user Wine runs as; making them again changes nothing. The tests
+# that ctest runs at the same time share them: none renames or removes the
+# folder, its two entries, the link or the drive letter; a test may make and
+# remove a folder of a name of its own inside the folder.
 #
 # Safe to call from several tests at once: they share the prefix's one
 # wineserver, and the prefix is made under a lock.
@@ -108,8 +111,12 @@ if [ "$1" = "--aliases" ]; then
     "${run_as[@]}" mkdir -p "$aliases/folder/inner"
     [ -f "$aliases/folder/file.txt" ] ||
       "${run_as[@]}" sh -c 'printf aliased > "$1"' sh "$aliases/folder/file.txt"
-    "${run_as[@]}" ln -sfn folder "$aliases/link"
-    "${run_as[@]}" ln -sfn ../drive_c "$prefix/dosdevices/e:"
+    # A link already right is left as it is: the tests that run meanwhile
+    # may be using it.
+    [ "$(readlink "$aliases/link")" = folder ] ||
+      "${run_as[@]}" ln -sfn folder "$aliases/link"
+    [ "$(readlink "$prefix/dosdevices/e:")" = ../drive_c ] ||
+      "${run_as[@]}" ln -sfn ../drive_c "$prefix/dosdevices/e:"
   ) 9>"$lock"
   exit 0
 fi

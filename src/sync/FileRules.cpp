@@ -51,6 +51,14 @@ bool IsRelativePath(const std::string& path) {
   return !drive && !network;
 }
 
+bool IsFullPath(const std::string& path) {
+  if (path.rfind("\\\\", 0) != 0) return !IsRelativePath(path);
+  // A server's name, then a share's, neither empty.
+  const auto server_end = path.find('\\', 2);
+  return server_end != std::string::npos && server_end > 2 && server_end + 1 < path.size() &&
+         path[server_end + 1] != '\\';
+}
+
 bool ResolveFullPath(Platform& platform, const std::string& path, std::string* full, DWord* error) {
   const auto resolved = ReadWholeValue(
       [&](char* buffer, DWord size) { return platform.FullPathName(path, buffer, size); });

@@ -59,6 +59,10 @@ std::string ExtractFilePath(const std::string& path);
 // backslashes: a relative path depends on the current folder.
 bool IsRelativePath(const std::string& path);
 
+// True for a path that names its place whatever the current folder: a drive
+// and a backslash ("C:\..."), or "\\server\share" and what follows.
+bool IsFullPath(const std::string& path);
+
 // The full path of path (GetFullPathNameW), whatever its length. false when
 // the platform cannot resolve it, with its code in *error.
 bool ResolveFullPath(Platform& platform, const std::string& path, std::string* full, DWord* error);

@@ -1,5 +1,6 @@
 #include "Lookups.h"
 
+#include "FileRules.h"
 #include "WholeValue.h"
 
 namespace pinwell {
@@ -9,6 +10,17 @@ namespace {
 std::string ReadStringOrEmpty(RegistryAccessor& registry, const char* name) {
   return registry.ValueExists(name) ? registry.ReadString(name) : std::string();
 }
+
+// Opens the policy key under root for reading, creating nothing. The 64-bit
+// Group Policy client writes the machine's policy to the 64-bit view, which
+// 32-bit Windows ignores.
+RegResult OpenPolicyKey(RegistryAccessor& registry, RegKey root) {
+  registry.SetRoot(root);
+  return registry.OpenKeyForReading(reg::kPolicyKey,
+                                    root == kHkeyLocalMachine ? win::kKeyWow6464Key : 0);
+}
+
+constexpr auto kMissing = static_cast<RegResult>(win::kErrorFileNotFound);
 
 }  // namespace
 
@@ -28,7 +40,6 @@ std::string LookUpProfilePath(RegistryAccessor& registry, const std::string& use
 }
 
 StoredSwitch LookUpSwitch(RegistryAccessor& registry, const std::string& name) {
-  constexpr auto kMissing = static_cast<RegResult>(win::kErrorFileNotFound);
   const struct {
     RegKey root;
     const char* key;
@@ -40,13 +51,13 @@ StoredSwitch LookUpSwitch(RegistryAccessor& registry, const std::string& name) {
       {kHkeyLocalMachine, reg::kMakerKey, false},
   };
   for (const auto& place : places) {
-    registry.SetRoot(place.root);
-    // The 64-bit Group Policy client writes the machine's policy to the 64-bit
-    // view, which 32-bit Windows ignores.
-    RegResult result =
-        place.policy ? registry.OpenKeyForReading(
-                           place.key, place.root == kHkeyLocalMachine ? win::kKeyWow6464Key : 0)
-                     : registry.OpenKey(place.key);
+    RegResult result = 0;
+    if (place.policy) {
+      result = OpenPolicyKey(registry, place.root);
+    } else {
+      registry.SetRoot(place.root);
+      result = registry.OpenKey(place.key);
+    }
     if (result == 0) result = registry.QueryValue(name);
     // Only a missing key or value means there is no switch here; any other
     // failure leaves it unknown, and the look-up ends with that code.
@@ -68,6 +79,29 @@ StoredSwitch LookUpSwitch(RegistryAccessor& registry, const std::string& name) {
     }
     registry.CloseKey();
     return {value == "1", 0};
+  }
+  return {};
+}
+
+PolicyReference LookUpPolicyReference(RegistryAccessor& registry, Platform& platform) {
+  for (const RegKey root : {kHkeyLocalMachine, kHkeyCurrentUser}) {
+    RegResult result = OpenPolicyKey(registry, root);
+    if (result == 0) result = registry.QueryValue(reg::kReferenceValue);
+    std::string value;
+    DWord type = 0;
+    if (result == 0) result = registry.TryReadString(reg::kReferenceValue, &value, &type);
+    registry.CloseKey();
+    // A missing key or value, or an empty one, leaves the choice to the next.
+    if (result == kMissing || (result == 0 && value.empty())) continue;
+    // Anything else names the folder, or fails to: either way this one decides.
+    PolicyReference reference{true, value, static_cast<DWord>(result)};
+    if (result != 0) return reference;
+    if (type == win::kRegExpandSz && !platform.ExpandEnvironment(value, &reference.folder)) {
+      reference.error = platform.LastError();
+    } else if (!IsFullPath(reference.folder)) {
+      reference.error = win::kErrorBadPathname;
+    }
+    return reference;
   }
   return {};
 }

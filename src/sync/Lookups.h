@@ -33,6 +33,28 @@ struct StoredSwitch {
 // one of them ends the look-up there.
 StoredSwitch LookUpSwitch(RegistryAccessor& registry, const std::string& name);
 
+// What the look-up of the reference folder named by policy found.
+struct PolicyReference {
+  // A policy holds a value: the reference folder is named by it, not formed
+  // from the Windows directory.
+  bool named = false;
+  // The folder as named, its environment references expanded for a
+  // REG_EXPAND_SZ value.
+  std::string folder;
+  // Not 0 when the folder named cannot be used and nothing may be done: 13
+  // for a value of another type, 161 for one that is not a full path, or the
+  // code of the open, the read or the expansion that failed.
+  DWord error = 0;
+};
+
+// PinwellReference from the machine's policy key (64-bit view), then the
+// user's, both opened for reading only and never created: the first that
+// holds a non-empty value decides. REG_SZ is taken as it is, REG_EXPAND_SZ
+// expanded with the process's environment (variables not set stay as
+// written). The value must give a full path: a drive and a backslash, or
+// "\\server\share".
+PolicyReference LookUpPolicyReference(RegistryAccessor& registry, Platform& platform);
+
 // The user's application-data folder from Shell Folders, then User Shell
 // Folders, used as stored; "" when neither holds it. Leaves no key open.
 std::string LookUpAppDataDir(RegistryAccessor& registry);
@@ -48,6 +70,7 @@ inline constexpr char kMakerKey[] = "Software\\Norvane\\Halvard";
 inline constexpr char kPolicyKey[] = "Software\\Policies\\Norvane\\Halvard";
 inline constexpr char kForceValue[] = "PinwellForce";
 inline constexpr char kPilotValue[] = "PinwellPilot";
+inline constexpr char kReferenceValue[] = "PinwellReference";
 inline constexpr char kShellFolders[] =
     "Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Shell Folders";
 inline constexpr char kUserShellFolders[] =

@@ -39,8 +39,9 @@ inline constexpr DWord kErrorFileNotFound = 2;
 inline constexpr DWord kErrorPathNotFound = 3;
 inline constexpr DWord kErrorAccessDenied = 5;
 inline constexpr DWord kErrorInvalidHandle = 6;
-inline constexpr DWord kErrorNoMoreFiles = 18;
 inline constexpr DWord kErrorInvalidData = 13;
+inline constexpr DWord kErrorNoMoreFiles = 18;
+// A path that is not a full one where one must be given.
 inline constexpr DWord kErrorBadPathname = 161;
 inline constexpr DWord kErrorAlreadyExists = 183;
 inline constexpr DWord kErrorEnvVarNotFound = 203;
@@ -202,6 +203,12 @@ class Platform {
   // unspecified. 0 when the path cannot be resolved (LastError() tells why:
   // 206 when it is longer than the 32,767 characters of any Windows path).
   virtual DWord FullPathName(const std::string& path, char* buffer, DWord size) = 0;
+  // ExpandEnvironmentStringsW: text with every "%name%" whose variable is set
+  // replaced by its value, names without regard to case; a name that is not
+  // set stays as written, "%" signs and all, and a "%" without its closing one
+  // stays too. false when the text or its expansion cannot be had (too long,
+  // or with no UTF-8 form; LastError() tells why), *expanded then untouched.
+  virtual bool ExpandEnvironment(const std::string& text, std::string* expanded) = 0;
 
   // A local date and time, to the second, as SYSTEMTIME holds it.
   struct DateTime {

@@ -72,32 +72,59 @@ RegResult RegistryAccessor::QueryValue(const std::string& name) {
   return platform_.RegQuery(key_, name, &type, nullptr, &size);
 }
 
-std::string RegistryAccessor::ReadString(const std::string& name) {
-  DWord type = 0;
+RegistryAccessor::Read RegistryAccessor::ReadText(const std::string& name, std::string* value,
+                                                  DWord* type, RegResult* code) {
   DWord size = 0;
   // Sizing the value is the first half of reading it: a value that was there
   // for the test and cannot be sized now is a failed read, not an empty one.
-  if (platform_.RegQuery(key_, name, &type, nullptr, &size) !=
-      static_cast<RegResult>(win::kErrorSuccess)) {
-    throw RunError(WithValueName(text::kRegGetDataFailed, name));
+  *code = platform_.RegQuery(key_, name, type, nullptr, &size);
+  if (*code != static_cast<RegResult>(win::kErrorSuccess)) return Read::kFailed;
+  if (size == 0) {
+    value->clear();
+    return Read::kText;
   }
-  if (size == 0) return std::string();
-  if (type != win::kRegSz && type != win::kRegExpandSz) {
-    throw RunError(WithValueName(text::kInvalidRegType, name));
-  }
+  if (*type != win::kRegSz && *type != win::kRegExpandSz) return Read::kWrongType;
   // Room for the stored bytes only: data stored without its terminating zero
   // is read to its stored size and no further.
   std::vector<std::uint8_t> data(size);
   DWord read_size = size;
-  if (platform_.RegQuery(key_, name, &type, data.data(), &read_size) !=
-          static_cast<RegResult>(win::kErrorSuccess) ||
-      read_size > size) {
-    throw RunError(WithValueName(text::kRegGetDataFailed, name));
+  *code = platform_.RegQuery(key_, name, type, data.data(), &read_size);
+  if (*code != static_cast<RegResult>(win::kErrorSuccess)) return Read::kFailed;
+  if (read_size > size) {
+    *code = static_cast<RegResult>(win::kErrorMoreData);
+    return Read::kFailed;
   }
   // A text with no UTF-8 form cannot be read as what it is.
-  auto value = StoredText(data.data(), read_size);
-  if (!value) throw RunError(WithValueName(text::kRegGetDataFailed, name));
-  return *value;
+  auto text = StoredText(data.data(), read_size);
+  if (!text) {
+    *code = static_cast<RegResult>(win::kErrorNoUnicodeTranslation);
+    return Read::kFailed;
+  }
+  *value = std::move(*text);
+  return Read::kText;
+}
+
+std::string RegistryAccessor::ReadString(const std::string& name) {
+  std::string value;
+  DWord type = 0;
+  RegResult code = 0;
+  switch (ReadText(name, &value, &type, &code)) {
+    case Read::kText: return value;
+    case Read::kWrongType: throw RunError(WithValueName(text::kInvalidRegType, name));
+    case Read::kFailed: break;
+  }
+  throw RunError(WithValueName(text::kRegGetDataFailed, name));
+}
+
+RegResult RegistryAccessor::TryReadString(const std::string& name, std::string* value,
+                                          DWord* type) {
+  RegResult code = 0;
+  switch (ReadText(name, value, type, &code)) {
+    case Read::kText: return 0;
+    case Read::kWrongType: return static_cast<RegResult>(win::kErrorInvalidData);
+    case Read::kFailed: break;
+  }
+  return code;
 }
 
 RegResult RegistryAccessor::EnumValue(DWord index, std::string* name, DWord* type,

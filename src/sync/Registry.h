@@ -49,6 +49,11 @@ class RegistryAccessor {
   // for a type other than REG_SZ or REG_EXPAND_SZ, and when the data cannot be
   // read or has no UTF-8 form.
   std::string ReadString(const std::string& name);
+  // The same read for a value that must never stop the run: 0 with the text
+  // in *value and its type in *type, or the code of what failed: 13 for a
+  // type other than REG_SZ or REG_EXPAND_SZ holding data, the read's own code,
+  // 1113 for a text with no UTF-8 form.
+  RegResult TryReadString(const std::string& name, std::string* value, DWord* type);
 
   // RegEnumValueW on the open key: the index-th value's name, type and data,
   // read whole. 0, 259 past the last value, 6 when no key is open, or the
@@ -70,6 +75,10 @@ class RegistryAccessor {
 
   // Makes opened the open key, closing the previous one.
   void Hold(RegKey opened);
+  // What a string read found: the text, or the wrong type, or a failed read
+  // with its code.
+  enum class Read { kText, kWrongType, kFailed };
+  Read ReadText(const std::string& name, std::string* value, DWord* type, RegResult* code);
 };
 
 }  // namespace pinwell

@@ -38,7 +38,9 @@ StartupRun::StartupRun(Platform& platform, View& view) : platform_(platform), vi
 
 std::string StartupRun::UserFolder() const { return state_.AppDataDir + kUserFolderTail; }
 
-std::string StartupRun::ReferenceFolder() const { return state_.WinDir + kReferenceFolderTail; }
+std::string StartupRun::ReferenceFolder() const {
+  return state_.ReferenceByPolicy ? state_.PolicyReference : state_.WinDir + kReferenceFolderTail;
+}
 
 void StartupRun::Run(const EntryCopier& copy) {
   Steps(copy);
@@ -54,6 +56,8 @@ void StartupRun::Steps(const EntryCopier& copy) {
   state_.UserFolderExisted = false;
   state_.ForceExactSynchro = true;
   state_.Pilot = false;
+  state_.PolicyReference.clear();
+  state_.ReferenceByPolicy = false;
 
   state_.UserName.clear();
   ReadEnvironmentValue(platform_, &state_.UserName, "USERNAME");
@@ -72,17 +76,28 @@ void StartupRun::Steps(const EntryCopier& copy) {
   // deletions.
   const StoredSwitch pilot_switch = LookUpSwitch(*state_.StartupRegistry, reg::kPilotValue);
   state_.Pilot = pilot_switch.stored.value_or(false) || pilot_switch.error != 0;
-  keep_ = LookUpKeepList(*state_.StartupRegistry);
-  quarantine_days_ = LookUpQuarantineDays(*state_.StartupRegistry);
   if (state_.ForceExactSynchro) {
     view_.SetStatus(
         3, view_.Status(3) + "   Force Exact Synchro Enabled" + (state_.Pilot ? " (pilot)" : ""));
   }
+  const PolicyReference policy_reference =
+      LookUpPolicyReference(*state_.StartupRegistry, platform_);
+  state_.ReferenceByPolicy = policy_reference.named;
+  state_.PolicyReference = policy_reference.folder;
+  keep_ = LookUpKeepList(*state_.StartupRegistry);
+  quarantine_days_ = LookUpQuarantineDays(*state_.StartupRegistry);
   state_.AppDataDir = LookUpAppDataDir(*state_.StartupRegistry);
   state_.StartupRegistry.reset();
 
   if (state_.AppDataDir.empty()) state_.AppDataDir = state_.ProfilePath + "\\Application Data";
   view_.SetStatus(4, "Application Data Folder is: " + state_.AppDataDir);
+  // A reference folder named by policy that cannot be used rules out every
+  // file work: no copy from the wrong place, no prune against it.
+  if (policy_reference.error != 0) {
+    view_.AppendLog("Problem while reading PinwellReference, nothing done. Error: " +
+                    std::to_string(policy_reference.error));
+    return;
+  }
 
   Folder user{UserFolder(), {}, {}};
   Folder reference{ReferenceFolder(), {}, {}};
@@ -91,6 +106,13 @@ void StartupRun::Steps(const EntryCopier& copy) {
     return;
   }
   if (quarantine_days_.days > 0) ResolveQuarantine();
+
+  // A share that cannot be reached leaves the user folder as it is: not even
+  // a blocking file is deleted or a missing folder made.
+  if (state_.ReferenceByPolicy && !IsFolder(platform_, reference.path)) {
+    MissingReference(reference);
+    return;
+  }
 
   // A file bearing the user folder's name would keep the folder from being made.
   if (IsRegularFile(platform_, user.path)) {
@@ -109,7 +131,7 @@ void StartupRun::Steps(const EntryCopier& copy) {
 
   platform_.ChangeDirectory(user.path);
   if (!platform_.ChangeDirectory(reference.path)) {
-    view_.AppendLog("No folder " + reference.formed);
+    MissingReference(reference);
     return;
   }
 
@@ -152,6 +174,11 @@ void StartupRun::Steps(const EntryCopier& copy) {
   }
 
   view_.SetAutoClose(ArgumentCount(platform_.CommandLine()) == 0);
+}
+
+void StartupRun::MissingReference(const Folder& reference) {
+  view_.AppendLog("No folder " + reference.formed);
+  if (state_.ReferenceByPolicy) view_.SetAutoClose(ArgumentCount(platform_.CommandLine()) == 0);
 }
 
 bool StartupRun::Resolve(Folder* folder) {

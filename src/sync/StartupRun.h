@@ -31,6 +31,10 @@ struct StartupState {
   bool ForceExactSynchro = true;
   // The prune only says what it would delete (PinwellPilot); set with the switch.
   bool Pilot = false;
+  // The reference folder as a policy names it (PinwellReference), expanded;
+  // used instead of the one under WinDir when ReferenceByPolicy.
+  std::string PolicyReference;
+  bool ReferenceByPolicy = false;
   // Exists only while the registry lookups run (or when one of them stopped the run).
   std::unique_ptr<RegistryAccessor> StartupRegistry;
   // The enumeration record shared by the copy pass and the prune pass.
@@ -55,7 +59,8 @@ class StartupRun {
   View& view() { return view_; }
 
   const StartupState& state() const { return state_; }
-  // The two folders, valid once the application-data folder is known.
+  // The two folders, valid once the application-data folder is known; the
+  // reference folder is the one a policy names, when one does.
   std::string UserFolder() const;
   std::string ReferenceFolder() const;
 
@@ -83,6 +88,10 @@ class StartupRun {
   // a short name does not hide; false, with a line, also when the reference
   // folder exists but cannot be told.
   bool FoldersApartByIdentity(const Folder& user, const Folder& reference);
+  // The end of a run whose reference folder is missing or cannot be reached:
+  // one line; a folder named by policy is routine to miss (a laptop off the
+  // network, a server down), so the window then closes as after a full run.
+  void MissingReference(const Folder& reference);
   // The line that refuses the two folders; problem tells how they lie.
   void RefuseFolders(const Folder& user, const Folder& reference, const char* problem);
   // Copies every reference entry; false when the reference folder could not be

@@ -257,6 +257,26 @@ DWord Win32Platform::FullPathName(const std::string& path, char* buffer, DWord s
   return ToBuffer(*utf8, buffer, size);
 }
 
+bool Win32Platform::ExpandEnvironment(const std::string& text, std::string* expanded) {
+  const auto wide = Wide(text);
+  if (!wide) return Untranslatable(false);
+  // The call answers with the size it needs, its terminator counted, whether
+  // or not that fits; 0 on failure.
+  std::vector<wchar_t> buffer(MAX_PATH + 1, L'\0');
+  DWORD needed = Keep(
+      ::ExpandEnvironmentStringsW(wide->c_str(), buffer.data(), static_cast<DWORD>(buffer.size())));
+  while (needed > buffer.size()) {
+    buffer.assign(needed, L'\0');
+    needed = Keep(::ExpandEnvironmentStringsW(wide->c_str(), buffer.data(),
+                                              static_cast<DWORD>(buffer.size())));
+  }
+  if (needed == 0) return false;
+  const auto utf8 = win32::Narrow(std::wstring_view(buffer.data()));
+  if (!utf8) return Untranslatable(false);
+  *expanded = *utf8;
+  return true;
+}
+
 Platform::DateTime Win32Platform::LocalTimeNow() {
   SYSTEMTIME now{};
   ::GetLocalTime(&now);

@@ -40,6 +40,7 @@ class Win32Platform final : public Platform {
   DWord EnvironmentValue(const std::string& name, char* buffer, DWord size) override;
   std::string CommandLine() override;
   DWord FullPathName(const std::string& path, char* buffer, DWord size) override;
+  bool ExpandEnvironment(const std::string& text, std::string* expanded) override;
   DateTime LocalTimeNow() override;
 
   bool WriteEvent(EventType type, DWord event_id, const std::vector<std::string>& strings) override;

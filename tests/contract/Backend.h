@@ -66,9 +66,19 @@ class Backend {
   // searches and keys.
   virtual std::uintptr_t HandleMark() = 0;
 
+  // --- Network shares ------------------------------------------------------
+  // A share of this case's own, "\\server\share", serving an empty folder
+  // that set-up reaches by its local name. nullopt where the backend has none.
+  struct Share {
+    std::string unc, local;
+  };
+  virtual std::optional<Share> MakeShare() = 0;
+
   // --- Registry ----------------------------------------------------------
   // A sub-key path under HKEY_CURRENT_USER that is this case's alone; it
-  // does not exist at the start.
+  // does not exist at the start. The same path under HKEY_LOCAL_MACHINE is
+  // the case's alone too. Both go at the end of the case; the keys above them
+  // stay, since other test programs use them at the same time.
   virtual std::string ScratchKey() = 0;
   // Stores a value with exactly these bytes, creating the key. A value set
   // outside the scratch key is deleted at the end of the case.
@@ -157,6 +167,9 @@ class JunkingPlatform final : public Platform {
   std::string CommandLine() override { return Junked().CommandLine(); }
   DWord FullPathName(const std::string& path, char* buffer, DWord size) override {
     return Junked().FullPathName(path, buffer, size);
+  }
+  bool ExpandEnvironment(const std::string& text, std::string* expanded) override {
+    return Junked().ExpandEnvironment(text, expanded);
   }
   DateTime LocalTimeNow() override { return Junked().LocalTimeNow(); }
   bool WriteEvent(EventType type, DWord event_id,

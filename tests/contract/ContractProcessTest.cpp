@@ -1,4 +1,4 @@
-// GetEnvironmentVariableA and GetCommandLineA.
+// GetEnvironmentVariableA, ExpandEnvironmentStringsW and GetCommandLineA.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -46,6 +46,42 @@ TEST_P(Contract, EnvironmentValueAnswersAsTheAnsiCall) {
     EXPECT_EQ(P().EnvironmentValue(c.variable, buffer.data(), c.size), c.result) << c.name;
     EXPECT_EQ(buffer, c.written + std::string(300 - c.written.size(), '#')) << c.name;
     EXPECT_EQ(P().LastError(), c.last_error) << c.name;
+  }
+}
+
+// ExpandEnvironmentStringsW: set variables replaced, names without regard to
+// case; what names no variable stays as written.
+TEST_P(Contract, ExpansionLeavesWhatIsNotSetAsWritten) {
+  B().SetEnv("PINWELL_CONTRACT_DEPT", "sales");
+  B().SetEnv("PINWELL_CONTRACT_EMPTY", "");
+  B().SetEnv("PINWELL_CONTRACT_SHARE", "\\\\refsrv\\ql");
+  const struct {
+    const char* name;
+    std::string text, expanded;
+  } cases[] = {
+      {"no reference", "C:\\Quick Launch", "C:\\Quick Launch"},
+      {"a set variable", "\\\\refsrv\\%PINWELL_CONTRACT_DEPT%", "\\\\refsrv\\sales"},
+      {"two, one in another case", "%pinwell_contract_share%\\%PINWELL_CONTRACT_DEPT%",
+       "\\\\refsrv\\ql\\sales"},
+      {"a variable not set", "\\\\refsrv\\%PINWELL_CONTRACT_NONE%",
+       "\\\\refsrv\\%PINWELL_CONTRACT_NONE%"},
+      {"one not set, then one set", "%PINWELL_CONTRACT_NONE%%PINWELL_CONTRACT_DEPT%",
+       "%PINWELL_CONTRACT_NONE%sales"},
+      {"a variable set to nothing", "a%PINWELL_CONTRACT_EMPTY%b", "ab"},
+      {"no closing sign", "100%PINWELL_CONTRACT_DEPT", "100%PINWELL_CONTRACT_DEPT"},
+      {"two signs alone", "a%%b", "a%%b"},
+      {"names outside the code page",
+       "\xc5\x81\xc3\xb3"
+       "d\xc5\xba-%PINWELL_CONTRACT_DEPT%",
+       "\xc5\x81\xc3\xb3"
+       "d\xc5\xba-sales"},
+      {"empty", "", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string expanded = "untouched";
+    ASSERT_TRUE(P().ExpandEnvironment(c.text, &expanded)) << P().LastError();
+    EXPECT_EQ(expanded, c.expanded);
   }
 }
 

@@ -160,7 +160,7 @@ TEST_P(Contract, QueryNeedsTheRightToQuery) {
 }
 
 TEST_P(Contract, StandardUserMayOnlyReadTheMachine) {
-  const std::string path = "Software\\PinwellContractTest\\Machine";
+  const std::string path = B().ScratchKey() + "\\Machine";
   if (!B().DropUserRights()) {
     GTEST_SKIP() << "the model's alone: the Wine prefix's owner may write all of "
                     "HKEY_LOCAL_MACHINE, so a standard user's refusal cannot be shown";

@@ -46,6 +46,12 @@ class ModelBackend final : public Backend {
     model_.AddFolderLink(link, folder);
     return AliasedFolder{folder, "E:" + folder.substr(2), link};
   }
+  std::optional<Share> MakeShare() override {
+    const std::string served = std::string(kScratch) + "\\served";
+    model_.AddFolder(served);
+    model_.AddShare("pinwellsrv", "share", served);
+    return Share{"\\\\pinwellsrv\\share", served};
+  }
   std::uintptr_t HandleMark() override { return model_.OpenSearches() + model_.OpenKeys(); }
   std::string ScratchKey() override { return "Software\\PinwellContractTest\\Model"; }
   void SetValue(RegKey root, const std::string& sub_key, const std::string& name, DWord type,

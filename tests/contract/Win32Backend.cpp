@@ -56,11 +56,21 @@ class Win32Backend final : public Backend {
     } catch (const std::exception& error) {
       ADD_FAILURE() << "cannot remove the scratch folder: " << error.what();
     }
+    // Only this process's own keys go: the parent kKeyBase stays, since the
+    // other test programs that run at the same time in the prefix create
+    // their keys below it (deleted under one of them, it fails with 1018).
     win32test::RemoveKeyTree(HKEY_CURRENT_USER, scratch_key_);
-    ::RegDeleteKeyA(HKEY_CURRENT_USER, kKeyBase);  // only when no other run uses it
+    win32test::RemoveKeyTree(HKEY_LOCAL_MACHINE, scratch_key_);
     for (const std::string& name : variables_) ::SetEnvironmentVariableA(name.c_str(), nullptr);
     for (const auto& [variable, value] : drive_folders_) {
       ::SetEnvironmentVariableA(variable.c_str(), value.c_str());
+    }
+    if (share_) {
+      try {
+        win32test::RemovePrefixShare(*share_);
+      } catch (const std::exception& error) {
+        ADD_FAILURE() << "cannot remove the share: " << error.what();
+      }
     }
     for (const ValueSet& value : values_outside_) {
       UniqueRegKey key;
@@ -168,6 +178,13 @@ class Win32Backend final : public Backend {
     return AliasedFolder{aliases->folder, aliases->by_drive, aliases->by_link};
   }
 
+  std::optional<Share> MakeShare() override {
+    // The share is this case's alone; the server's folder is shared and stays.
+    share_ = win32test::MakePrefixShare("pinwellsrv", "share-" + UniqueSuffix());
+    if (!share_) return std::nullopt;
+    return Share{share_->unc, share_->local};
+  }
+
   // The free handle slots come back in the order that they were freed, so the
   // next few handles a call takes are these probes' own: one it keeps takes one.
   std::uintptr_t HandleMark() override {
@@ -236,6 +253,7 @@ class Win32Backend final : public Backend {
     std::string name;
   };
 
+  std::optional<win32test::PrefixShare> share_;
   std::vector<std::pair<std::string, UniqueFile>> held_;  // path, handle
   std::vector<std::string> variables_;
   std::vector<ValueSet> values_outside_;

@@ -35,11 +35,11 @@ constexpr int kOpCount = static_cast<int>(Op::LastError) + 1;
 
 const char* OpName(Op op) {
   static const char* const names[kOpCount] = {
-      "FindFirst",     "FindNext",          "FindEnd",      "GetAttributes", "SetAttributes",
-      "MakeDirectory", "ChangeDirectory",   "RemoveFile",   "CopyOver",      "RegCreate",
-      "RegOpen",       "RegQuery",          "RegFlush",     "RegClose",      "EnvironmentValue",
-      "CommandLine",   "FullPathName",      "FileIdentity", "WriteEvent",    "MoveEntry",
-      "RemoveFolder",  "RegEnumerateValue", "LocalTimeNow", "LastError"};
+      "FindFirst",     "FindNext",        "FindEnd",           "GetAttributes", "SetAttributes",
+      "MakeDirectory", "ChangeDirectory", "RemoveFile",        "CopyOver",      "RegCreate",
+      "RegOpen",       "RegQuery",        "RegFlush",          "RegClose",      "EnvironmentValue",
+      "CommandLine",   "FullPathName",    "FileIdentity",      "WriteEvent",    "ExpandEnvironment",
+      "MoveEntry",     "RemoveFolder",    "RegEnumerateValue", "LocalTimeNow",  "LastError"};
   return names[static_cast<int>(op)];
 }
 
@@ -182,6 +182,9 @@ class TracingPlatform final : public Platform {
   bool WriteEvent(EventType type, DWord event_id,
                   const std::vector<std::string>& strings) override {
     return Add(Op::WriteEvent, {}).ok = inner_.WriteEvent(type, event_id, strings);
+  }
+  bool ExpandEnvironment(const std::string& text, std::string* expanded) override {
+    return Add(Op::ExpandEnvironment, text).ok = inner_.ExpandEnvironment(text, expanded);
   }
 
  private:

@@ -40,11 +40,17 @@ def policies():
     return ElementTree.parse(ADMX).getroot().findall("p:policies/p:policy", NS)
 
 
+def value_names(policy):
+    """The registry values a policy sets: its own, and its elements'."""
+    names = {element.get("valueName") for element in policy.findall("p:elements/*", NS)}
+    return (names | {policy.get("valueName")}) - {None}
+
+
 def policy_for(scope, value_name):
     """The one policy that the editor shows in `scope` ("Machine" or "User")
     for the registry value `value_name`."""
     offered = [policy for policy in policies()
-               if policy.get("class") in (scope, "Both") and policy.get("valueName") == value_name]
+               if policy.get("class") in (scope, "Both") and value_name in value_names(policy)]
     if len(offered) != 1:
         raise ValueError("%d policies offered for %s in %s, one expected"
                          % (len(offered), value_name, scope))
@@ -81,6 +87,25 @@ def writes(scope, state, value_name):
     return sorted(found)
 
 
+def text_element(scope, value_name):
+    """The text element (a text box in the editor) of the policy of `scope`
+    that writes `value_name`."""
+    policy = policy_for(scope, value_name)
+    found = [element for element in policy.findall("p:elements/p:text", NS)
+             if element.get("valueName") == value_name]
+    if len(found) != 1:
+        raise ValueError("%d text elements write %s, one expected" % (len(found), value_name))
+    return found[0]
+
+
+def text_writes(scope, value_name, text):
+    """What the enabled policy of `scope` writes when `text` is typed in the
+    text box of `value_name`: [(root, key, value name, registry type, text)],
+    an expandable text as REG_EXPAND_SZ, as the Group Policy client writes it."""
+    policy = policy_for(scope, value_name)
+    element = text_element(scope, value_name)
+    kind = "REG_EXPAND_SZ" if element.get("expandable") == "true" else "REG_SZ"
+    return [(ROOTS[scope], element.get("key") or policy.get("key"), value_name, kind, text)]
 def policy_named(name):
     """The template's policy of that name."""
     found = [policy for policy in policies() if policy.get("name") == name]

@@ -4,7 +4,9 @@ writes them), on the ready .reg files (reg import) and on the users' own
 preference values: the run deletes the user's extra entry exactly when the
 switch comes out on and its pilot off, each from the first of the computer's
 policy, the user's policy, the user's preference and the machine's preference
-that holds it.
+that holds it; and the reference folder that the template's text box names
+(PinwellReference, an expandable string) on a share that the prefix serves,
+read back where reg.exe wrote it and used by the run.
 
 Each case is one batch file run by the prefix's cmd, so the values are
 written by the prefix's own reg.exe: on the 64-bit Windows (wineprefix.py) the
@@ -23,6 +25,7 @@ EXE = os.environ.get("PINWELL32_EXE", "")
 PREFIX = os.environ.get("PINWELL_DEPLOY_PREFIX", "")
 FORCE = template.program_constant("kForceValue")
 PILOT = template.program_constant("kPilotValue")
+REFERENCE = template.program_constant("kReferenceValue")
 MAKER_KEY = template.program_constant("kMakerKey")
 POLICY_KEY = template.program_constant("kPolicyKey")
 USER_PREFERENCE = "HKCU\\" + MAKER_KEY
@@ -72,7 +75,7 @@ class SwitchUnderWine(unittest.TestCase):
         waited for. A step that fails ends the batch with a code over 100."""
         lines = ["@echo off"]
         for key in EVERY_KEY:
-            for name in (FORCE, PILOT):
+            for name in (FORCE, PILOT, REFERENCE):
                 lines.append('reg delete "%s" /v %s /f >nul 2>&1' % (key, name))
         for root in ("HKLM", "HKCU"):
             lines.append('reg delete "%s\\%s" /f >nul 2>&1' % (root, KEEP_KEY))
@@ -81,6 +84,12 @@ class SwitchUnderWine(unittest.TestCase):
             if step[0] == "policy":
                 writes = [("%s\\%s" % (root, key), name, kind, data)
                           for root, key, name, kind, data in template.writes(*step[1:])]
+            elif step[0] == "text":
+                writes = [("%s\\%s" % (root, key), name, kind, data)
+                          for root, key, name, kind, data in template.text_writes(*step[1:])]
+            elif step[0] == "env":
+                lines.append("set %s=%s" % step[1:])
+                continue
             elif step[0] == "value":
                 writes = [(step[1], step[3], "REG_SZ", step[2])]
             elif step[0] == "elements":
@@ -91,7 +100,9 @@ class SwitchUnderWine(unittest.TestCase):
                 lines.append("if errorlevel 1 exit /b 102")
                 continue
             for key, name, kind, data in writes:
-                lines.append('reg add "%s" /v "%s" /t %s /d "%s" /f' % (key, name, kind, data))
+                # A batch file takes "%%" for one "%".
+                lines.append('reg add "%s" /v "%s" /t %s /d "%s" /f'
+                             % (key, name.replace("%", "%%"), kind, data.replace("%", "%%")))
                 lines.append("if errorlevel 1 exit /b 101")
         # No argument: the window closes itself after the run. An error box
         # (a value of the wrong type) would keep it open until the time-out.
@@ -99,17 +110,21 @@ class SwitchUnderWine(unittest.TestCase):
         lines.append("exit /b %errorlevel%")
         return lines
 
-    def switch_after_run(self, steps):
-        """True when the run pruned the user's folder (the switch on, its pilot
-        off), False when it kept the extra entry."""
+    def run_case(self, steps):
+        """Lays out the user's own extra entry, Own.lnk, then runs the case's
+        batch; fails the test when the batch or Pinwell32.exe failed."""
         wine = self.wine
-        extra = os.path.join(self.user, "Own.lnk")
-        wine.write_file(extra, b"the user's own")
+        wine.write_file(os.path.join(self.user, "Own.lnk"), b"the user's own")
         wine.write_file(wine.unix_path(BATCH), "\r\n".join(self.batch_lines(steps)).encode() + b"\r\n")
         code, output = wine.run("cmd", "/c", BATCH, timeout=90)
         self.assertEqual(code, 0, "the case's batch or Pinwell32.exe failed: %s" % output)
+
+    def switch_after_run(self, steps):
+        """True when the run pruned the user's folder (the switch on, its pilot
+        off), False when it kept the extra entry."""
+        self.run_case(steps)
         self.assertTrue(os.path.exists(os.path.join(self.user, "Notepad.lnk")), "no copy pass")
-        return not os.path.exists(extra)
+        return not os.path.exists(os.path.join(self.user, "Own.lnk"))
 
     def test_first_of_the_four_keys_decides_the_switch_and_its_pilot(self):
         machine_on, machine_off = policy("Machine", "enabled"), policy("Machine", "disabled")
@@ -196,6 +211,54 @@ class SwitchUnderWine(unittest.TestCase):
                 self.assertEqual(list(found.values()), [b"the user's own"] if moved else [])
                 for folder in found:
                     self.assertRegex(folder, r"^\d{4}-\d\d-\d\d \d{6}$")
+
+
+    def test_the_templates_reference_folder_is_read_where_reg_wrote_it(self):
+        # A share that the prefix serves from its dosdevices\\unc, this test
+        # process's own: a folder for the fleet and one for a department.
+        share = "ql-%d" % os.getpid()
+        served = os.path.join(self.wine.path, "dosdevices", "unc", "refsrv", share)
+        self.addCleanup(shutil.rmtree, served, True)
+        self.wine.write_file(os.path.join(served, "fleet", "Fleet.lnk"), b"L\0\0\0fleet")
+        self.wine.write_file(os.path.join(served, "sales", "Sales.lnk"), b"L\0\0\0sales")
+        fleet = "\\\\refsrv\\%s\\fleet" % share
+        department = "\\\\refsrv\\%s\\%%PINWELL_DEPARTMENT%%" % share
+        machine = ("text", "Machine", REFERENCE, fleet)
+        user = ("text", "User", REFERENCE, department)
+        cases = [
+            ("machine policy: the fleet's folder", [machine], {"HKLM": fleet}, ["Fleet.lnk"]),
+            ("user policy, expanded with the department",
+             [user, ("env", "PINWELL_DEPARTMENT", "sales")], {"HKCU": department}, ["Sales.lnk"]),
+            ("machine policy over the user's", [user, machine], {"HKLM": fleet, "HKCU": department},
+             ["Fleet.lnk"]),
+            ("none: under the Windows directory", [], {}, ["Notepad.lnk"]),
+        ]
+        for name, steps, stored, names in cases:
+            with self.subTest(name, windows=WINDOWS.name):
+                # Force Exact Synchro is on: the user's folder holds the
+                # reference's entries alone.
+                self.assertEqual(self.user_folder_after_run(steps), names)
+                for root in ("HKLM", "HKCU"):
+                    value = self.wine.reg_value("%s\\%s" % (root, POLICY_KEY), REFERENCE)
+                    expected = ("REG_EXPAND_SZ", stored[root]) if root in stored else None
+                    self.assertEqual(None if value is None else reg_text(value), expected, root)
+
+    def user_folder_after_run(self, steps):
+        """The names in the user's folder after one run of the case."""
+        self.run_case(steps)
+        return sorted(os.listdir(self.user))
+
+
+def reg_text(stored):
+    """The text of a value read back by reg export: a REG_SZ as it is, a
+    REG_EXPAND_SZ (hex(2): its UTF-16LE bytes) decoded, its zero dropped."""
+    kind, data = stored
+    if kind == "REG_SZ":
+        return kind, data
+    if kind != "hex(2)":
+        return stored
+    raw = bytes(int(byte, 16) for byte in data.split(",") if byte.strip())
+    return "REG_EXPAND_SZ", raw.decode("utf-16-le").rstrip("\0")
 
 
 if __name__ == "__main__":

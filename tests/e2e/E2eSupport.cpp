@@ -55,6 +55,10 @@ std::string ToWindowsPath(std::string path) {
   return path;
 }
 
+std::string OwnName(const std::string& name) {
+  return name + "-" + std::to_string(::GetCurrentProcessId());
+}
+
 std::string ExecutableUnderTest() {
   const DWORD size = ::GetEnvironmentVariableW(L"PINWELL32_EXE", nullptr, 0);
   if (size == 0) return std::string();

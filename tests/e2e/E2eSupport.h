@@ -25,6 +25,11 @@ std::string ExecutableUnderTest();
 // "/abs/dir/a.exe" -> "Z:\abs\dir\a.exe"; "C:/x/a.exe" -> "C:\x\a.exe".
 std::string ToWindowsPath(std::string path);
 
+// `name` made this test program's own: followed by "-" and the process id, so
+// that the programs ctest runs at the same time in one prefix never lay out,
+// or remove, each other's folders. The folders above such names stay.
+std::string OwnName(const std::string& name);
+
 // Files, folders and registry keys: the helpers shared with the contract suite.
 using win32test::Fail;
 using win32test::IsFolder;

@@ -9,6 +9,7 @@
 
 #include <cstdlib>
 #include <iterator>
+#include <optional>
 #include <ostream>
 #include <set>
 #include <sstream>
@@ -197,7 +198,7 @@ class EventLogTest : public testing::Test {
   // The case's folders, made afresh, with short names: Wine shows only the
   // first 300 characters or so of each string.
   EventLogTest()
-      : base_("C:\\ev"),
+      : base_("C:\\e2e\\" + OwnName("ev")),
         windir_(base_ + "\\W"),
         app_data_(base_ + "\\A"),
         reference_(windir_ + "\\Application Data" + kQuickLaunch),
@@ -385,6 +386,113 @@ TEST_F(EventLogTest, ErrorBoxWritesOneErrorEventBeforeTheBoxShows) {
   ASSERT_TRUE(process.WaitForExit(kExitTimeout)) << "closing the window did not end the process";
   EXPECT_EQ(process.ExitCode(), 0u);
   EXPECT_EQ(output.Strings(), expected) << "once the process has ended";
+}
+
+// --- The reference folder named by policy, on a share ----------------------------------
+
+// PinwellReference set by the machine's or the user's policy, naming a share
+// that the test prefix serves from its dosdevices\unc (a share of this test
+// process alone), which holds two icons.
+class PolicyReferenceTest : public EventLogTest {
+ protected:
+  void SetUp() override {
+    EventLogTest::SetUp();
+    if (HasFatalFailure()) return;
+    share_ = win32test::MakePrefixShare("refsrv", "ql-" + std::to_string(::GetCurrentProcessId()));
+    ASSERT_TRUE(share_.has_value()) << "no dosdevices\\unc in the test prefix (WINEPREFIX)";
+    WriteFile(share_->local + "\\Browser.lnk", "shared browser");
+    WriteFile(share_->local + "\\Zed.lnk", "shared zed");
+  }
+  void TearDown() override {
+    if (share_) win32test::RemovePrefixShare(*share_);
+    EventLogTest::TearDown();
+  }
+
+  // Sets the policy value, put back (or deleted, with the keys made for it)
+  // when the test ends.
+  void SetPolicy(HKEY root, DWORD type, const std::string& value) {
+    const std::wstring wide = win32::WideText(value);
+    win32test::WriteValue(root, reg::kPolicyKey, reg::kReferenceValue, type, wide.c_str(),
+                          static_cast<DWORD>((wide.size() + 1) * sizeof(wchar_t)));
+  }
+
+  std::vector<std::string> Names() const { return ListFolder(user_); }
+
+  // Declared first, so that they go last, after the values.
+  KeyCleanup machine_keys_{HKEY_LOCAL_MACHINE, reg::kPolicyKey};
+  KeyCleanup user_keys_{HKEY_CURRENT_USER, reg::kPolicyKey};
+  SavedRegistryValue machine_value_{HKEY_LOCAL_MACHINE, reg::kPolicyKey, reg::kReferenceValue};
+  SavedRegistryValue user_value_{HKEY_CURRENT_USER, reg::kPolicyKey, reg::kReferenceValue};
+  std::optional<win32test::PrefixShare> share_;
+};
+
+TEST_F(PolicyReferenceTest, MachinePolicyOnAShareSynchronisesTheUserFolder) {
+  WriteFile(reference_ + "\\Local.lnk", "under the Windows directory");
+  SetPolicy(HKEY_LOCAL_MACHINE, REG_SZ, share_->unc);
+  DebugOutput output;
+
+  Process process = Start({});
+  ASSERT_TRUE(process.WaitForExit(kStartTimeout + kExitTimeout)) << "the window did not close";
+  EXPECT_EQ(process.ExitCode(), 0u);
+
+  // Old.lnk pruned, Zed.lnk replaced by the share's, nothing from the Windows directory.
+  EXPECT_EQ(Names(), (std::vector<std::string>{"Browser.lnk", "Zed.lnk"}));
+  EXPECT_EQ(ReadFile(user_ + "\\Zed.lnk"), "shared zed");
+  EXPECT_EQ(output.Strings(), Strings("trace", {kUserName, share_->unc, user_, "2", "1",
+                                                "Deleting " + user_ + "\\Old.lnk", "0", "2", ""}));
+}
+
+TEST_F(PolicyReferenceTest, UserPolicyExpandsADepartmentVariable) {
+  MakeFolders(share_->local + "\\sales");
+  WriteFile(share_->local + "\\sales\\Sales.lnk", "sales icon");
+  const std::string value = share_->unc + "\\%PINWELL_DEPARTMENT%";
+  SetPolicy(HKEY_CURRENT_USER, REG_EXPAND_SZ, value);
+  DebugOutput output;
+
+  Process process = Process::Start(exe_, {"x"},
+                                   {{"USERNAME", kUserName},
+                                    {"windir", windir_},
+                                    {"WINEDEBUG", kEventChannel},
+                                    {"PINWELL_DEPARTMENT", "sales"}});
+  HWND form = WaitForWindow(process, "TForm1", kStartTimeout);
+  ASSERT_NE(form, nullptr) << "no window shown";
+  const std::vector<std::string> log = Lines(TextOf(::GetDlgItem(form, kMemoId)));
+  ASSERT_GE(log.size(), 2u);
+  EXPECT_EQ(log[1], " " + share_->unc + "\\sales");
+  Click(::GetDlgItem(form, kCloseId));
+  ASSERT_TRUE(process.WaitForExit(kExitTimeout)) << "Close did not end the process";
+
+  EXPECT_EQ(Names(), std::vector<std::string>{"Sales.lnk"});
+  // The two extras deleted, named in the event in whatever order the folder lists them.
+  std::vector<Written> strings = output.Strings();
+  ASSERT_EQ(strings.size(), 9u);
+  const std::wstring deleted = strings[5].text;
+  strings[5].text.clear();
+  EXPECT_EQ(strings, Strings("trace", {kUserName, share_->unc + "\\sales", user_, "1", "2", "", "0",
+                                       "1", ""}));
+  EXPECT_EQ(LinesOf(deleted),
+            (std::multiset<std::wstring>{win32::WideText("Deleting " + user_ + "\\Old.lnk"),
+                                         win32::WideText("Deleting " + user_ + "\\Zed.lnk")}));
+}
+
+TEST_F(PolicyReferenceTest, ServerThatDoesNotAnswerTouchesNothingAndTheWindowCloses) {
+  // A server that the prefix does not serve, and a share on ours that it lacks.
+  const std::string down = "\\\\pinwell-down-" + std::to_string(::GetCurrentProcessId()) + "\\ql";
+  for (const std::string& folder : {down, share_->unc + "-gone"}) {
+    SCOPED_TRACE(folder);
+    SetPolicy(HKEY_LOCAL_MACHINE, REG_SZ, folder);
+    RemoveTree(user_);
+    WriteFile(user_, "a file where the user folder goes");
+    DebugOutput output;
+
+    Process process = Start({});
+    ASSERT_TRUE(process.WaitForExit(kStartTimeout + kExitTimeout)) << "the window did not close";
+    EXPECT_EQ(process.ExitCode(), 0u);
+
+    EXPECT_EQ(ReadFile(user_), "a file where the user folder goes");
+    EXPECT_EQ(output.Strings(), Strings("warn", {kUserName, folder, user_, "0", "0",
+                                                 "No folder " + folder, "0", "", "0", "0", ""}));
+  }
 }
 
 // The executable's English message for each event takes every insertion

@@ -111,13 +111,16 @@ INSTANTIATE_TEST_SUITE_P(
     Aliases, FolderIdentityTest,
     testing::Values(
         // E: names drive_c's root: the same folder, spelt from another drive.
-        AliasCase{"SecondDriveLetter",
-                  [](const win32test::AliasedFolder&) { return std::string("C:\\e2e\\identity"); },
-                  [](const win32test::AliasedFolder&) { return std::string("E:\\e2e\\identity"); }},
-        // The link leads to the folder that holds the Windows folder.
-        AliasCase{"FolderLink",
-                  [](const win32test::AliasedFolder& a) { return a.folder + "\\e2e"; },
-                  [](const win32test::AliasedFolder& a) { return a.by_link + "\\e2e"; }}),
+        AliasCase{
+            "SecondDriveLetter",
+            [](const win32test::AliasedFolder&) { return "C:\\e2e\\" + OwnName("identity"); },
+            [](const win32test::AliasedFolder&) { return "E:\\e2e\\" + OwnName("identity"); }},
+        // The link leads to the folder that holds the Windows folder: a folder
+        // of this program's own in the shared aliased folder, which stays as it is.
+        AliasCase{
+            "FolderLink",
+            [](const win32test::AliasedFolder& a) { return a.folder + "\\" + OwnName("e2e"); },
+            [](const win32test::AliasedFolder& a) { return a.by_link + "\\" + OwnName("e2e"); }}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

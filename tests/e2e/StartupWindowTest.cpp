@@ -44,12 +44,12 @@ constexpr int kLabelIds[] = {1001, 1002, 1003, 1004};
 constexpr int kMemoId = 1005;
 constexpr int kCloseId = 1006;
 
-// One case's folders under C:\e2e\<case>: a Windows directory with the
+// One case's folders under C:\e2e\<case>-<process id>: a Windows directory with the
 // reference Quick Launch folder, and an application-data folder that the
 // Shell Folders value points at.
 struct Layout {
   explicit Layout(const std::string& case_name)
-      : base("C:\\e2e\\" + case_name),
+      : base("C:\\e2e\\" + OwnName(case_name)),
         windir(base + "\\WINDOWS"),
         app_data(base + "\\AppData"),
         reference(windir + "\\Application Data" + kQuickLaunch),

@@ -24,9 +24,11 @@ constexpr char kShellFolders[] =
 constexpr char kMakerKey[] = "Software\\Norvane\\Halvard";
 constexpr char kProfileKey[] =
     "Software\\Microsoft\\Windows\\CurrentVersion\\ProfileList\\e2einside";
-constexpr char kBase[] = "C:\\e2e\\inside";
-constexpr char kReference[] =
-    "C:\\e2e\\inside\\WINDOWS\\Application Data\\Microsoft\\Internet Explorer\\Quick Launch";
+// The run's folders, this program's own.
+std::string Base() { return "C:\\e2e\\" + OwnName("inside"); }
+std::string Reference() {
+  return Base() + "\\WINDOWS\\Application Data\\Microsoft\\Internet Explorer\\Quick Launch";
+}
 // The title that this program's file name, WINDOW.TESTS.exe, gives.
 constexpr char kTitle[] = "Window";
 constexpr int kFirstPartId = 1001;  // Label1 to Label4, Memo1, Close
@@ -166,21 +168,21 @@ class WindowInsideTest : public testing::Test {
   // Lays out a typical machine, runs the program's entry function once, and
   // keeps what the window showed for every case.
   static void SetUpTestSuite() {
-    RemoveTree(kBase);
-    MakeFolders(kReference);
-    MakeFolders(std::string(kBase) + "\\AppData");
-    WriteFile(std::string(kReference) + "\\Mail.lnk", "shortcut: mail");
+    RemoveTree(Base());
+    MakeFolders(Reference());
+    MakeFolders(Base() + "\\AppData");
+    WriteFile(Reference() + "\\Mail.lnk", "shortcut: mail");
     KeyCleanup user_maker_key(HKEY_CURRENT_USER, kMakerKey);
     KeyCleanup machine_maker_key(HKEY_LOCAL_MACHINE, kMakerKey);
     KeyCleanup profile_key(HKEY_LOCAL_MACHINE, kProfileKey);
     SavedRegistryValue app_data(HKEY_CURRENT_USER, kShellFolders, "AppData");
     SavedRegistryValue user_force(HKEY_CURRENT_USER, kMakerKey, "PinwellForce");
     SavedRegistryValue machine_force(HKEY_LOCAL_MACHINE, kMakerKey, "PinwellForce");
-    app_data.SetString(std::string(kBase) + "\\AppData");
+    app_data.SetString(Base() + "\\AppData");
     user_force.Remove();
     machine_force.Remove();
     ::SetEnvironmentVariableW(L"USERNAME", L"e2einside");
-    ::SetEnvironmentVariableW(L"windir", win32::WideText(std::string(kBase) + "\\WINDOWS").c_str());
+    ::SetEnvironmentVariableW(L"windir", win32::WideText(Base() + "\\WINDOWS").c_str());
 
     static Seen seen;
     g_seen = &seen;

@@ -22,6 +22,11 @@ FileNode* FolderAt(const Located& located, const std::string& path) {
   return located.node;
 }
 
+// A server's or a share's name: not empty, no separator.
+bool IsPlainName(const std::string& name) {
+  return !name.empty() && name.find_first_of("\\/") == std::string::npos;
+}
+
 }  // namespace
 
 void WindowsModel::AddDriveAlias(char letter, const std::string& folder) {
@@ -50,6 +55,24 @@ void WindowsModel::AddFolderLink(const std::string& path, const std::string& tar
   FileNode* link = impl_->AddChild(folder, parsed.parts.back(), true);
   link->attributes = win::kAttrDirectory | win::kAttrReparsePoint;
   link->link = destination;
+}
+
+void WindowsModel::AddShare(const std::string& server, const std::string& share,
+                            const std::string& folder) {
+  if (!IsPlainName(server) || !IsPlainName(share)) {
+    throw std::invalid_argument("model: not a server and share: " + server + ", " + share);
+  }
+  auto root = std::make_unique<FileNode>();
+  root->name = "\\\\" + server + "\\" + share;
+  root->folder = true;
+  root->attributes = win::kAttrDirectory;
+  root->link = FolderAt(impl_->LocateForTest(folder), folder);
+  impl_->shares[detail::Fold(server + "\\" + share)] = std::move(root);
+  impl_->servers[detail::Fold(server)] = true;
+}
+
+void WindowsModel::SetServerAnswers(const std::string& server, bool answers) {
+  impl_->servers[detail::Fold(server)] = answers;
 }
 
 bool WindowsModel::FileIdentity(const std::string& path, FileId* id) {

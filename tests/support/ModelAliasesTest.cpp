@@ -1,5 +1,5 @@
-// The model's aliases as set-up makes them: a second drive letter and a
-// folder link reach their folder for set-up and inspection too, a link lists
+// The model's aliases as set-up makes them: a second drive letter, a folder
+// link and a network share reach their folder for set-up and inspection too, a link lists
 // as a link, and the set-ups that cannot be done throw. What FileIdentity
 // answers through them is held to Windows by the contract suite.
 #include <gtest/gtest.h>
@@ -54,12 +54,36 @@ TEST(ModelAliases, AliasesThatCannotBeMadeThrow) {
       {"link where a file is",
        [](WindowsModel& w) { w.AddFolderLink("C:\\dir\\file.txt", "C:\\"); }},
       {"link as a drive root", [](WindowsModel& w) { w.AddFolderLink("D:\\", "C:\\dir"); }},
+      {"share of a missing folder", [](WindowsModel& w) { w.AddShare("srv", "s", "C:\\none"); }},
+      {"share of a file", [](WindowsModel& w) { w.AddShare("srv", "s", "C:\\dir\\file.txt"); }},
+      {"server without a name", [](WindowsModel& w) { w.AddShare("", "s", "C:\\dir"); }},
+      {"share name with a separator",
+       [](WindowsModel& w) { w.AddShare("srv", "s\\t", "C:\\dir"); }},
   };
   for (const auto& c : cases) {
     EXPECT_THROW(c.make(m), std::invalid_argument) << c.name;
   }
   EXPECT_FALSE(m.Exists("C:\\l"));
   EXPECT_FALSE(m.Exists("E:\\"));
+  EXPECT_FALSE(m.Exists("\\\\srv\\s"));
+}
+
+TEST(ModelAliases, SharesServeTheirFolderForSetUpAndInspection) {
+  WindowsModel m;
+  m.AddFolder("C:\\Served\\sales");
+  m.AddShare("RefSrv", "QL", "C:\\Served");
+  m.AddFile("\\\\refsrv\\ql\\sales\\Sales.lnk", "s");
+  m.AddFile("\\\\?\\UNC\\REFSRV\\Ql\\Fleet.lnk", "f");
+
+  EXPECT_EQ(m.List("C:\\Served"), (std::vector<std::string>{"Fleet.lnk", "sales"}));
+  EXPECT_EQ(m.Content("C:\\Served\\sales\\Sales.lnk"), "s");
+  EXPECT_TRUE(m.IsFolder("\\\\refsrv\\ql"));
+  // Set-up cannot reach what a server does not serve.
+  EXPECT_THROW(m.AddFile("\\\\refsrv\\other\\x.lnk", ""), std::invalid_argument);
+  m.SetServerAnswers("refsrv", false);
+  EXPECT_FALSE(m.Exists("\\\\refsrv\\ql\\Fleet.lnk"));
+  m.SetServerAnswers("refsrv", true);
+  EXPECT_TRUE(m.Exists("\\\\refsrv\\ql\\Fleet.lnk"));
 }
 
 }  // namespace

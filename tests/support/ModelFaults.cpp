@@ -33,7 +33,8 @@ Family FamilyOf(Op op) {
     case Op::RegFlush:
     case Op::RegClose:
     case Op::RegEnumerateValue: return Family::Registry;
-    case Op::EnvironmentValue: return Family::Environment;
+    case Op::EnvironmentValue:
+    case Op::ExpandEnvironment: return Family::Environment;
     case Op::CommandLine:
     case Op::WriteEvent:
     case Op::LocalTimeNow:

@@ -39,9 +39,8 @@ using win::kAttrSystem;
 
 FileNode* WindowsModel::Impl::MakeFolders(const ParsedPath& parsed, std::size_t count,
                                           const std::string& path) {
-  const auto drive = drives.find(parsed.drive);
-  if (drive == drives.end()) throw std::invalid_argument("model: no drive for: " + path);
-  FileNode* folder = detail::Followed(drive->second.get());
+  FileNode* folder = nullptr;
+  if (RootOf(parsed, &folder) != 0) throw std::invalid_argument("model: no drive for: " + path);
   for (std::size_t i = 0; i < count; ++i) {
     const std::string& part = parsed.parts[i];
     FileNode* child = detail::Followed(folder->Child(part));
@@ -210,6 +209,7 @@ bool WindowsModel::ChangeDirectory(const std::string& path) {
   if (located.node == nullptr) return impl_->Fail(win::kErrorFileNotFound, false);
   if (!located.node->folder) return impl_->Fail(win::kErrorDirectory, false);
   impl_->current_drive = located.path.drive;
+  impl_->current_share = located.path.share;
   impl_->current_parts = located.path.parts;
   return true;
 }

@@ -65,7 +65,7 @@ bool HasRefusedCharacter(std::string_view name, bool wildcards_allowed) {
 }
 
 std::vector<std::string> ParsedPath::Aim() const {
-  std::vector<std::string> aim{std::string{drive, ':'}};
+  std::vector<std::string> aim{share.empty() ? std::string{drive, ':'} : "\\\\" + share};
   aim.insert(aim.end(), parts.begin(), parts.end());
   return aim;
 }
@@ -78,17 +78,43 @@ using detail::ParsedPath;
 
 namespace {
 
+// The "server\share" that rest starts with, split where is_separator says,
+// kept as "server\share"; false when either name is missing. rest is left
+// after them.
+template <typename IsSeparatorFn>
+bool TakeShare(std::string_view* rest, IsSeparatorFn is_separator, std::string* share) {
+  std::string names[2];
+  std::size_t at = 0;
+  for (std::string& name : names) {
+    const std::size_t start = at;
+    while (at < rest->size() && !is_separator((*rest)[at])) ++at;
+    if (at == start) return false;
+    name = std::string(rest->substr(start, at - start));
+    if (&name == &names[0]) ++at;
+  }
+  *share = names[0] + "\\" + names[1];
+  *rest = rest->substr(at);
+  return true;
+}
+
+bool IsBackslash(char c) { return c == '\\'; }
+
 // "\\?\X:\a\b": the drive and the components exactly as written, split at
-// backslashes alone; "\\?\UNC\..." is a network path.
+// backslashes alone; "\\?\UNC\server\share\a" likewise on its share.
 DWord ParseExtended(std::string_view text, ParsedPath* out) {
   std::string_view rest = text.substr(4);
-  if (rest.rfind("UNC\\", 0) == 0) return win::kErrorBadNetPath;
-  const bool has_drive = rest.size() >= 2 && rest[1] == ':' &&
-                         ((rest[0] >= 'A' && rest[0] <= 'Z') || (rest[0] >= 'a' && rest[0] <= 'z'));
-  if (!has_drive || (rest.size() > 2 && rest[2] != '\\')) return win::kErrorInvalidName;
   ParsedPath parsed;
-  parsed.drive = static_cast<char>(rest[0] & ~0x20);
-  rest = rest.substr(2);
+  if (rest.rfind("UNC\\", 0) == 0) {
+    rest = rest.substr(4);
+    if (!TakeShare(&rest, IsBackslash, &parsed.share)) return win::kErrorBadNetPath;
+  } else {
+    const bool has_drive =
+        rest.size() >= 2 && rest[1] == ':' &&
+        ((rest[0] >= 'A' && rest[0] <= 'Z') || (rest[0] >= 'a' && rest[0] <= 'z'));
+    if (!has_drive || (rest.size() > 2 && rest[2] != '\\')) return win::kErrorInvalidName;
+    parsed.drive = static_cast<char>(rest[0] & ~0x20);
+    rest = rest.substr(2);
+  }
   parsed.trailing_separator = rest.size() > 1 && rest.back() == '\\';
   std::size_t start = 1;
   while (start < rest.size()) {
@@ -105,22 +131,26 @@ DWord ParseExtended(std::string_view text, ParsedPath* out) {
 DWord WindowsModel::Impl::Parse(std::string_view text, ParsedPath* out) const {
   if (text.empty()) return win::kErrorPathNotFound;
   if (detail::IsExtended(text)) return ParseExtended(text, out);
-  if (text.size() >= 2 && IsSeparator(text[0]) && IsSeparator(text[1])) {
-    return win::kErrorBadNetPath;
-  }
   ParsedPath parsed;
   std::string_view rest = text;
   const bool has_drive = text.size() >= 2 && text[1] == ':' &&
                          ((text[0] >= 'A' && text[0] <= 'Z') || (text[0] >= 'a' && text[0] <= 'z'));
-  if (has_drive) {
+  if (text.size() >= 2 && IsSeparator(text[0]) && IsSeparator(text[1])) {
+    // "\\server\share\a": the share, then components as on a drive.
+    rest = text.substr(2);
+    if (!TakeShare(&rest, IsSeparator, &parsed.share)) return win::kErrorBadNetPath;
+  } else if (has_drive) {
     parsed.drive = static_cast<char>(text[0] & ~0x20);
     rest = text.substr(2);
     // "D:name" is relative to the current folder when it is on D:, to D:\ otherwise.
-    if ((rest.empty() || !IsSeparator(rest[0])) && parsed.drive == current_drive) {
+    if ((rest.empty() || !IsSeparator(rest[0])) && parsed.drive == current_drive &&
+        current_share.empty()) {
       parsed.parts = current_parts;
     }
   } else {
+    // Relative to the current folder, or to its drive's or share's root.
     parsed.drive = current_drive;
+    parsed.share = current_share;
     if (!IsSeparator(rest[0])) parsed.parts = current_parts;
   }
   parsed.trailing_separator = !rest.empty() && IsSeparator(rest.back());
@@ -147,11 +177,26 @@ DWord WindowsModel::Impl::Parse(std::string_view text, ParsedPath* out) const {
   return win::kErrorSuccess;
 }
 
-DWord WindowsModel::Impl::Walk(ParsedPath parsed, Located* out) const {
+DWord WindowsModel::Impl::RootOf(const ParsedPath& parsed, FileNode** root) const {
+  if (!parsed.share.empty()) {
+    const std::string server = parsed.share.substr(0, parsed.share.find('\\'));
+    const auto answers = servers.find(detail::Fold(server));
+    if (answers == servers.end() || !answers->second) return win::kErrorBadNetPath;
+    const auto share = shares.find(detail::Fold(parsed.share));
+    if (share == shares.end()) return win::kErrorBadNetName;
+    *root = detail::Followed(share->second.get());
+    return win::kErrorSuccess;
+  }
   const auto drive = drives.find(parsed.drive);
   if (drive == drives.end()) return win::kErrorPathNotFound;
+  *root = detail::Followed(drive->second.get());
+  return win::kErrorSuccess;
+}
+
+DWord WindowsModel::Impl::Walk(ParsedPath parsed, Located* out) const {
+  FileNode* folder = nullptr;
+  if (const DWord error = RootOf(parsed, &folder)) return error;
   Located located;
-  FileNode* folder = detail::Followed(drive->second.get());
   if (parsed.parts.empty()) {
     located.node = folder;
   } else {
@@ -210,7 +255,8 @@ detail::FileNode* WindowsModel::Impl::Peek(const std::string& path) const {
 }
 
 std::string WindowsModel::Impl::FullPath(const ParsedPath& path) const {
-  std::string text{path.drive, ':', '\\'};
+  std::string text =
+      path.share.empty() ? std::string{path.drive, ':', '\\'} : "\\\\" + path.share + "\\";
   for (std::size_t i = 0; i < path.parts.size(); ++i) {
     if (i > 0) text += '\\';
     text += path.parts[i];
@@ -223,8 +269,11 @@ std::string WindowsModel::Impl::FullPath(const ParsedPath& path) const {
 std::string WindowsModel::CurrentDirectory() const {
   ParsedPath current;
   current.drive = impl_->current_drive;
+  current.share = impl_->current_share;
   current.parts = impl_->current_parts;
-  return impl_->FullPath(current);
+  const std::string full = impl_->FullPath(current);
+  // A share's root without its last backslash, as GetCurrentDirectory gives it.
+  return !current.share.empty() && current.parts.empty() ? full.substr(0, full.size() - 1) : full;
 }
 
 void WindowsModel::SetCurrentDirectoryForTest(const std::string& path) {
@@ -233,6 +282,7 @@ void WindowsModel::SetCurrentDirectoryForTest(const std::string& path) {
     throw std::invalid_argument("model: not a folder: " + path);
   }
   impl_->current_drive = located.path.drive;
+  impl_->current_share = located.path.share;
   impl_->current_parts = located.path.parts;
 }
 

@@ -33,6 +33,43 @@ DWord WindowsModel::EnvironmentValue(const std::string& name, char* buffer, DWor
   return length;
 }
 
+bool WindowsModel::ExpandEnvironment(const std::string& text, std::string* expanded) {
+  if (const auto fault =
+          impl_->Enter(Op::ExpandEnvironment, [&] { return detail::Aims{{text}}; })) {
+    return impl_->Fail(*fault, false);
+  }
+  if (!ToUtf16(text)) return impl_->Fail(win::kErrorNoUnicodeTranslation, false);
+  std::string result;
+  std::size_t at = 0;
+  while (at < text.size()) {
+    const std::size_t open = text.find('%', at);
+    const std::size_t close = open == std::string::npos ? open : text.find('%', open + 1);
+    // Text up to a "%" with a closing one; the rest, a lone "%" too, as it is.
+    if (close == std::string::npos) {
+      result += text.substr(at);
+      break;
+    }
+    result += text.substr(at, open - at);
+    const std::string name = text.substr(open + 1, close - open - 1);
+    const auto found =
+        name.empty() ? impl_->environment.end() : impl_->environment.find(Fold(name));
+    // A name that is not set stays as written, both "%" signs with it.
+    if (found == impl_->environment.end()) {
+      result += text.substr(open, close - open + 1);
+    } else {
+      if (!ToUtf16(found->second.second))
+        return impl_->Fail(win::kErrorNoUnicodeTranslation, false);
+      result += found->second.second;
+    }
+    at = close + 1;
+  }
+  // The call's buffer holds at most 32,767 units with the terminator.
+  if (detail::Units(result).size() >= 32767)
+    return impl_->Fail(win::kErrorInsufficientBuffer, false);
+  *expanded = std::move(result);
+  return true;
+}
+
 std::string WindowsModel::CommandLine() {
   if (const auto fault = impl_->Enter(Op::CommandLine)) return impl_->Fail(*fault, std::string());
   return impl_->command_line;

@@ -97,11 +97,13 @@ SearchHandle WindowsModel::FindFirst(const std::string& pattern, FindEntry* entr
   }
   if (HasRefusedCharacter(mask, true)) return impl_->Fail(win::kErrorInvalidName, kNoSearch);
 
-  // The folder searched: missing (or below a file) gives 3, a file in its place 267.
+  // The folder searched: missing (or below a file) gives 3, a file in its place
+  // 267; a share that cannot be reached its network error.
   Located folder;
-  if (impl_->Walk(std::move(parsed), &folder) != 0 || folder.node == nullptr) {
-    return impl_->Fail(win::kErrorPathNotFound, kNoSearch);
+  if (const DWord error = impl_->Walk(std::move(parsed), &folder)) {
+    return impl_->Fail(error, kNoSearch);
   }
+  if (folder.node == nullptr) return impl_->Fail(win::kErrorPathNotFound, kNoSearch);
   if (!folder.node->folder) return impl_->Fail(win::kErrorDirectory, kNoSearch);
 
   if (!detail::HasWildcard(mask)) {
@@ -110,7 +112,8 @@ SearchHandle WindowsModel::FindFirst(const std::string& pattern, FindEntry* entr
     }
   } else {
     const detail::Pattern compiled(mask);
-    if (!folder.IsRoot()) {
+    // A share's root is a folder of its server's: it lists its "." and "..".
+    if (!folder.IsRoot() || !folder.path.share.empty()) {
       for (const char* dots : {".", ".."}) {
         if (compiled.Matches(dots)) search.entries.push_back({dots, folder.node->attributes, true});
       }

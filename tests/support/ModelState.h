@@ -119,10 +119,13 @@ inline bool IsExtended(std::string_view path) { return path.rfind("\\\\?\\", 0) 
 // ended in a separator.
 struct ParsedPath {
   char drive = 'C';
+  // A network path's "server\share", as written; empty for a drive's path.
+  std::string share;
   std::vector<std::string> parts;
   bool trailing_separator = false;
 
-  // The path as a fault aims at it: the drive ("C:"), then each component.
+  // The path as a fault aims at it: the drive ("C:") or the share
+  // ("\\server\share"), then each component.
   std::vector<std::string> Aim() const;
 };
 
@@ -179,7 +182,12 @@ struct WindowsModel::Impl {
 
   // --- Files -------------------------------------------------------------
   std::map<char, std::unique_ptr<FileNode>> drives;
+  // Network shares by their folded "server\share", each a root that leads to
+  // the folder it serves; the servers that answer, by their folded name.
+  std::map<std::u16string, std::unique_ptr<FileNode>> shares;
+  std::map<std::u16string, bool> servers;  // server, whether it answers
   char current_drive = 'C';
+  std::string current_share;  // set when the current folder is on a share
   std::vector<std::string> current_parts;
   std::uint64_t clock = 0;  // advanced by every write
   std::uint64_t next_file_index = 0;
@@ -260,6 +268,9 @@ struct WindowsModel::Impl {
   // Resolves path textually. Returns 0 or the code the calls give for a path
   // they cannot even form.
   DWord Parse(std::string_view text, ParsedPath* out) const;
+  // The root a parsed path starts from: its drive's, or its share's (53 when
+  // the server does not answer, 67 when it has no such share), followed.
+  DWord RootOf(const ParsedPath& parsed, FileNode** root) const;
   // Walks a parsed path: every component but the last must be a folder.
   DWord Walk(ParsedPath parsed, Located* out) const;
   // What every file call does with its path before its own checks: the

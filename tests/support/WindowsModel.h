@@ -34,14 +34,18 @@
 //   call's number or at the path it touches (the first, the nth or every call
 //   there), open searches and keys counted.
 //
+//   Network shares: "\\server\share" (and "\\?\UNC\server\share") paths
+//   reach the folder a share serves; a server that does not answer gives 53,
+//   a share its server does not have 67.
+//
 // What it leaves out, since the program never meets it: short 8.3 names,
-// network paths (refused with 53, "\\?\UNC\" ones too), device names, file links
+// device names, file links
 // and a link's own attributes (GetFileAttributesW on a link answers for its
 // folder; listings show a link with its own), the "." and ".." of a second
 // drive letter's root that names a folder, streams, file sizes and free
 // space, file access rights beyond read-only, one current folder per drive,
 // real clock times, key enumeration, registry views and ACLs beyond the
-// standard user's, and environment expansion.
+// standard user's, and the environment's dynamic variables.
 //
 // Every setter below is for test set-up and bypasses the rules (attributes,
 // sharing, access rights) that the Platform calls obey; set-up paths resolve
@@ -83,6 +87,7 @@ enum class Op {
   FullPathName,
   FileIdentity,
   WriteEvent,
+  ExpandEnvironment,
   MoveEntry,
   RemoveFolder,
   RegEnumerateValue,
@@ -116,6 +121,15 @@ class WindowsModel : public Platform {
   // below target reaches. Listings show it with the folder and reparse-point
   // attributes. Nothing may stand at path yet.
   void AddFolderLink(const std::string& path, const std::string& target);
+  // A network share "\\server\share" that serves the existing folder: a path
+  // below it reaches what the same path below the folder reaches, as a Wine
+  // prefix's dosdevices/unc/server/share link makes one. Its server answers
+  // from then on; a server nobody set up does not answer (53), and one that
+  // answers has only the shares set up on it (67 for another).
+  void AddShare(const std::string& server, const std::string& share, const std::string& folder);
+  // Whether the server answers: one that does not (a laptop off the network,
+  // a server down) gives 53 for every path on it.
+  void SetServerAnswers(const std::string& server, bool answers);
   // Creates a folder and every missing parent.
   void AddFolder(const std::string& path);
   // Creates or replaces a file (parents created); attributes as stored.
@@ -259,6 +273,8 @@ class WindowsModel : public Platform {
   // paths are resolved below their share, "\\?\" paths taken as they are; a
   // path or a result of 32,767 units or more is refused with 206.
   DWord FullPathName(const std::string& path, char* buffer, DWord size) override;
+  // Over the variables SetEnv gave, as ExpandEnvironmentStringsW expands.
+  bool ExpandEnvironment(const std::string& text, std::string* expanded) override;
   DateTime LocalTimeNow() override;
   // Keeps the event. An insertion string longer than 31,839 UTF-16 units is
   // refused with 87, as ReportEventW's documentation states the limit (Wine

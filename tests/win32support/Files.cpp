@@ -1,3 +1,5 @@
+#include <algorithm>
+#include <cstdlib>
 #include <stdexcept>
 
 #include "win32/Handles.h"
@@ -131,5 +133,24 @@ std::optional<AliasedFolder> PrefixAliases() {
   }
   return aliases;
 }
+
+std::optional<PrefixShare> MakePrefixShare(const std::string& server, const std::string& share) {
+  const char* prefix = std::getenv("WINEPREFIX");
+  if (prefix == nullptr || prefix[0] != '/' || !IsFolder("Z:\\")) return std::nullopt;
+  std::string unc_folder = std::string("Z:") + prefix + "/dosdevices/unc";
+  std::replace(unc_folder.begin(), unc_folder.end(), '/', '\\');
+  if (!IsFolder(unc_folder.substr(0, unc_folder.size() - 4))) return std::nullopt;
+  const auto lower = [](std::string name) {
+    for (char& c : name) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c);
+    return name;
+  };
+  PrefixShare made{"\\\\" + lower(server) + "\\" + lower(share),
+                   unc_folder + "\\" + lower(server) + "\\" + lower(share)};
+  RemoveTree(made.local);
+  MakeFolders(made.local);
+  return made;
+}
+
+void RemovePrefixShare(const PrefixShare& share) { RemoveTree(share.local); }
 
 }  // namespace pinwell::win32test

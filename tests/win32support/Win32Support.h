@@ -48,6 +48,23 @@ struct AliasedFolder {
 // nullopt when the prefix lacks any of the three names.
 std::optional<AliasedFolder> PrefixAliases();
 
+// --- Network shares in the test prefix ---------------------------------------
+
+// Wine serves "\\server\share" from the prefix's dosdevices/unc/server/share.
+// A share made here is a folder there, which also has a local name through
+// Z:, Wine's drive for the Linux root; both reach one folder.
+struct PrefixShare {
+  std::string unc;    // "\\server\share"
+  std::string local;  // the same folder as "Z:\...\dosdevices\unc\server\share"
+};
+// Makes share on server, empty, names in lower case as the prefix keeps
+// them. The caller names them so that they are its own alone; the prefix's
+// dosdevices\unc and the server's folder are shared and left to stay.
+// nullopt when the prefix cannot be found (no WINEPREFIX, or no Z:).
+std::optional<PrefixShare> MakePrefixShare(const std::string& server, const std::string& share);
+// Removes the share made by MakePrefixShare, with all it holds.
+void RemovePrefixShare(const PrefixShare& share);
+
 // --- Registry --------------------------------------------------------------
 bool KeyExists(HKEY root, const std::string& path);
 // Creates the key where missing and sets the value to exactly `size` bytes of
