@@ -76,6 +76,11 @@ inline constexpr char kShellFolders[] =
 inline constexpr char kUserShellFolders[] =
     "Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\User Shell Folders";
 inline constexpr char kAppData[] = "AppData";
+// The prune's keep list, a key of patterns under both Policies keys, and its
+// quarantine's retention in days, a number there.
+inline constexpr char kKeepKey[] = "Software\\Policies\\Norvane\\Halvard\\PinwellKeep";
+inline constexpr char kKeepKeyName[] = "PinwellKeep";
+inline constexpr char kQuarantineDaysValue[] = "PinwellQuarantineDays";
 }  // namespace reg
 
 // The stored Force Exact Synchro switch (PinwellForce); the pilot, which makes

@@ -32,6 +32,7 @@ using RegResult = std::int32_t;  // a Win32 error code as returned by the Reg* c
 namespace win {
 inline constexpr DWord kInvalidFileAttributes = 0xFFFFFFFFu;
 inline constexpr DWord kAttrDirectory = 0x10;
+inline constexpr DWord kAttrReparsePoint = 0x400;
 
 inline constexpr DWord kErrorSuccess = 0;
 inline constexpr DWord kErrorFileNotFound = 2;
@@ -42,13 +43,17 @@ inline constexpr DWord kErrorInvalidData = 13;
 inline constexpr DWord kErrorNoMoreFiles = 18;
 // A path that is not a full one where one must be given.
 inline constexpr DWord kErrorBadPathname = 161;
+inline constexpr DWord kErrorAlreadyExists = 183;
+inline constexpr DWord kErrorEnvVarNotFound = 203;
 inline constexpr DWord kErrorMoreData = 234;
+inline constexpr DWord kErrorNoMoreItems = 259;
 // A name or text with no UTF-8 (or no UTF-16) form.
 inline constexpr DWord kErrorNoUnicodeTranslation = 1113;
 
 // Registry value types.
 inline constexpr DWord kRegSz = 1;
 inline constexpr DWord kRegExpandSz = 2;
+inline constexpr DWord kRegDword = 4;
 
 // Access masks.
 inline constexpr DWord kKeyRead = 0x20019;
@@ -143,6 +148,16 @@ class Platform {
   // "\\?\" form ("\\?\C:\a", "\\?\UNC\server\share\a"). false when it
   // cannot be opened (2 or 3 when it is missing) or its path not read.
   virtual bool FinalPathName(const std::string& path, std::string* final_path) = 0;
+  // MoveFileExW with MOVEFILE_COPY_ALLOWED (never MOVEFILE_REPLACE_EXISTING):
+  // moves the file source to destination, which must not exist yet, keeping
+  // its contents, attributes and times; to another volume by a copy and the
+  // source's deletion. false when it did not move (183 when destination
+  // exists); the source is then where it was.
+  virtual bool MoveEntry(const std::string& source, const std::string& destination) = 0;
+  // RemoveDirectoryW: removes one empty folder, or a folder link itself (not
+  // what it leads to). false when it is missing, not empty (145), not a
+  // folder, read-only or refused.
+  virtual bool RemoveFolder(const std::string& path) = 0;
   // GetLastError: the code left by the latest failed call above.
   virtual DWord LastError() = 0;
 
@@ -167,6 +182,13 @@ class Platform {
   virtual RegResult RegFlush(RegKey key) = 0;
   // RegCloseKey: releases the handle. Returns the error code.
   virtual RegResult RegClose(RegKey key) = 0;
+  // RegEnumValueW: the index-th value of key (from 0, in the key's own
+  // order): its whole name in *name, its type, and its data and size as
+  // RegQuery gives them (data null: type and size only; a buffer too small:
+  // 234). 259 (ERROR_NO_MORE_ITEMS) past the last value; a name with no
+  // UTF-8 form gives kErrorNoUnicodeTranslation.
+  virtual RegResult RegEnumerateValue(RegKey key, DWord index, std::string* name, DWord* type,
+                                      std::uint8_t* data, DWord* size) = 0;
 
   // --- Process -------------------------------------------------------------
 
@@ -194,6 +216,14 @@ class Platform {
   // stays too. false when the text or its expansion cannot be had (too long,
   // or with no UTF-8 form; LastError() tells why), *expanded then untouched.
   virtual bool ExpandEnvironment(const std::string& text, std::string* expanded) = 0;
+
+  // A local date and time, to the second, as SYSTEMTIME holds it.
+  struct DateTime {
+    int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0;
+    friend bool operator==(const DateTime&, const DateTime&) = default;
+  };
+  // GetLocalTime: the local date and time now. Never fails.
+  virtual DateTime LocalTimeNow() = 0;
 
   // --- Event log -----------------------------------------------------------
 

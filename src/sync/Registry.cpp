@@ -1,5 +1,6 @@
 #include "Registry.h"
 
+#include <algorithm>
 #include <vector>
 
 #include "RunError.h"
@@ -17,6 +18,17 @@ std::string WithValueName(const char* pattern, const std::string& name) {
 }
 
 }  // namespace
+
+std::optional<std::string> StoredText(const std::uint8_t* data, std::size_t size) {
+  // Strings are stored as UTF-16LE units; an odd last byte is no unit.
+  std::u16string units(size / 2, u'\0');
+  for (std::size_t i = 0; i < units.size(); ++i) {
+    units[i] = static_cast<char16_t>(data[2 * i] | (data[2 * i + 1] << 8));
+  }
+  const auto zero = units.find(u'\0');
+  if (zero != std::u16string::npos) units.resize(zero);
+  return ToUtf8(units);
+}
 
 RegistryAccessor::RegistryAccessor(Platform& platform) : platform_(platform) {}
 
@@ -82,15 +94,8 @@ RegistryAccessor::Read RegistryAccessor::ReadText(const std::string& name, std::
     *code = static_cast<RegResult>(win::kErrorMoreData);
     return Read::kFailed;
   }
-  // Strings are stored as UTF-16LE units; an odd last byte is no unit.
-  std::u16string units(read_size / 2, u'\0');
-  for (std::size_t i = 0; i < units.size(); ++i) {
-    units[i] = static_cast<char16_t>(data[2 * i] | (data[2 * i + 1] << 8));
-  }
-  const auto zero = units.find(u'\0');
-  if (zero != std::u16string::npos) units.resize(zero);
   // A text with no UTF-8 form cannot be read as what it is.
-  auto text = ToUtf8(units);
+  auto text = StoredText(data.data(), read_size);
   if (!text) {
     *code = static_cast<RegResult>(win::kErrorNoUnicodeTranslation);
     return Read::kFailed;
@@ -120,6 +125,42 @@ RegResult RegistryAccessor::TryReadString(const std::string& name, std::string* 
     case Read::kFailed: break;
   }
   return code;
+}
+
+RegResult RegistryAccessor::EnumValue(DWord index, std::string* name, DWord* type,
+                                      std::vector<std::uint8_t>* data) {
+  if (key_ == kNoKey) return static_cast<RegResult>(win::kErrorInvalidHandle);
+  // Sized first, then read; a value that grew in between is sized again.
+  for (;;) {
+    DWord size = 0;
+    RegResult result = platform_.RegEnumerateValue(key_, index, name, type, nullptr, &size);
+    if (result != static_cast<RegResult>(win::kErrorSuccess)) return result;
+    data->assign(size, 0);
+    DWord read_size = size;
+    result = platform_.RegEnumerateValue(key_, index, name, type, data->data(), &read_size);
+    if (result == static_cast<RegResult>(win::kErrorMoreData)) continue;
+    if (result == static_cast<RegResult>(win::kErrorSuccess))
+      data->resize(std::min(read_size, size));
+    return result;
+  }
+}
+
+RegResult RegistryAccessor::ReadDword(const std::string& name, DWord* value) {
+  if (key_ == kNoKey) return static_cast<RegResult>(win::kErrorInvalidHandle);
+  DWord type = 0;
+  std::uint8_t data[4] = {};
+  DWord size = sizeof data;
+  const RegResult result = platform_.RegQuery(key_, name, &type, data, &size);
+  // A value too large for a number is no number either.
+  if (result == static_cast<RegResult>(win::kErrorMoreData)) {
+    return static_cast<RegResult>(win::kErrorInvalidData);
+  }
+  if (result != static_cast<RegResult>(win::kErrorSuccess)) return result;
+  if (type != win::kRegDword || size != sizeof data) {
+    return static_cast<RegResult>(win::kErrorInvalidData);
+  }
+  *value = DWord{data[0]} | (DWord{data[1]} << 8) | (DWord{data[2]} << 16) | (DWord{data[3]} << 24);
+  return result;
 }
 
 void RegistryAccessor::CloseKey() {

@@ -4,11 +4,18 @@
 // close when lazy writing is off.
 #pragma once
 
+#include <cstdint>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "Platform.h"
 
 namespace pinwell {
+
+// A string value's stored bytes as text: UTF-16LE units cut at the first
+// zero; nullopt when they have no UTF-8 form.
+std::optional<std::string> StoredText(const std::uint8_t* data, std::size_t size);
 
 class RegistryAccessor {
  public:
@@ -47,6 +54,15 @@ class RegistryAccessor {
   // type other than REG_SZ or REG_EXPAND_SZ holding data, the read's own code,
   // 1113 for a text with no UTF-8 form.
   RegResult TryReadString(const std::string& name, std::string* value, DWord* type);
+
+  // RegEnumValueW on the open key: the index-th value's name, type and data,
+  // read whole. 0, 259 past the last value, 6 when no key is open, or the
+  // code of the read that failed.
+  RegResult EnumValue(DWord index, std::string* name, DWord* type, std::vector<std::uint8_t>* data);
+  // The REG_DWORD value name of the open key: 0, 2 when it is missing, 13
+  // (ERROR_INVALID_DATA) for another type or size, or the code of the read
+  // that failed; 6 when no key is open.
+  RegResult ReadDword(const std::string& name, DWord* value);
 
   // Flushes the key when lazy writing is off, then closes it.
   void CloseKey();

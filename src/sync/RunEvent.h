@@ -18,27 +18,29 @@ namespace pinwell {
 // The message table's messages, one per event.
 // A clean run, information: %1 the user name, %2 the reference folder and %3
 // the user folder as formed, %4 the entries copied, %5 the entries deleted,
-// then the run's tail (below) as %6 to %8.
+// then the run's tail (below) as %6 to %9.
 inline constexpr DWord kEventCleanRun = 1;
 // A run with problems, warning: %1 to %5 as above, %6 the problem lines of the
-// run log, %7 how many more it has, then the run's tail as %8 to %10.
+// run log, %7 how many more it has, then the run's tail as %8 to %11.
 inline constexpr DWord kEventRunWithProblems = 2;
 // An error box, error: %1 the box's text.
 inline constexpr DWord kEventErrorBox = 3;
 // The same two under the pilot of Force Exact Synchro, which deletes nothing
 // and lists what it would delete: a clean run, information, %1 to %5 as
 // above, %6 the "Would delete" lines, %7 how many more the run log has, the
-// run's tail as %8 to %10; a run with problems, warning, %1 to %7 as for
+// run's tail as %8 to %11; a run with problems, warning, %1 to %7 as for
 // kEventRunWithProblems, %8 and %9 the "Would delete" lines and how many
-// more, the run's tail as %10 to %12.
+// more, the run's tail as %10 to %13.
 inline constexpr DWord kEventCleanPilotRun = 4;
 inline constexpr DWord kEventPilotRunWithProblems = 5;
-// The run's tail, the last three strings of each run event, after the ones
+// The run's tail, the last four strings of each run event, after the ones
 // that the fleet's queries already know by their place: the "Deleting " lines
 // of the entries deleted, how many more there were, and the number of
 // entries the reference folder's listing gave ("." and ".." not counted; 0
 // also when the run did not get to list it). A run whose count is 0 ends
 // with a warning, whatever else it did: an empty reference prunes everything.
+// Then, last, the run's quarantine folder as formed, where the entries it
+// deleted were moved (PinwellQuarantineDays), or "" when it made none.
 
 // The most that one insertion string may hold, in UTF-16 units.
 inline constexpr std::size_t kMaxInsertionUnits = 31839;
@@ -101,6 +103,8 @@ class RunRecord final : public View {
   // Counts a deletion and lists the "Deleting " line written last.
   void CountDeletion();
   void CountReferenceEntry() { ++reference_entries_; }
+  // The quarantine folder the run made, for its event.
+  void SetQuarantineFolder(const std::string& folder) { quarantine_folder_ = folder; }
 
   // The run's event: information when the run log holds no problem line and
   // the reference folder listed an entry, warning with the problem lines
@@ -117,6 +121,7 @@ class RunRecord final : public View {
   int copied_ = 0;
   int deleted_ = 0;
   int reference_entries_ = 0;
+  std::string quarantine_folder_;
 };
 
 // The event of an error box, carrying the box's text (UTF-8).

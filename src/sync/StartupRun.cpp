@@ -3,6 +3,7 @@
 #include "FileRules.h"
 #include "FolderIdentity.h"
 #include "Lookups.h"
+#include "Quarantine.h"
 
 namespace pinwell {
 namespace {
@@ -86,6 +87,8 @@ void StartupRun::Steps(const EntryCopier& copy) {
       LookUpPolicyReference(*state_.StartupRegistry, platform_);
   state_.ReferenceByPolicy = policy_reference.named;
   state_.PolicyReference = policy_reference.folder;
+  keep_ = LookUpKeepList(*state_.StartupRegistry);
+  quarantine_days_ = LookUpQuarantineDays(*state_.StartupRegistry);
   state_.AppDataDir = LookUpAppDataDir(*state_.StartupRegistry);
   state_.StartupRegistry.reset();
 
@@ -112,6 +115,7 @@ void StartupRun::Steps(const EntryCopier& copy) {
       !FoldersApartByIdentity(user, reference)) {
     return;
   }
+  if (quarantine_days_.days > 0) ResolveQuarantine();
 
   // A share that cannot be reached leaves the user folder as it is: not even
   // a blocking file is deleted or a missing folder made.
@@ -156,7 +160,23 @@ void StartupRun::Steps(const EntryCopier& copy) {
     view_.AppendLog("Problem while reading PinwellForce, User folder left unpruned. Error: " +
                     std::to_string(static_cast<DWord>(force_switch.error)));
   } else if (state_.ForceExactSynchro && listed) {
-    PrunePass(reference, user);
+    // A prune that cannot keep what it must, or keep for a while what it
+    // deletes, does not run.
+    if (keep_.error != 0) {
+      view_.AppendLog("Problem while reading PinwellKeep, User folder left unpruned. Error: " +
+                      std::to_string(static_cast<DWord>(keep_.error)));
+    }
+    if (quarantine_days_.error != 0) {
+      view_.AppendLog(
+          "Problem while reading PinwellQuarantineDays, User folder left unpruned. Error: " +
+          std::to_string(static_cast<DWord>(quarantine_days_.error)));
+    }
+    if (keep_.error == 0 && quarantine_days_.error == 0) PrunePass(reference, user);
+  }
+  // The pilot removes nothing, old quarantine folders included.
+  if (quarantine_days_.days > 0 && quarantine_error_ == 0 && !state_.Pilot) {
+    RemoveExpiredQuarantines(platform_, view_, quarantine_root_.path, quarantine_root_.formed,
+                             platform_.LocalTimeNow(), quarantine_days_.days);
   }
   if (pilot_switch.error != 0) {
     view_.AppendLog("Problem while reading PinwellPilot, pilot taken as on. Error: " +
@@ -282,6 +302,8 @@ void StartupRun::PrunePass(const Folder& reference, const Folder& user) {
       switch (LookUpEntry(platform_, reference.PathEntry(entry.name), &check_error)) {
         case EntryKind::kFile: break;
         case EntryKind::kUnreadable:
+          // What the keep list names is kept anyway, and never mentioned.
+          if (keep_.Keeps(entry.name)) break;
           // Never delete a user's entry because its counterpart could not be read.
           view_.AppendLog("Problem while checking " + reference.FormedEntry(entry.name) +
                           ", kept " + user.FormedEntry(entry.name) +
@@ -289,9 +311,15 @@ void StartupRun::PrunePass(const Folder& reference, const Folder& user) {
           break;
         case EntryKind::kFolder:
         case EntryKind::kMissing:
+          // What the keep list names is never deleted, and never mentioned.
+          if (keep_.Keeps(entry.name)) break;
           // The pilot says what the prune would delete, and deletes nothing.
           if (state_.Pilot) {
             view_.AppendLog("Would delete " + user.FormedEntry(entry.name));
+            break;
+          }
+          if (quarantine_days_.days > 0) {
+            if (!Quarantine(user, entry)) return;
             break;
           }
           Delete(user, entry);
@@ -320,11 +348,73 @@ void StartupRun::Delete(const Folder& user, const FindEntry& entry) {
   }
   // A deletion reported done whose entry still stands (Wine's answer in a
   // folder that refuses deletions) was refused, as Windows says it: 5.
+  KeepAsItWas(user, entry, error);
+}
+
+void StartupRun::KeepAsItWas(const Folder& user, const FindEntry& entry, DWord error) {
   // An entry is either gone or exactly as it was: its marks go back as the
   // listing gave them (a failure there has no line of its own).
-  platform_.SetAttributes(path, entry.attributes);
+  platform_.SetAttributes(user.PathEntry(entry.name), entry.attributes);
   view_.AppendLog("Cannot delete " + user.FormedEntry(entry.name) +
                   ". Error: " + std::to_string(error));
+}
+
+void StartupRun::ResolveQuarantine() {
+  std::string local;
+  ReadEnvironmentValue(platform_, &local, "LOCALAPPDATA");
+  quarantine_root_.formed = (local.empty() ? "%LOCALAPPDATA%" : local) + kQuarantineTail;
+  if (local.empty()) {
+    quarantine_error_ = win::kErrorEnvVarNotFound;
+  } else if (IsRelativePath(local)) {
+    // Taken against the current folder, it would land wherever that is.
+    quarantine_error_ = win::kErrorBadPathname;
+  } else if (ResolveFullPath(platform_, quarantine_root_.formed, &quarantine_root_.full,
+                             &quarantine_error_)) {
+    quarantine_root_.path = ExtendedPath(quarantine_root_.full);
+    quarantine_error_ = 0;
+  }
+}
+
+bool StartupRun::Quarantine(const Folder& user, const FindEntry& entry) {
+  if (quarantine_.path.empty()) {
+    DWord error = quarantine_error_;
+    std::string name;
+    if (error != 0 || !MakeQuarantineFolder(platform_, quarantine_root_.path,
+                                            platform_.LocalTimeNow(), &name, &error)) {
+      // Never for good what was meant to be undone: no prune at all.
+      view_.AppendLog("Problem while making quarantine folder " + quarantine_root_.formed +
+                      ", User folder left unpruned. Error: " + std::to_string(error));
+      return false;
+    }
+    quarantine_ = {quarantine_root_.formed + "\\" + name, quarantine_root_.full + "\\" + name,
+                   quarantine_root_.path + "\\" + name};
+    view_.SetQuarantineFolder(quarantine_.formed);
+  }
+  const std::string from = user.PathEntry(entry.name);
+  const std::string to = quarantine_.PathEntry(entry.name);
+  view_.AppendLog("Deleting " + user.FormedEntry(entry.name) + ", moving it to " +
+                  quarantine_.FormedEntry(entry.name));
+  bool moved = platform_.MoveEntry(from, to);
+  DWord error = moved ? 0 : platform_.LastError();
+  if (!moved && error == win::kErrorAccessDenied) {
+    // A read-only mark keeps a move to another volume from deleting the
+    // source: cleared for one more attempt, then set again on what moved.
+    platform_.SetAttributes(from, 0);
+    moved = platform_.MoveEntry(from, to);
+    if (moved) {
+      platform_.SetAttributes(to, entry.attributes);
+    } else {
+      error = platform_.LastError();
+    }
+  }
+  if (moved && platform_.GetAttributes(from) == win::kInvalidFileAttributes) {
+    view_.CountDeletion();
+    return true;
+  }
+  // A move reported done whose entry still stands was refused, as a deletion
+  // would be; its copy in the quarantine does no harm.
+  KeepAsItWas(user, entry, moved ? win::kErrorAccessDenied : error);
+  return true;
 }
 
 }  // namespace pinwell

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "Platform.h"
+#include "PruneSettings.h"
 #include "Registry.h"
 #include "RunEvent.h"
 #include "View.h"
@@ -106,10 +107,26 @@ class StartupRun {
   // reported done while the entry still stands, puts the entry's attributes
   // back and says so with the code.
   void Delete(const Folder& user, const FindEntry& entry);
+  // The end of a deletion that failed with error: the entry's marks put back,
+  // and the line that says so.
+  void KeepAsItWas(const Folder& user, const FindEntry& entry, DWord error);
+  // Where the quarantine folders lie, from LOCALAPPDATA, resolved with the
+  // two folders; quarantine_error_ tells why not when it cannot be.
+  void ResolveQuarantine();
+  // Moves one entry the prune deletes into the run's quarantine folder, made
+  // at the first; false, with a line, when that folder cannot be made, which
+  // ends the prune.
+  bool Quarantine(const Folder& user, const FindEntry& entry);
 
   Platform& platform_;
   RunRecord view_;
   StartupState state_;
+  // The prune's policies: what it keeps, and how long it keeps what it deletes.
+  KeepList keep_;
+  QuarantineSetting quarantine_days_;
+  Folder quarantine_root_;
+  DWord quarantine_error_ = 0;
+  Folder quarantine_;  // the run's quarantine folder, once made
 };
 
 // Copies source over destination; when the first attempt fails, clears the

@@ -166,6 +166,20 @@ bool Win32Platform::FinalPathName(const std::string& path, std::string* final_pa
   return true;
 }
 
+bool Win32Platform::MoveEntry(const std::string& source, const std::string& destination) {
+  const auto wide_source = Wide(source);
+  const auto wide_destination = Wide(destination);
+  if (!wide_source || !wide_destination) return Untranslatable(false);
+  return Keep(::MoveFileExW(wide_source->c_str(), wide_destination->c_str(),
+                            MOVEFILE_COPY_ALLOWED)) != FALSE;
+}
+
+bool Win32Platform::RemoveFolder(const std::string& path) {
+  const auto wide = Wide(path);
+  if (!wide) return Untranslatable(false);
+  return Keep(::RemoveDirectoryW(wide->c_str())) != FALSE;
+}
+
 DWord Win32Platform::LastError() { return last_error_; }
 
 RegResult Win32Platform::RegCreate(RegKey root, const std::string& sub_key, DWord access,
@@ -212,6 +226,25 @@ RegResult Win32Platform::RegQuery(RegKey key, const std::string& name, DWord* ty
 RegResult Win32Platform::RegFlush(RegKey key) { return ::RegFlushKey(ToKey(key)); }
 
 RegResult Win32Platform::RegClose(RegKey key) { return ::RegCloseKey(ToKey(key)); }
+
+RegResult Win32Platform::RegEnumerateValue(RegKey key, DWord index, std::string* name, DWord* type,
+                                           std::uint8_t* data, DWord* size) {
+  // A value's name has at most 16,383 characters.
+  std::vector<wchar_t> buffer(16384, L'\0');
+  DWORD length = static_cast<DWORD>(buffer.size());
+  DWORD stored_type = type != nullptr ? *type : 0;
+  DWORD stored_size = size != nullptr ? *size : 0;
+  const LONG result = ::RegEnumValueW(ToKey(key), index, buffer.data(), &length, nullptr,
+                                      type != nullptr ? &stored_type : nullptr, data,
+                                      size != nullptr ? &stored_size : nullptr);
+  if (type != nullptr) *type = stored_type;
+  if (size != nullptr) *size = stored_size;
+  if (result != ERROR_SUCCESS && result != ERROR_MORE_DATA) return result;
+  auto utf8 = win32::Narrow(std::wstring_view(buffer.data(), length));
+  if (!utf8) return static_cast<RegResult>(win::kErrorNoUnicodeTranslation);
+  *name = std::move(*utf8);
+  return result;
+}
 
 DWord Win32Platform::EnvironmentValue(const std::string& name, char* buffer, DWord size) {
   const auto wide_name = Wide(name);
@@ -265,6 +298,12 @@ bool Win32Platform::ExpandEnvironment(const std::string& text, std::string* expa
   if (!utf8) return Untranslatable(false);
   *expanded = *utf8;
   return true;
+}
+
+Platform::DateTime Win32Platform::LocalTimeNow() {
+  SYSTEMTIME now{};
+  ::GetLocalTime(&now);
+  return {now.wYear, now.wMonth, now.wDay, now.wHour, now.wMinute, now.wSecond};
 }
 
 bool Win32Platform::WriteEvent(EventType type, DWord event_id,

@@ -24,6 +24,8 @@ class Win32Platform final : public Platform {
                 bool fail_if_exists) override;
   bool FileIdentity(const std::string& path, FileId* id) override;
   bool FinalPathName(const std::string& path, std::string* final_path) override;
+  bool MoveEntry(const std::string& source, const std::string& destination) override;
+  bool RemoveFolder(const std::string& path) override;
   DWord LastError() override;
 
   RegResult RegCreate(RegKey root, const std::string& sub_key, DWord access, RegKey* key,
@@ -33,11 +35,14 @@ class Win32Platform final : public Platform {
                      DWord* size) override;
   RegResult RegFlush(RegKey key) override;
   RegResult RegClose(RegKey key) override;
+  RegResult RegEnumerateValue(RegKey key, DWord index, std::string* name, DWord* type,
+                              std::uint8_t* data, DWord* size) override;
 
   DWord EnvironmentValue(const std::string& name, char* buffer, DWord size) override;
   std::string CommandLine() override;
   DWord FullPathName(const std::string& path, char* buffer, DWord size) override;
   bool ExpandEnvironment(const std::string& text, std::string* expanded) override;
+  DateTime LocalTimeNow() override;
 
   bool WriteEvent(EventType type, DWord event_id, const std::vector<std::string>& strings) override;
 

@@ -142,6 +142,10 @@ class JunkingPlatform final : public Platform {
   bool FinalPathName(const std::string& path, std::string* final_path) override {
     return Junked().FinalPathName(path, final_path);
   }
+  bool MoveEntry(const std::string& source, const std::string& destination) override {
+    return Junked().MoveEntry(source, destination);
+  }
+  bool RemoveFolder(const std::string& path) override { return Junked().RemoveFolder(path); }
   DWord LastError() override { return real_.LastError(); }
   RegResult RegCreate(RegKey root, const std::string& sub_key, DWord access, RegKey* key,
                       DWord* disposition) override {
@@ -156,6 +160,10 @@ class JunkingPlatform final : public Platform {
   }
   RegResult RegFlush(RegKey key) override { return Junked().RegFlush(key); }
   RegResult RegClose(RegKey key) override { return Junked().RegClose(key); }
+  RegResult RegEnumerateValue(RegKey key, DWord index, std::string* name, DWord* type,
+                              std::uint8_t* data, DWord* size) override {
+    return Junked().RegEnumerateValue(key, index, name, type, data, size);
+  }
   DWord EnvironmentValue(const std::string& name, char* buffer, DWord size) override {
     return Junked().EnvironmentValue(name, buffer, size);
   }
@@ -166,6 +174,7 @@ class JunkingPlatform final : public Platform {
   bool ExpandEnvironment(const std::string& text, std::string* expanded) override {
     return Junked().ExpandEnvironment(text, expanded);
   }
+  DateTime LocalTimeNow() override { return Junked().LocalTimeNow(); }
   bool WriteEvent(EventType type, DWord event_id,
                   const std::vector<std::string>& strings) override {
     return Junked().WriteEvent(type, event_id, strings);

@@ -35,11 +35,13 @@ constexpr int kOpCount = static_cast<int>(Op::LastError) + 1;
 
 const char* OpName(Op op) {
   static const char* const names[kOpCount] = {
-      "FindFirst",         "FindNext",        "FindEnd",      "GetAttributes", "SetAttributes",
-      "MakeDirectory",     "ChangeDirectory", "RemoveFile",   "CopyOver",      "RegCreate",
-      "RegOpen",           "RegQuery",        "RegFlush",     "RegClose",      "EnvironmentValue",
-      "CommandLine",       "FullPathName",    "FileIdentity", "FinalPathName", "WriteEvent",
-      "ExpandEnvironment", "LastError"};
+      "FindFirst",         "FindNext",      "FindEnd",          "GetAttributes",
+      "SetAttributes",     "MakeDirectory", "ChangeDirectory",  "RemoveFile",
+      "CopyOver",          "RegCreate",     "RegOpen",          "RegQuery",
+      "RegFlush",          "RegClose",      "EnvironmentValue", "CommandLine",
+      "FullPathName",      "FileIdentity",  "FinalPathName",    "WriteEvent",
+      "ExpandEnvironment", "MoveEntry",     "RemoveFolder",     "RegEnumerateValue",
+      "LocalTimeNow",      "LastError"};
   return names[static_cast<int>(op)];
 }
 
@@ -55,6 +57,7 @@ struct Call {
   DWord attributes = 0;             // FindFirst: the first entry's attributes
   bool size_only = false;           // RegQuery without a data buffer
   DWord told = 0;                   // LastError: the code it gave
+  std::string destination = {};     // MoveEntry: where the entry was to go
 };
 
 class TracingPlatform final : public Platform {
@@ -107,6 +110,14 @@ class TracingPlatform final : public Platform {
   bool FinalPathName(const std::string& path, std::string* final_path) override {
     return Add(Op::FinalPathName, path).ok = inner_.FinalPathName(path, final_path);
   }
+  bool MoveEntry(const std::string& source, const std::string& destination) override {
+    Call& call = Add(Op::MoveEntry, source);
+    call.destination = destination;
+    return call.ok = inner_.MoveEntry(source, destination);
+  }
+  bool RemoveFolder(const std::string& path) override {
+    return Add(Op::RemoveFolder, path).ok = inner_.RemoveFolder(path);
+  }
   DWord LastError() override {
     Call& call = Add(Op::LastError, {});
     call.ok = true;
@@ -146,6 +157,15 @@ class TracingPlatform final : public Platform {
     call.ok = call.result == 0;
     return call.result;
   }
+  RegResult RegEnumerateValue(RegKey key, DWord index, std::string* name, DWord* type,
+                              std::uint8_t* data, DWord* size) override {
+    Call& call = Add(Op::RegEnumerateValue, {});
+    call.key = key;
+    call.size_only = data == nullptr;
+    call.result = inner_.RegEnumerateValue(key, index, name, type, data, size);
+    call.ok = call.result == 0;
+    return call.result;
+  }
   DWord EnvironmentValue(const std::string& name, char* buffer, DWord size) override {
     const DWord length = inner_.EnvironmentValue(name, buffer, size);
     Add(Op::EnvironmentValue, name).ok = length != 0;
@@ -159,6 +179,10 @@ class TracingPlatform final : public Platform {
     const DWord length = inner_.FullPathName(path, buffer, size);
     Add(Op::FullPathName, path).ok = length != 0;
     return length;
+  }
+  DateTime LocalTimeNow() override {
+    Add(Op::LocalTimeNow, {}).ok = true;
+    return inner_.LocalTimeNow();
   }
   bool WriteEvent(EventType type, DWord event_id,
                   const std::vector<std::string>& strings) override {
@@ -354,12 +378,37 @@ const char* PrescribedSilence(const std::vector<Call>& calls, const Call& failed
   }
 }
 
+// What the quarantine folders below folder hold, each entry by its name with
+// its content: what the prune moved there.
+std::multimap<std::string, std::string> Quarantined(const WindowsModel& windows,
+                                                    const std::string& folder) {
+  std::multimap<std::string, std::string> held;
+  if (!windows.IsFolder(folder)) return held;
+  for (const auto& run : windows.List(folder)) {
+    const std::string path = folder + "\\" + run;
+    if (!windows.IsFolder(path)) continue;
+    for (const auto& name : windows.List(path)) {
+      if (!windows.IsFolder(path + "\\" + name))
+        held.emplace(name, windows.Content(path + "\\" + name));
+    }
+  }
+  return held;
+}
+
+// What a machine's prune policies promise whatever fails: the names its keep
+// list matches are never deleted, and with its quarantine on no entry leaves
+// the user folder without its copy in the quarantine folders below this one.
+struct Promises {
+  std::vector<std::string> kept;
+  std::string quarantine;
+};
+
 // The sweep over one machine, laid out by set_up on a fresh Machine. A
 // machine under the pilot never loses an entry, whatever fails.
 enum class Deletions { kJustified, kNone };
 // An op left out of a sweep is named with the reason.
 void Sweep(const std::function<void(Machine&)>& set_up, Deletions allowed = Deletions::kJustified,
-           std::optional<Op> left_out = std::nullopt) {
+           const Promises& promises = {}, std::optional<Op> left_out = std::nullopt) {
   Machine baseline;
   set_up(baseline);
   const std::vector<std::string> reference_before = Snapshot(baseline.windows, kReferenceFolder);
@@ -388,6 +437,11 @@ void Sweep(const std::function<void(Machine&)>& set_up, Deletions allowed = Dele
         std::map<std::string, std::vector<std::string>> states_before;
         for (const auto& name : entries_before) {
           states_before[name] = EntryState(m.windows, InUserFolder(name));
+        }
+        std::map<std::string, std::string> contents_before;
+        for (const auto& name : entries_before) {
+          const std::string path = std::string(kUserFolder) + "\\" + name;
+          if (!m.windows.IsFolder(path)) contents_before[name] = m.windows.Content(path);
         }
         m.windows.FailCall(op, nth, code);
         TracingPlatform tracer(m.windows);
@@ -434,6 +488,18 @@ void Sweep(const std::function<void(Machine&)>& set_up, Deletions allowed = Dele
         for (const auto& name : deleted) {
           EXPECT_TRUE(answers.NoCounterpart(name)) << "deleted " << name;
         }
+        for (const auto& name : promises.kept) {
+          EXPECT_TRUE(std::find(deleted.begin(), deleted.end(), name) == deleted.end())
+              << "deleted " << name << ", which the keep list names";
+        }
+        if (!promises.quarantine.empty()) {
+          const auto held = Quarantined(m.windows, promises.quarantine);
+          for (const auto& name : deleted) {
+            const auto copy = held.find(name);
+            EXPECT_TRUE(copy != held.end() && copy->second == contents_before.at(name))
+                << "deleted " << name << " without its copy in the quarantine";
+          }
+        }
 
         // Every user entry that no copy wrote ends deleted or exactly as it
         // was, its marks and everything below it included, unless the
@@ -446,7 +512,8 @@ void Sweep(const std::function<void(Machine&)>& set_up, Deletions allowed = Dele
           const bool restore_failed =
               op == Op::SetAttributes && failed->subject == path &&
               std::any_of(calls.begin(), failed, [&](const Call& call) {
-                return call.op == Op::RemoveFile && call.subject == path && !call.ok;
+                return (call.op == Op::RemoveFile || call.op == Op::MoveEntry) &&
+                       call.subject == path && !call.ok;
               });
           if (!restore_failed) {
             EXPECT_EQ(after, before) << name << " is neither gone nor as it was";
@@ -556,6 +623,31 @@ TEST(FaultSweepTest, ReturningUserUnderTheMachinesPilot) {
       Deletions::kNone);
 }
 
+TEST(FaultSweepTest, ReturningUserWithAKeepListAndTheQuarantine) {
+  const std::string local = std::string(kProfile) + "\\Local Settings\\Application Data";
+  const std::string pruned = local + "\\Norvane\\Halvard\\Pruned";
+  Sweep(
+      [&](Machine& m) {
+        CommonMachine(m);
+        m.windows.SetEnv("LOCALAPPDATA", local);
+        // In both Policies keys, so that no single failure reported as "not
+        // found" can hide them: the other key still says the same.
+        for (const RegKey root : {kHkeyLocalMachine, kHkeyCurrentUser}) {
+          m.windows.SetString(root, reg::kKeepKey, "urls", "*.url");
+          m.windows.SetString(root, reg::kKeepKey, "team", "Team ?ite.lnk");
+          m.windows.SetDword(root, reg::kPolicyKey, reg::kQuarantineDaysValue, 30);
+        }
+        m.GiveUserFolder({"Old.lnk", "Intranet.URL", "Team Site.lnk"});
+        m.windows.AddFile(InUserFolder("Stale.lnk"), "extra",
+                          win::kAttrReadOnly | win::kAttrHidden);
+        m.windows.AddFile(InUserFolder("Locked.lnk"), "in use");
+        m.windows.HoldOpen(InUserFolder("Locked.lnk"), true, true);
+        m.windows.AddFile(pruned + "\\2026-01-01 000000\\Gone.lnk", "an old run's");
+        m.windows.AddFile(pruned + "\\Backup\\Mine.lnk", "not the program's");
+      },
+      Deletions::kJustified, Promises{{"Intranet.URL", "Team Site.lnk"}, pruned});
+}
+
 TEST(FaultSweepTest, FirstLogon) {
   Sweep([](Machine& m) { CommonMachine(m); });
 }
@@ -602,7 +694,7 @@ TEST(FaultSweepTest, UserFolderNotMadeYetOnADriveLetterForTheReference) {
         ReferenceUnderAnotherName(m, "Q:");
         m.windows.AddDriveAlias('Q', kReferenceFolder);
       },
-      Deletions::kJustified, Op::EnvironmentValue);
+      Deletions::kJustified, {}, Op::EnvironmentValue);
 }
 
 }  // namespace

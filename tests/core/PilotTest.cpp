@@ -168,7 +168,7 @@ TEST(PilotTest, EventListsWhatWouldBeDeleted) {
     EXPECT_EQ(event.id, kEventPilotRunWithProblems);
     EXPECT_EQ(event.strings,
               (std::vector<std::string>{"alice", kReferenceFolder, kUserFolder, "3", "0",
-                                        copy_problem, "0", would, "0", "", "0", "4"}));
+                                        copy_problem, "0", would, "0", "", "0", "4", ""}));
   }
   {
     // No problem, nothing that would go: the clean pilot event, its list empty.
@@ -181,7 +181,7 @@ TEST(PilotTest, EventListsWhatWouldBeDeleted) {
     EXPECT_EQ(event.type, EventType::kInformation);
     EXPECT_EQ(event.id, kEventCleanPilotRun);
     EXPECT_EQ(event.strings, (std::vector<std::string>{"alice", kReferenceFolder, kUserFolder, "3",
-                                                       "0", "", "0", "", "0", "3"}));
+                                                       "0", "", "0", "", "0", "3", ""}));
   }
   {
     // With Force off the pilot stands in for nothing: the plain clean event.
@@ -192,7 +192,7 @@ TEST(PilotTest, EventListsWhatWouldBeDeleted) {
     m.RunStartup();
     ASSERT_EQ(m.windows.Events().size(), 1u);
     EXPECT_EQ(m.windows.Events().front().id, kEventRunWithProblems);
-    EXPECT_EQ(m.windows.Events().front().strings.size(), 10u);
+    EXPECT_EQ(m.windows.Events().front().strings.size(), 11u);
   }
   {
     // An empty reference: the pilot's warning, with no problem line, what
@@ -208,9 +208,10 @@ TEST(PilotTest, EventListsWhatWouldBeDeleted) {
     const auto& event = m.windows.Events().front();
     EXPECT_EQ(event.type, EventType::kWarning);
     EXPECT_EQ(event.id, kEventPilotRunWithProblems);
-    EXPECT_EQ(event.strings, (std::vector<std::string>{
-                                 "alice", bare, kUserFolder, "0", "0", "", "0",
-                                 "Would delete " + InUserFolder("Old.lnk"), "0", "", "0", "0"}));
+    EXPECT_EQ(event.strings,
+              (std::vector<std::string>{"alice", bare, kUserFolder, "0", "0", "", "0",
+                                        "Would delete " + InUserFolder("Old.lnk"), "0", "", "0",
+                                        "0", ""}));
   }
 }
 

@@ -38,7 +38,7 @@ std::string Joined(const std::vector<std::string>& lines) {
 }
 
 // The run's tail: the lines of the entries deleted (by name), none left out,
-// and the reference entries listed.
+// the reference entries listed, and no quarantine folder.
 void AppendTail(const std::vector<std::string>& deleted, int reference_entries,
                 std::vector<std::string>* strings) {
   std::vector<std::string> lines;
@@ -46,6 +46,7 @@ void AppendTail(const std::vector<std::string>& deleted, int reference_entries,
   strings->push_back(Joined(lines));
   strings->push_back("0");
   strings->push_back(std::to_string(reference_entries));
+  strings->push_back("");
 }
 
 Event Clean(const std::string& reference, int copied, const std::vector<std::string>& deleted,
@@ -186,7 +187,7 @@ TEST(RunEventTest, FoldersInsideEachOtherAreAProblem) {
                                                      "Problem with User folder " + u +
                                                          ", same as or inside Reference folder " +
                                                          kReferenceFolder + ", nothing done",
-                                                     "0", "", "0", "0"}));
+                                                     "0", "", "0", "0", ""}));
 }
 
 // An error stops the run before its end: the window's error box has the event.
@@ -261,7 +262,7 @@ TEST(RunEventTest, ProblemLinesBeyondTheLimitAreCounted) {
   ASSERT_EQ(problems, 3u + 400u + 1u);  // every copy, then the user listing
   ASSERT_EQ(m.windows.Events().size(), 1u);
   const auto& event = m.windows.Events().front();
-  ASSERT_EQ(event.strings.size(), 10u);
+  ASSERT_EQ(event.strings.size(), 11u);
   ExpectListedUpToTheLimit(m.view.log(), "Problem while ", event.strings, 5);
 }
 
@@ -279,7 +280,7 @@ TEST(RunEventTest, DeletedEntriesBeyondTheLimitAreCounted) {
   ASSERT_EQ(m.windows.Events().size(), 1u);
   const auto& event = m.windows.Events().front();
   EXPECT_EQ(event.id, kEventCleanRun);
-  ASSERT_EQ(event.strings.size(), 8u);
+  ASSERT_EQ(event.strings.size(), 9u);
   EXPECT_EQ(event.strings[4], "400");
   ExpectListedUpToTheLimit(m.view.log(), "Deleting ", event.strings, 5);
   EXPECT_EQ(event.strings[7], "3");

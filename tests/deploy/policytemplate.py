@@ -106,3 +106,62 @@ def text_writes(scope, value_name, text):
     element = text_element(scope, value_name)
     kind = "REG_EXPAND_SZ" if element.get("expandable") == "true" else "REG_SZ"
     return [(ROOTS[scope], element.get("key") or policy.get("key"), value_name, kind, text)]
+def policy_named(name):
+    """The template's policy of that name."""
+    found = [policy for policy in policies() if policy.get("name") == name]
+    if len(found) != 1:
+        raise ValueError("%d policies named %s, one expected" % (len(found), name))
+    return found[0]
+
+
+def element_writes(name, state, entered=None):
+    """Every registry value that the policy `name` writes when it is "enabled"
+    with the values `entered` ({element id: a number, or a list of texts})
+    typed into its elements, or when it is "disabled", as a sorted list of
+    (root, key, value name, registry type, data). A number outside its
+    element's bounds, or a required element left empty, raises ValueError, as
+    the editor refuses them."""
+    policy = policy_named(name)
+    root = ROOTS[policy.get("class")]
+    entered = entered or {}
+    found = []
+    if state == "enabled":
+        elements = policy.find("p:elements", NS)
+        for element in [] if elements is None else list(elements):
+            kind = element.tag.split("}")[1]
+            key = element.get("key") or policy.get("key")
+            value = entered.get(element.get("id"))
+            if value is None:
+                if element.get("required") == "true":
+                    raise ValueError("%s is required" % element.get("id"))
+                continue
+            if kind == "decimal":
+                low, high = int(element.get("minValue", "0")), int(element.get("maxValue", "4294967295"))
+                if not low <= value <= high:
+                    raise ValueError("%d is outside %d to %d" % (value, low, high))
+                found.append((root, key, element.get("valueName"), "REG_DWORD", str(value)))
+            elif kind == "list":
+                if element.get("explicitValue") == "true" or element.get("valuePrefix") is not None:
+                    raise ValueError("a list whose value names are not its texts")
+                kind = "REG_EXPAND_SZ" if element.get("expandable") == "true" else "REG_SZ"
+                found.extend((root, key, text, kind, text) for text in value)
+            else:
+                raise ValueError("an element of kind %s" % kind)
+    for listed in policy.findall("p:%sList" % state, NS):
+        for item in listed.findall("p:item", NS):
+            key = item.get("key") or listed.get("defaultKey")
+            kind, data = _value(item.find("p:value", NS), "an item of %sList" % state)
+            found.append((root, key, item.get("valueName"), kind, data))
+    return sorted(found)
+
+
+def presentation_default(language, presentation, element_id):
+    """The value that the editor shows at first in the element element_id of
+    a presentation in a language."""
+    adml_root = ElementTree.parse(adml(language)).getroot()
+    for shown in adml_root.findall("p:resources/p:presentationTable/p:presentation", NS):
+        if shown.get("id") == presentation:
+            for part in shown:
+                if part.get("refId") == element_id:
+                    return part.get("defaultValue")
+    raise LookupError("no %s in %s of %s" % (element_id, presentation, language))

@@ -37,6 +37,9 @@ MACHINE_KEY_64 = "HKLM\\" + MAKER_KEY
 EVERY_KEY = ("HKLM\\" + POLICY_KEY, "HKCU\\" + POLICY_KEY, USER_PREFERENCE, MACHINE_PREFERENCE,
              MACHINE_KEY_64)
 BATCH = "C:\\pinwell-case.cmd"
+# The prune's policies, read from the Policies keys alone.
+KEEP_KEY = template.program_constant("kKeepKey")
+QUARANTINE_DAYS = template.program_constant("kQuarantineDaysValue")
 
 
 def policy(scope, state, name=FORCE):
@@ -49,6 +52,11 @@ def ready_file(name):
 
 def value(key, data, name=FORCE):
     return ("value", key, data, name)
+
+
+def entered(policy_name, state, values=None):
+    """A policy with elements, enabled with the values typed into them or disabled."""
+    return ("elements", policy_name, state, values)
 
 
 class SwitchUnderWine(unittest.TestCase):
@@ -69,6 +77,9 @@ class SwitchUnderWine(unittest.TestCase):
         for key in EVERY_KEY:
             for name in (FORCE, PILOT, REFERENCE):
                 lines.append('reg delete "%s" /v %s /f >nul 2>&1' % (key, name))
+        for root in ("HKLM", "HKCU"):
+            lines.append('reg delete "%s\\%s" /f >nul 2>&1' % (root, KEEP_KEY))
+            lines.append('reg delete "%s\\%s" /v %s /f >nul 2>&1' % (root, POLICY_KEY, QUARANTINE_DAYS))
         for step in steps:
             if step[0] == "policy":
                 writes = [("%s\\%s" % (root, key), name, kind, data)
@@ -81,14 +92,17 @@ class SwitchUnderWine(unittest.TestCase):
                 continue
             elif step[0] == "value":
                 writes = [(step[1], step[3], "REG_SZ", step[2])]
+            elif step[0] == "elements":
+                writes = [("%s\\%s" % (root, key), name, kind, data)
+                          for root, key, name, kind, data in template.element_writes(*step[1:])]
             else:
                 lines.append('reg import "%s"' % windows_path_of(template.READY_FILES[step[1]]))
                 lines.append("if errorlevel 1 exit /b 102")
                 continue
             for key, name, kind, data in writes:
                 # A batch file takes "%%" for one "%".
-                lines.append('reg add "%s" /v %s /t %s /d "%s" /f'
-                             % (key, name, kind, data.replace("%", "%%")))
+                lines.append('reg add "%s" /v "%s" /t %s /d "%s" /f'
+                             % (key, name.replace("%", "%%"), kind, data.replace("%", "%%")))
                 lines.append("if errorlevel 1 exit /b 101")
         # No argument: the window closes itself after the run. An error box
         # (a value of the wrong type) would keep it open until the time-out.
@@ -149,6 +163,54 @@ class SwitchUnderWine(unittest.TestCase):
         for name, steps, on in cases:
             with self.subTest(name, windows=WINDOWS.name):
                 self.assertEqual(self.switch_after_run(steps), on)
+
+    # The keep list and the quarantine's retention as the template writes them,
+    # read back by the program: on the 64-bit Windows the machine's from the
+    # 64-bit view, where the 64-bit reg.exe (as the Group Policy client)
+    # writes them.
+    def quarantined(self):
+        """{quarantine folder name: bytes of Own.lnk in it} in the prefix's
+        users' %LOCALAPPDATA%\\Norvane\\Halvard\\Pruned, which is then emptied."""
+        found = {}
+        users = os.path.join(self.wine.drive_c, "users")
+        for user in os.listdir(users):
+            pruned = os.path.join(users, user, "AppData", "Local", "Norvane", "Halvard", "Pruned")
+            if not os.path.isdir(pruned):
+                continue
+            for folder in os.listdir(pruned):
+                own = os.path.join(pruned, folder, "Own.lnk")
+                if os.path.exists(own):
+                    with open(own, "rb") as moved:
+                        found[folder] = moved.read()
+            shutil.rmtree(pruned)
+        return found
+
+    def test_template_values_keep_and_quarantine(self):
+        keep = "PruneKeepListNames"
+        days = "PruneQuarantineDaysNumber"
+        cases = [
+            ("machine keep list names it: kept",
+             [entered("PruneKeepList_Machine", "enabled", {keep: ["Own.lnk"]})], False, False),
+            ("user keep list, a pattern in another case: kept",
+             [entered("PruneKeepList_User", "enabled", {keep: ["*.txt", "OWN.*"]})], False, False),
+            ("machine keep list that names something else: deleted",
+             [entered("PruneKeepList_Machine", "enabled", {keep: ["Other ?.lnk"]})], True, False),
+            ("machine retention: moved to the quarantine",
+             [entered("PruneQuarantineDays_Machine", "enabled", {days: 30})], True, True),
+            ("user retention: moved to the quarantine",
+             [entered("PruneQuarantineDays_User", "enabled", {days: 7})], True, True),
+            ("machine retention disabled over the user's: deleted for good",
+             [entered("PruneQuarantineDays_User", "enabled", {days: 7}),
+              entered("PruneQuarantineDays_Machine", "disabled")], True, False),
+        ]
+        for name, steps, gone, moved in cases:
+            with self.subTest(name, windows=WINDOWS.name):
+                self.quarantined()
+                self.assertEqual(self.switch_after_run(steps), gone)
+                found = self.quarantined()
+                self.assertEqual(list(found.values()), [b"the user's own"] if moved else [])
+                for folder in found:
+                    self.assertRegex(folder, r"^\d{4}-\d\d-\d\d \d{6}$")
 
 
     def test_the_templates_reference_folder_is_read_where_reg_wrote_it(self):

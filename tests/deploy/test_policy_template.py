@@ -25,6 +25,11 @@ MAKER_KEY_32 = WINDOWS["64-bit"].view_32(MAKER_KEY)
 # explanation, shown alike under Computer and User Configuration.
 SETTINGS = {FORCE: ("ForceExactSynchro", "Force Exact Synchro"),
             PILOT: ("ForceExactSynchroPilot", "Force Exact Synchro")}
+# The prune's settings, read from the Policies keys alone: each policy's name
+# stem, which is also the id of its strings and of its presentation.
+KEEP_KEY = template.program_constant("kKeepKey")
+QUARANTINE_DAYS = template.program_constant("kQuarantineDaysValue")
+PRUNE_SETTINGS = ("PruneKeepList", "PruneQuarantineDays")
 
 
 def references(root, kind):
@@ -74,7 +79,7 @@ class TemplateFiles(unittest.TestCase):
         policies = template.policies()
         # The switches, and the reference folder.
         self.assertEqual(sorted(p.get("class") for p in policies),
-                         sorted(["Machine", "User"] * (len(SETTINGS) + 1)))
+                         sorted(["Machine", "User"] * (len(SETTINGS) + 1 + len(PRUNE_SETTINGS))))
         self.assertEqual(len({p.get("name") for p in policies}), len(policies), "names not unique")
         for value, (string, shown) in SETTINGS.items():
             for scope in ("Machine", "User"):
@@ -167,6 +172,86 @@ class TemplateFiles(unittest.TestCase):
                 for key in ("HKEY_CURRENT_USER\\" + MAKER_KEY, "HKEY_LOCAL_MACHINE\\" + MAKER_KEY,
                             "WOW6432Node"):
                     self.assertNotIn(key, text)
+
+
+class PruneTemplate(unittest.TestCase):
+    """The keep list and the quarantine's retention: one policy each in both
+    configurations, writing what the program reads, explained in both
+    languages."""
+
+    def strings(self, language):
+        root = ElementTree.parse(template.adml(language)).getroot()
+        return {e.get("id"): e.text for e in
+                root.findall("p:resources/p:stringTable/p:string", template.NS)}
+
+    def test_both_configurations_show_the_same_setting(self):
+        for stem in PRUNE_SETTINGS:
+            for scope in ("Machine", "User"):
+                policy = template.policy_named("%s_%s" % (stem, scope))
+                with self.subTest(policy=policy.get("name")):
+                    self.assertEqual(policy.get("class"), scope)
+                    self.assertEqual(policy.get("displayName"), "$(string.%s)" % stem)
+                    self.assertEqual(policy.get("explainText"), "$(string.%s_Explain)" % stem)
+                    self.assertEqual(policy.get("presentation"), "$(presentation.%s)" % stem)
+                    self.assertTrue(policy.get("key").startswith(POLICY_KEY))
+
+    def test_the_keep_list_writes_one_string_per_pattern_under_the_keep_key(self):
+        patterns = ["Show Desktop.scf", "*.url", "Łódź ?.lnk"]
+        for scope, root in (("Machine", "HKLM"), ("User", "HKCU")):
+            name = "PruneKeepList_" + scope
+            with self.subTest(scope=scope):
+                self.assertEqual(template.element_writes(name, "enabled",
+                                                         {"PruneKeepListNames": patterns}),
+                                 sorted((root, KEEP_KEY, p, "REG_SZ", p) for p in patterns))
+                # Disabled, the list is taken away and nothing is written.
+                self.assertEqual(template.element_writes(name, "disabled"), [])
+        self.assertTrue(KEEP_KEY.startswith(POLICY_KEY + "\\"))
+
+    def test_the_retention_writes_a_number_the_program_reads(self):
+        for scope, root in (("Machine", "HKLM"), ("User", "HKCU")):
+            name = "PruneQuarantineDays_" + scope
+            with self.subTest(scope=scope):
+                for days in (1, 30, 3650):
+                    self.assertEqual(
+                        template.element_writes(name, "enabled", {"PruneQuarantineDaysNumber": days}),
+                        [(root, POLICY_KEY, QUARANTINE_DAYS, "REG_DWORD", str(days))])
+                # The program's own ceiling; 0 is the disabled state's, off.
+                for refused in (0, 3651):
+                    with self.assertRaises(ValueError):
+                        template.element_writes(name, "enabled",
+                                                {"PruneQuarantineDaysNumber": refused})
+                with self.assertRaises(ValueError):
+                    template.element_writes(name, "enabled")
+                self.assertEqual(template.element_writes(name, "disabled"),
+                                 [(root, POLICY_KEY, QUARANTINE_DAYS, "REG_DWORD", "0")])
+        for language in template.LANGUAGES:
+            self.assertEqual(template.presentation_default(language, "PruneQuarantineDays",
+                                                           "PruneQuarantineDaysNumber"), "30")
+
+    def test_the_explanations_name_the_keys_values_and_lines(self):
+        needed = {
+            "PruneKeepList": [KEEP_KEY, "REG_SZ", "REG_EXPAND_SZ", "*.url", "Show Desktop.scf",
+                              "HKEY_CURRENT_USER\\" + MAKER_KEY,
+                              "Problem while reading PinwellKeep, User folder left unpruned."],
+            "PruneQuarantineDays": [QUARANTINE_DAYS, "REG_DWORD", "3650",
+                                    "%LOCALAPPDATA%\\Norvane\\Halvard\\Pruned\\",
+                                    "2026-12-20 183012", "Cannot delete",
+                                    "Problem while reading PinwellQuarantineDays, User folder "
+                                    "left unpruned. Error: 13",
+                                    "Problem while making quarantine folder"],
+        }
+        for language in template.LANGUAGES:
+            strings = self.strings(language)
+            for stem, texts in needed.items():
+                text = strings[stem + "_Explain"]
+                with self.subTest(language=language, setting=stem):
+                    for root in ("HKEY_LOCAL_MACHINE\\", "HKEY_CURRENT_USER\\"):
+                        self.assertIn(root + POLICY_KEY, text)
+                    for needed_text in texts:
+                        self.assertIn(needed_text, text)
+                    # The computer's setting first, then the user's.
+                    self.assertLess(text.find("HKEY_LOCAL_MACHINE\\" + POLICY_KEY),
+                                    text.find("HKEY_CURRENT_USER\\" + POLICY_KEY))
 
 
 class TemplateWrites(unittest.TestCase):

@@ -248,11 +248,11 @@ TEST_F(EventLogTest, CleanRunWritesOneInformationEvent) {
 
   // The two extras deleted, named in the event.
   std::vector<Written> strings = output.Strings();
-  ASSERT_EQ(strings.size(), 8u);
+  ASSERT_EQ(strings.size(), 9u);
   const std::wstring deleted = strings[5].text;
   strings[5].text.clear();
   std::vector<std::string> expected = RunStrings(3, 2);
-  expected.insert(expected.end(), {"", "0", "3"});
+  expected.insert(expected.end(), {"", "0", "3", ""});
   EXPECT_EQ(strings, Strings("trace", expected));
   EXPECT_EQ(LinesOf(deleted),
             (std::multiset<std::wstring>{win32::WideText("Deleting " + user_ + "\\Old.lnk"),
@@ -285,7 +285,7 @@ TEST_F(EventLogTest, UserPinnedKeepsItsHiddenMarkAndItsPins) {
   EXPECT_TRUE(IsFolder(pinned + "\\StartMenu"));
   EXPECT_TRUE(IsFolder(pinned + "\\ImplicitAppShortcuts"));
   const std::vector<Written> strings = output.Strings();
-  ASSERT_EQ(strings.size(), 8u);
+  ASSERT_EQ(strings.size(), 9u);
   EXPECT_EQ(strings[0].level, "trace") << "an information event";
   EXPECT_EQ(LinesOf(strings[5].text),
             (std::multiset<std::wstring>{win32::WideText("Deleting " + user_ + "\\Old.lnk"),
@@ -329,7 +329,7 @@ TEST_F(EventLogTest, ExtraThatCannotBeDeletedStaysAsItWasAndIsAProblem) {
   EXPECT_EQ(AttributesOf(locked) & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_DIRECTORY),
             static_cast<DWORD>(FILE_ATTRIBUTE_READONLY));
   std::vector<std::string> expected = RunStrings(3, 0);
-  expected.insert(expected.end(), {cannot, "0", "", "0", "3"});
+  expected.insert(expected.end(), {cannot, "0", "", "0", "3", ""});
   EXPECT_EQ(output.Strings(), Strings("warn", expected));
 }
 
@@ -353,11 +353,11 @@ TEST_F(EventLogTest, RunWithProblemsWritesOneWarningWithItsProblemLines) {
   ASSERT_TRUE(process.WaitForExit(kExitTimeout)) << "Close did not end the process";
 
   std::vector<Written> strings = output.Strings();
-  ASSERT_EQ(strings.size(), 10u);
+  ASSERT_EQ(strings.size(), 11u);
   const std::wstring deleted = strings[7].text;
   strings[7].text.clear();
   std::vector<std::string> expected = RunStrings(3, 2);
-  expected.insert(expected.end(), {problems.front(), "0", "", "0", "4"});
+  expected.insert(expected.end(), {problems.front(), "0", "", "0", "4", ""});
   EXPECT_EQ(strings, Strings("warn", expected));
   EXPECT_EQ(LinesOf(deleted),
             (std::multiset<std::wstring>{win32::WideText("Deleting " + user_ + "\\Old.lnk"),
@@ -439,7 +439,7 @@ TEST_F(PolicyReferenceTest, MachinePolicyOnAShareSynchronisesTheUserFolder) {
   EXPECT_EQ(Names(), (std::vector<std::string>{"Browser.lnk", "Zed.lnk"}));
   EXPECT_EQ(ReadFile(user_ + "\\Zed.lnk"), "shared zed");
   EXPECT_EQ(output.Strings(), Strings("trace", {kUserName, share_->unc, user_, "2", "1",
-                                                "Deleting " + user_ + "\\Old.lnk", "0", "2"}));
+                                                "Deleting " + user_ + "\\Old.lnk", "0", "2", ""}));
 }
 
 TEST_F(PolicyReferenceTest, UserPolicyExpandsADepartmentVariable) {
@@ -465,11 +465,11 @@ TEST_F(PolicyReferenceTest, UserPolicyExpandsADepartmentVariable) {
   EXPECT_EQ(Names(), std::vector<std::string>{"Sales.lnk"});
   // The two extras deleted, named in the event in whatever order the folder lists them.
   std::vector<Written> strings = output.Strings();
-  ASSERT_EQ(strings.size(), 8u);
+  ASSERT_EQ(strings.size(), 9u);
   const std::wstring deleted = strings[5].text;
   strings[5].text.clear();
-  EXPECT_EQ(strings,
-            Strings("trace", {kUserName, share_->unc + "\\sales", user_, "1", "2", "", "0", "1"}));
+  EXPECT_EQ(strings, Strings("trace", {kUserName, share_->unc + "\\sales", user_, "1", "2", "", "0",
+                                       "1", ""}));
   EXPECT_EQ(LinesOf(deleted),
             (std::multiset<std::wstring>{win32::WideText("Deleting " + user_ + "\\Old.lnk"),
                                          win32::WideText("Deleting " + user_ + "\\Zed.lnk")}));
@@ -491,7 +491,7 @@ TEST_F(PolicyReferenceTest, ServerThatDoesNotAnswerTouchesNothingAndTheWindowClo
 
     EXPECT_EQ(ReadFile(user_), "a file where the user folder goes");
     EXPECT_EQ(output.Strings(), Strings("warn", {kUserName, folder, user_, "0", "0",
-                                                 "No folder " + folder, "0", "", "0", "0"}));
+                                                 "No folder " + folder, "0", "", "0", "0", ""}));
   }
 }
 
@@ -506,11 +506,11 @@ TEST(MessageTableTest, EachEventsMessageTakesItsStrings) {
   const struct {
     DWORD id;
     int strings;
-  } cases[] = {{kEventCleanRun, 8},
-               {kEventRunWithProblems, 10},
+  } cases[] = {{kEventCleanRun, 9},
+               {kEventRunWithProblems, 11},
                {kEventErrorBox, 1},
-               {kEventCleanPilotRun, 10},
-               {kEventPilotRunWithProblems, 12}};
+               {kEventCleanPilotRun, 11},
+               {kEventPilotRunWithProblems, 13}};
   for (const auto& c : cases) {
     SCOPED_TRACE("event " + std::to_string(c.id));
     std::vector<std::wstring> texts;

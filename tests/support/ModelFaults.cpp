@@ -25,16 +25,20 @@ Family FamilyOf(Op op) {
     case Op::CopyOver:
     case Op::FullPathName:
     case Op::FileIdentity:
-    case Op::FinalPathName: return Family::Files;
+    case Op::FinalPathName:
+    case Op::MoveEntry:
+    case Op::RemoveFolder: return Family::Files;
     case Op::RegCreate:
     case Op::RegOpen:
     case Op::RegQuery:
     case Op::RegFlush:
-    case Op::RegClose: return Family::Registry;
+    case Op::RegClose:
+    case Op::RegEnumerateValue: return Family::Registry;
     case Op::EnvironmentValue:
     case Op::ExpandEnvironment: return Family::Environment;
     case Op::CommandLine:
     case Op::WriteEvent:
+    case Op::LocalTimeNow:
     case Op::LastError: return Family::None;
   }
   return Family::None;

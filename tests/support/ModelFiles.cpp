@@ -276,4 +276,65 @@ bool WindowsModel::CopyOver(const std::string& source, const std::string& destin
   return true;
 }
 
+bool WindowsModel::MoveEntry(const std::string& source, const std::string& destination) {
+  const auto aims = [&] { return impl_->AimsOf({source, destination}); };
+  if (const auto fault = impl_->Enter(Op::MoveEntry, aims)) return impl_->Fail(*fault, false);
+  Located from;
+  if (const DWord error = impl_->Locate(source, &from)) return impl_->Fail(error, false);
+  if (from.IsRoot()) return impl_->Fail(win::kErrorAccessDenied, false);
+  // A link moves as itself, not what it leads to.
+  FileNode* node = from.parent->Child(from.path.parts.back());
+  if (node == nullptr) return impl_->Fail(win::kErrorFileNotFound, false);
+  if (from.path.trailing_separator && !node->folder) {
+    return impl_->Fail(win::kErrorInvalidName, false);
+  }
+  Located to;
+  if (const DWord error = impl_->Locate(destination, &to)) return impl_->Fail(error, false);
+  if (to.IsRoot()) return impl_->Fail(win::kErrorAccessDenied, false);
+  if (to.node != nullptr) return impl_->Fail(win::kErrorAlreadyExists, false);
+  if (to.path.trailing_separator && !node->folder) {
+    return impl_->Fail(win::kErrorInvalidName, false);
+  }
+  // Moving asks for delete access, which a holder that shares none refuses.
+  if (node->hold) return impl_->Fail(win::kErrorSharingViolation, false);
+  const std::string& name = to.path.parts.back();
+  if (from.parent->volume_serial == to.parent->volume_serial) {
+    auto moved = std::move(from.parent->children[Fold(node->name)]);
+    from.parent->children.erase(Fold(node->name));
+    moved->name = name;
+    to.parent->children[Fold(name)] = std::move(moved);
+  } else {
+    if (node->folder) return impl_->Fail(win::kErrorNotSameDevice, false);
+    if (node->attributes & kAttrReadOnly) return impl_->Fail(win::kErrorAccessDenied, false);
+    FileNode* copy = impl_->AddChild(to.parent, name, false);
+    copy->content = node->content;
+    copy->attributes = node->attributes;
+    copy->write_time = node->write_time;
+    from.parent->children.erase(Fold(node->name));
+  }
+  from.parent->write_time = impl_->Tick();
+  to.parent->write_time = impl_->Tick();
+  return true;
+}
+
+bool WindowsModel::RemoveFolder(const std::string& path) {
+  if (const auto fault = impl_->Enter(Op::RemoveFolder, [&] { return impl_->AimsOf({path}); })) {
+    return impl_->Fail(*fault, false);
+  }
+  Located located;
+  if (const DWord error = impl_->Locate(path, &located)) return impl_->Fail(error, false);
+  if (located.IsRoot()) return impl_->Fail(win::kErrorAccessDenied, false);
+  // A link is removed itself, whatever its folder holds.
+  const FileNode* node = located.parent->Child(located.path.parts.back());
+  if (node == nullptr) return impl_->Fail(win::kErrorFileNotFound, false);
+  if (!node->folder) return impl_->Fail(win::kErrorDirectory, false);
+  if (node->link == nullptr && !node->children.empty()) {
+    return impl_->Fail(win::kErrorDirNotEmpty, false);
+  }
+  if (node->attributes & kAttrReadOnly) return impl_->Fail(win::kErrorAccessDenied, false);
+  located.parent->children.erase(Fold(node->name));
+  located.parent->write_time = impl_->Tick();
+  return true;
+}
+
 }  // namespace pinwell::model

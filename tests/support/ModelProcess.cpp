@@ -75,4 +75,11 @@ std::string WindowsModel::CommandLine() {
   return impl_->command_line;
 }
 
+void WindowsModel::SetLocalTimeForTest(const DateTime& now) { impl_->local_time = now; }
+
+Platform::DateTime WindowsModel::LocalTimeNow() {
+  ++impl_->calls[static_cast<std::size_t>(Op::LocalTimeNow)];
+  return impl_->local_time;
+}
+
 }  // namespace pinwell::model

@@ -2,9 +2,11 @@
 // kept as raw typed bytes, handles with the rights they were granted, and the
 // standard user's read-only view of HKEY_LOCAL_MACHINE.
 #include <cstring>
+#include <iterator>
 #include <stdexcept>
 
 #include "support/ModelState.h"
+#include "sync/Unicode.h"
 
 namespace pinwell::model {
 namespace detail {
@@ -33,6 +35,29 @@ DWord SpecificAccess(DWord access) {
 }
 
 RegResult Code(DWord error) { return static_cast<RegResult>(error); }
+
+// A found value's type, size and data, as RegQueryValueExW and RegEnumValueW
+// give them.
+RegResult GiveValue(const KeyNode::Value& value, DWord* type, std::uint8_t* data, DWord* size) {
+  const auto stored = static_cast<DWord>(value.data.size());
+  if (type != nullptr) *type = value.type;
+  if (data == nullptr) {
+    if (size != nullptr) *size = stored;
+    return Code(win::kErrorSuccess);
+  }
+  const DWord room = *size;
+  *size = stored;
+  if (stored > room) return Code(win::kErrorMoreData);
+  if (stored > 0) std::memcpy(data, value.data.data(), stored);
+  // A string stored without its zero unit gets one when the buffer has room
+  // for it; the size reported stays the stored size.
+  if (IsStringType(value.type) && stored >= 2 && stored % 2 == 0 && stored + 2 <= room &&
+      (value.data[stored - 1] != 0 || value.data[stored - 2] != 0)) {
+    data[stored] = 0;
+    data[stored + 1] = 0;
+  }
+  return Code(win::kErrorSuccess);
+}
 
 }  // namespace
 
@@ -230,25 +255,27 @@ RegResult WindowsModel::RegQuery(RegKey key, const std::string& name, DWord* typ
   if ((open->access & detail::kKeyQueryValue) == 0) return Code(win::kErrorAccessDenied);
   const auto found = open->key->values.find(Fold(name));
   if (found == open->key->values.end()) return Code(win::kErrorFileNotFound);
-  const KeyNode::Value& value = found->second;
-  const auto stored = static_cast<DWord>(value.data.size());
-  if (type != nullptr) *type = value.type;
-  if (data == nullptr) {
-    if (size != nullptr) *size = stored;
-    return Code(win::kErrorSuccess);
+  return detail::GiveValue(found->second, type, data, size);
+}
+
+RegResult WindowsModel::RegEnumerateValue(RegKey key, DWord index, std::string* name, DWord* type,
+                                          std::uint8_t* data, DWord* size) {
+  const auto aims = [&] { return impl_->KeyAims(key, ""); };
+  if (const auto fault = impl_->Enter(Op::RegEnumerateValue, aims)) return Code(*fault);
+  if (name == nullptr || (data != nullptr && size == nullptr)) {
+    return Code(win::kErrorInvalidParameter);
   }
-  const DWord room = *size;
-  *size = stored;
-  if (stored > room) return Code(win::kErrorMoreData);
-  if (stored > 0) std::memcpy(data, value.data.data(), stored);
-  // A string stored without its zero unit gets one when the buffer has room
-  // for it; the size reported stays the stored size.
-  if (detail::IsStringType(value.type) && stored >= 2 && stored % 2 == 0 && stored + 2 <= room &&
-      (value.data[stored - 1] != 0 || value.data[stored - 2] != 0)) {
-    data[stored] = 0;
-    data[stored + 1] = 0;
-  }
-  return Code(win::kErrorSuccess);
+  const std::optional<Impl::OpenKey> open = impl_->Resolve(key);
+  if (!open) return Code(win::kErrorInvalidHandle);
+  if ((open->access & detail::kKeyQueryValue) == 0) return Code(win::kErrorAccessDenied);
+  if (index >= open->key->values.size()) return Code(win::kErrorNoMoreItems);
+  auto it = open->key->values.begin();
+  std::advance(it, index);
+  // The name and data as a query of it by that name gives them.
+  const KeyNode::Value& value = it->second;
+  if (!ToUtf16(value.name)) return Code(win::kErrorNoUnicodeTranslation);
+  *name = value.name;
+  return detail::GiveValue(value, type, data, size);
 }
 
 RegResult WindowsModel::RegFlush(RegKey key) {

@@ -215,6 +215,7 @@ struct WindowsModel::Impl {
   // --- Process -----------------------------------------------------------
   std::map<std::u16string, std::pair<std::string, std::string>> environment;  // name, value
   std::string command_line = "C:\\Pinwell32.exe";
+  Platform::DateTime local_time{2026, 12, 20, 18, 30, 12};
 
   // --- Event log ---------------------------------------------------------
   std::vector<WrittenEvent> events;

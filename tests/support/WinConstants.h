@@ -13,8 +13,8 @@ inline constexpr DWord kAttrSystem = 0x04;
 inline constexpr DWord kAttrVolumeLabel = 0x08;
 inline constexpr DWord kAttrArchive = 0x20;
 inline constexpr DWord kAttrNormal = 0x80;
-inline constexpr DWord kAttrReparsePoint = 0x400;
 
+inline constexpr DWord kErrorNotSameDevice = 17;
 inline constexpr DWord kErrorSharingViolation = 32;
 inline constexpr DWord kErrorBadNetPath = 53;
 // A server that answers without the share named.
@@ -23,15 +23,13 @@ inline constexpr DWord kErrorFileExists = 80;
 inline constexpr DWord kErrorInvalidParameter = 87;
 inline constexpr DWord kErrorInsufficientBuffer = 122;
 inline constexpr DWord kErrorInvalidName = 123;
-inline constexpr DWord kErrorAlreadyExists = 183;
-inline constexpr DWord kErrorEnvVarNotFound = 203;
+inline constexpr DWord kErrorDirNotEmpty = 145;
 inline constexpr DWord kErrorFilenameExcedRange = 206;
 inline constexpr DWord kErrorDirectory = 267;
 
 // Registry value types.
 inline constexpr DWord kRegNone = 0;
 inline constexpr DWord kRegBinary = 3;
-inline constexpr DWord kRegDword = 4;
 inline constexpr DWord kRegMultiSz = 7;
 
 // RegCreateKeyEx dispositions.

@@ -22,12 +22,15 @@
 //   file index of its own) and a final path (from its own drive, through
 //   folders alone) that the names reaching it share. A current folder longer
 //   than MAX_PATH - 2 is refused, as Windows refuses it.
+//   Moves (a rename on one volume, a copy and a removal to another) and the
+//   removal of empty folders and of links.
 // - Registry: HKEY_CURRENT_USER and HKEY_LOCAL_MACHINE, keys with
-//   case-insensitive names, values as typed raw bytes, handles that carry the
+//   case-insensitive names, values as typed raw bytes (enumerated in the order
+//   of their folded names), handles that carry the
 //   rights they were granted, and a standard user who may only read the
 //   machine hive.
-// - Process: environment variables (names without regard to case) and the
-//   command line.
+// - Process: environment variables (names without regard to case), the
+//   command line and a local time that stands still until set.
 // - Event log: the events written, kept in order for inspection.
 // - Faults and accounting: calls counted per operation, faults aimed at a
 //   call's number or at the path it touches (the first, the nth or every call
@@ -88,6 +91,11 @@ enum class Op {
   FinalPathName,
   WriteEvent,
   ExpandEnvironment,
+  MoveEntry,
+  RemoveFolder,
+  RegEnumerateValue,
+  // GetLocalTime: counted; it never fails, so no fault takes it.
+  LocalTimeNow,
   // GetLastError itself: counted; a fault makes that one call report the
   // fault's error instead of the stored code.
   LastError,
@@ -153,6 +161,9 @@ class WindowsModel : public Platform {
   // returns it), the drive letter upper-cased.
   std::string CurrentDirectory() const;
   void SetCurrentDirectoryForTest(const std::string& path);
+  // The local date and time that LocalTimeNow gives (2026-12-20 18:30:12 at
+  // the start); it stands still until set again.
+  void SetLocalTimeForTest(const DateTime& now);
 
   // --- Set-up and inspection: registry -----------------------------------
   void AddKey(RegKey root, const std::string& sub_key);
@@ -248,6 +259,12 @@ class WindowsModel : public Platform {
   // The path of the node that path reaches, spelt from its own drive with the
   // names as created, without the drive letters or links that led to it.
   bool FinalPathName(const std::string& path, std::string* final_path) override;
+  // A rename on one volume; to another a copy (contents, attributes, write
+  // time) and the source's removal, refused for a folder (17) and, since the
+  // source's deletion would fail, a read-only file (5, nothing left behind).
+  // A source held open by another process cannot move (32).
+  bool MoveEntry(const std::string& source, const std::string& destination) override;
+  bool RemoveFolder(const std::string& path) override;
   DWord LastError() override;
   RegResult RegCreate(RegKey root, const std::string& sub_key, DWord access, RegKey* key,
                       DWord* disposition) override;
@@ -256,6 +273,9 @@ class WindowsModel : public Platform {
                      DWord* size) override;
   RegResult RegFlush(RegKey key) override;
   RegResult RegClose(RegKey key) override;
+  // Values in the order of their names folded, not in the order stored.
+  RegResult RegEnumerateValue(RegKey key, DWord index, std::string* name, DWord* type,
+                              std::uint8_t* data, DWord* size) override;
   DWord EnvironmentValue(const std::string& name, char* buffer, DWord size) override;
   std::string CommandLine() override;
   // Textual, like the real call: no folder need exist. "\\server\share"
@@ -264,6 +284,7 @@ class WindowsModel : public Platform {
   DWord FullPathName(const std::string& path, char* buffer, DWord size) override;
   // Over the variables SetEnv gave, as ExpandEnvironmentStringsW expands.
   bool ExpandEnvironment(const std::string& text, std::string* expanded) override;
+  DateTime LocalTimeNow() override;
   // Keeps the event. An insertion string longer than 31,839 UTF-16 units is
   // refused with 87, as ReportEventW's documentation states the limit (Wine
   // takes any length).

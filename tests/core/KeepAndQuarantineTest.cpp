@@ -1,0 +1,388 @@
+// The prune with the administrator's keep list (PinwellKeep) and with its
+// quarantine (PinwellQuarantineDays): what the list names stays without a
+// line; what the prune deletes moves into the run's quarantine folder, or
+// stays as it was; a prune whose policies cannot be read, or whose quarantine
+// folder cannot be made, deletes nothing.
+#include <functional>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "TypicalMachine.h"
+#include "sync/PruneSettings.h"
+
+namespace pinwell::testing {
+namespace {
+
+constexpr char kLocal[] = "C:\\Documents and Settings\\alice\\Local Settings\\Application Data";
+const std::string kPruned = std::string(kLocal) + "\\Norvane\\Halvard\\Pruned";
+const std::string kRunFolder = kPruned + "\\2026-12-20 183012";
+
+std::string Moving(const std::string& name, const std::string& folder = kRunFolder) {
+  return "Deleting " + InUserFolder(name) + ", moving it to " + folder + "\\" + name;
+}
+std::vector<std::string> CopyingAll() {
+  std::vector<std::string> lines = Header();
+  for (const auto& name : kReferenceIcons) lines.push_back(Copying(name));
+  return lines;
+}
+// The user folder's entries beyond the reference icons.
+std::vector<std::string> Extras(const WindowsModel& windows) {
+  std::vector<std::string> extras;
+  for (const auto& name : windows.List(kUserFolder)) {
+    if (std::find(kReferenceIcons.begin(), kReferenceIcons.end(), name) == kReferenceIcons.end()) {
+      extras.push_back(name);
+    }
+  }
+  return extras;
+}
+
+void Keep(Machine& m, RegKey root, const std::string& name, const std::string& pattern) {
+  m.windows.SetString(root, reg::kKeepKey, name, pattern);
+}
+void QuarantineDays(Machine& m, RegKey root, DWord days) {
+  m.windows.SetDword(root, reg::kPolicyKey, reg::kQuarantineDaysValue, days);
+}
+void Pilot(Machine& m) {
+  m.windows.SetString(kHkeyLocalMachine, reg::kPolicyKey, reg::kPilotValue, "1");
+}
+
+// A returning user with extras of every kind the keep list tells apart.
+void GiveExtras(Machine& m) {
+  m.GiveUserFolder({"Intranet.URL", "Old.lnk", "Łódź.url", "Team Site.lnk", "ΩMEGA.LNK"});
+}
+
+// --- The keep list ---------------------------------------------------------------
+
+TEST(KeepListRunTest, EntriesThatAPatternOfEitherListNamesStayWithoutALine) {
+  const struct {
+    const char* name;
+    std::function<void(Machine&)> set_up;
+    std::vector<std::string> deleted;  // in listing order
+  } cases[] = {
+      {"no list",
+       [](Machine&) {},
+       {"Intranet.URL", "Old.lnk", "Team Site.lnk", "Łódź.url", "ΩMEGA.LNK"}},
+      {"machine list",
+       [](Machine& m) { Keep(m, kHkeyLocalMachine, "1", "*.url"); },
+       {"Old.lnk", "Team Site.lnk", "ΩMEGA.LNK"}},
+      {"user list, outside code page 1252 and in another case",
+       [](Machine& m) { Keep(m, kHkeyCurrentUser, "greek", "ωmega.lnk"); },
+       {"Intranet.URL", "Old.lnk", "Team Site.lnk", "Łódź.url"}},
+      {"both lists combined",
+       [](Machine& m) {
+         Keep(m, kHkeyLocalMachine, "1", "*.url");
+         Keep(m, kHkeyCurrentUser, "1", "Team ?ite*");
+       },
+       {"Old.lnk", "ΩMEGA.LNK"}},
+      {"the preference keys hold no keep list",
+       [](Machine& m) {
+         for (const RegKey root : {kHkeyCurrentUser, kHkeyLocalMachine}) {
+           m.windows.SetString(root, std::string(reg::kMakerKey) + "\\" + reg::kKeepKeyName, "1",
+                               "*");
+         }
+       },
+       {"Intranet.URL", "Old.lnk", "Team Site.lnk", "Łódź.url", "ΩMEGA.LNK"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Machine m;
+    GiveExtras(m);
+    c.set_up(m);
+    m.RunStartup();
+    std::vector<std::string> expected = CopyingAll();
+    for (const auto& name : c.deleted) expected.push_back("Deleting " + InUserFolder(name));
+    EXPECT_EQ(m.view.log(), expected);
+    for (const auto& name : c.deleted) EXPECT_FALSE(m.windows.Exists(InUserFolder(name))) << name;
+    EXPECT_EQ(Extras(m.windows).size(), 5 - c.deleted.size());
+  }
+}
+
+TEST(KeepListRunTest, AKeptEntryWhoseCounterpartCannotBeCheckedHasNoLineEither) {
+  Machine m;
+  GiveExtras(m);
+  Keep(m, kHkeyLocalMachine, "1", "*.url");
+  m.windows.FailCall(Op::FindFirst, InReference("Intranet.URL"), 5);
+  m.windows.FailCall(Op::FindFirst, InReference("Old.lnk"), 5);
+  m.RunStartup();
+  EXPECT_EQ(m.view.log(),
+            Concat(CopyingAll(), {"Problem while checking " + InReference("Old.lnk") + ", kept " +
+                                      InUserFolder("Old.lnk") + " Error: 5",
+                                  "Deleting " + InUserFolder("Team Site.lnk"),
+                                  "Deleting " + InUserFolder("ΩMEGA.LNK")}));
+  EXPECT_EQ(m.windows.UnusedFaults(), 0);
+}
+
+TEST(KeepListRunTest, ThePilotDoesNotListWhatTheListKeeps) {
+  Machine m;
+  GiveExtras(m);
+  Pilot(m);
+  Keep(m, kHkeyLocalMachine, "a", "*.url");
+  Keep(m, kHkeyCurrentUser, "b", "*.LNK");
+  m.RunStartup();
+  EXPECT_EQ(m.view.log(), CopyingAll());
+  EXPECT_EQ(Extras(m.windows).size(), 5u);
+}
+
+TEST(KeepListRunTest, AListThatCannotBeReadWholeMeansNoPrune) {
+  const std::string user_key = std::string("HKEY_CURRENT_USER\\") + reg::kKeepKey;
+  const struct {
+    const char* name;
+    std::function<void(Machine&)> set_up;
+    DWord code;
+  } cases[] = {
+      {"a key that cannot be opened",
+       [&](Machine& m) { m.windows.FailCall(Op::RegOpen, user_key, 5); }, 5},
+      {"a value that cannot be read",
+       [&](Machine& m) { m.windows.FailCall(Op::RegEnumerateValue, user_key, 1450); }, 1450},
+      {"a value of another type",
+       [](Machine& m) { m.windows.SetDword(kHkeyLocalMachine, reg::kKeepKey, "n", 1); }, 13},
+  };
+  for (const bool pilot : {false, true}) {
+    for (const auto& c : cases) {
+      SCOPED_TRACE(std::string(c.name) + (pilot ? ", pilot" : ""));
+      Machine m;
+      GiveExtras(m);
+      Keep(m, kHkeyCurrentUser, "a", "*.url");
+      if (pilot) Pilot(m);
+      c.set_up(m);
+      m.RunStartup();
+      EXPECT_EQ(m.view.log(),
+                Concat(CopyingAll(),
+                       {"Problem while reading PinwellKeep, User folder left unpruned. Error: " +
+                        std::to_string(c.code)}));
+      EXPECT_EQ(Extras(m.windows).size(), 5u);
+      EXPECT_EQ(m.windows.Events().at(0).type, EventType::kWarning);
+    }
+  }
+  // With Force Exact Synchro off there is no prune to stop.
+  Machine m;
+  GiveExtras(m);
+  m.SetUserSwitch("0");
+  m.windows.SetDword(kHkeyLocalMachine, reg::kKeepKey, "n", 1);
+  m.RunStartup();
+  EXPECT_EQ(m.view.log(), CopyingAll());
+}
+
+// --- The quarantine --------------------------------------------------------------
+
+// A user with LOCALAPPDATA and the retention set by the machine's policy.
+void WithQuarantine(Machine& m, DWord days = 30) {
+  m.windows.SetEnv("LOCALAPPDATA", kLocal);
+  QuarantineDays(m, kHkeyLocalMachine, days);
+}
+
+TEST(QuarantineRunTest, PrunedEntriesMoveWithTheirContentsAttributesAndTimes) {
+  for (const char* local : {kLocal, "D:\\Local"}) {
+    SCOPED_TRACE(local);
+    Machine m;
+    m.windows.AddDrive('D');
+    WithQuarantine(m);
+    m.windows.SetEnv("LOCALAPPDATA", local);
+    m.GiveUserFolder({"Old.lnk"});
+    const DWord marks = win::kAttrReadOnly | win::kAttrHidden | win::kAttrArchive;
+    m.windows.AddFile(InUserFolder("Łódź.lnk"), "marked", marks);
+    const std::uint64_t time = m.windows.WriteTime(InUserFolder("Łódź.lnk"));
+    Keep(m, kHkeyCurrentUser, "k", "*.url");
+    m.windows.AddFile(InUserFolder("Mine.url"), "kept");
+    m.RunStartup();
+
+    const std::string folder = std::string(local) + "\\Norvane\\Halvard\\Pruned\\2026-12-20 183012";
+    EXPECT_EQ(m.view.log(),
+              Concat(CopyingAll(), {Moving("Old.lnk", folder), Moving("Łódź.lnk", folder)}));
+    EXPECT_EQ(Extras(m.windows), std::vector<std::string>{"Mine.url"});
+    EXPECT_EQ(m.windows.List(folder), (std::vector<std::string>{"Old.lnk", "Łódź.lnk"}));
+    EXPECT_EQ(m.windows.Content(folder + "\\Old.lnk"), "user's own Old.lnk");
+    EXPECT_EQ(m.windows.Content(folder + "\\Łódź.lnk"), "marked");
+    EXPECT_EQ(m.windows.AttributesOf(folder + "\\Łódź.lnk"), marks);
+    EXPECT_EQ(m.windows.WriteTime(folder + "\\Łódź.lnk"), time);
+    // The event lists the moves among the deleted entries, and names the folder.
+    ASSERT_EQ(m.windows.Events().size(), 1u);
+    const auto& event = m.windows.Events()[0];
+    EXPECT_EQ(event.type, EventType::kInformation);
+    ASSERT_EQ(event.strings.size(), 9u);
+    EXPECT_EQ(event.strings[4], "2");
+    EXPECT_EQ(event.strings[5], Moving("Old.lnk", folder) + "\r\n" + Moving("Łódź.lnk", folder));
+    EXPECT_EQ(event.strings[8], folder);
+  }
+}
+
+TEST(QuarantineRunTest, AnEntryThatCannotMoveStaysAsItWas) {
+  const DWord marks = win::kAttrReadOnly | win::kAttrHidden | win::kAttrArchive;
+  for (const DWord code : {5u, 32u, 19u, 112u, 1450u}) {
+    SCOPED_TRACE(code);
+    Machine m;
+    WithQuarantine(m);
+    m.GiveUserFolder({"Zed.lnk"});
+    m.windows.AddFile(InUserFolder("Old.lnk"), "old", marks);
+    m.windows.FailCall(Op::MoveEntry, InUserFolder("Old.lnk"), code, model::Repeat::EveryCall);
+    m.RunStartup();
+    EXPECT_EQ(m.view.log(), Concat(CopyingAll(), {Moving("Old.lnk"),
+                                                  "Cannot delete " + InUserFolder("Old.lnk") +
+                                                      ". Error: " + std::to_string(code),
+                                                  Moving("Zed.lnk")}));
+    EXPECT_EQ(m.windows.Content(InUserFolder("Old.lnk")), "old");
+    EXPECT_EQ(m.windows.AttributesOf(InUserFolder("Old.lnk")), marks);
+    EXPECT_EQ(m.windows.List(kRunFolder), std::vector<std::string>{"Zed.lnk"});
+    // The failed move is a problem line, not a deleted entry.
+    const auto& event = m.windows.Events().at(0);
+    EXPECT_EQ(event.type, EventType::kWarning);
+    ASSERT_EQ(event.strings.size(), 11u);
+    EXPECT_EQ(event.strings[7], Moving("Zed.lnk"));
+    EXPECT_EQ(event.strings[10], kRunFolder);
+  }
+  // A file another process holds: the move's own refusal.
+  Machine m;
+  WithQuarantine(m);
+  m.GiveUserFolder({"Held.lnk"});
+  m.windows.HoldOpen(InUserFolder("Held.lnk"), true, true);
+  m.RunStartup();
+  EXPECT_EQ(m.view.log().back(), "Cannot delete " + InUserFolder("Held.lnk") + ". Error: 32");
+  EXPECT_EQ(m.windows.Content(InUserFolder("Held.lnk")), "user's own Held.lnk");
+}
+
+TEST(QuarantineRunTest, AQuarantineFolderThatCannotBeMadeMeansNoPrune) {
+  const struct {
+    const char* name;
+    std::function<void(Machine&)> set_up;
+    std::string folder;
+    DWord code;
+  } cases[] = {
+      {"no LOCALAPPDATA", [](Machine& m) { m.windows.UnsetEnv("LOCALAPPDATA"); },
+       "%LOCALAPPDATA%\\Norvane\\Halvard\\Pruned", 203},
+      {"a relative LOCALAPPDATA", [](Machine& m) { m.windows.SetEnv("LOCALAPPDATA", "Local"); },
+       "Local\\Norvane\\Halvard\\Pruned", 161},
+      {"creation refused",
+       [](Machine& m) { m.windows.FailCall(Op::MakeDirectory, kPruned + "\\*", 5); }, kPruned, 5},
+      {"a file in the way",
+       [](Machine& m) { m.windows.AddFile(std::string(kLocal) + "\\Norvane", "x"); }, kPruned, 3},
+      {"the drive missing", [](Machine& m) { m.windows.SetEnv("LOCALAPPDATA", "Q:\\Local"); },
+       "Q:\\Local\\Norvane\\Halvard\\Pruned", 3},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Machine m;
+    WithQuarantine(m);
+    m.GiveUserFolder({"Old.lnk", "Zed.lnk"});
+    c.set_up(m);
+    m.RunStartup();
+    EXPECT_EQ(
+        m.view.log(),
+        Concat(CopyingAll(), {"Problem while making quarantine folder " + c.folder +
+                              ", User folder left unpruned. Error: " + std::to_string(c.code)}));
+    EXPECT_EQ(Extras(m.windows), (std::vector<std::string>{"Old.lnk", "Zed.lnk"}));
+    EXPECT_EQ(m.windows.Calls(Op::MoveEntry), 0);
+    EXPECT_EQ(m.windows.Calls(Op::RemoveFile), 0);
+  }
+}
+
+TEST(QuarantineRunTest, TwoRunsInOneSecondGetTwoFolders) {
+  Machine m;
+  WithQuarantine(m);
+  m.GiveUserFolder({"First.lnk"});
+  m.RunStartup();
+  m.windows.AddFile(InUserFolder("Second.lnk"), "second");
+  RecordingView second_view;
+  StartupRun second(m.windows, second_view);
+  second.Run();
+  EXPECT_EQ(second_view.log().back(), Moving("Second.lnk", kRunFolder + " (2)"));
+  EXPECT_EQ(m.windows.List(kPruned),
+            (std::vector<std::string>{"2026-12-20 183012", "2026-12-20 183012 (2)"}));
+  EXPECT_EQ(m.windows.List(kRunFolder), std::vector<std::string>{"First.lnk"});
+}
+
+TEST(QuarantineRunTest, NothingToPruneMakesNoFolder) {
+  Machine m;
+  WithQuarantine(m);
+  m.GiveUserFolder();
+  m.RunStartup();
+  EXPECT_EQ(m.view.log(), CopyingAll());
+  EXPECT_FALSE(m.windows.Exists(kPruned));
+}
+
+TEST(QuarantineRunTest, RetentionRemovesTheUsersOldFoldersAtEachRunWithThePolicyOn) {
+  const std::vector<std::string> kept = {"2026-11-20 183012", "Backup", "2019-01-01 000000 old"};
+  const struct {
+    const char* name;
+    std::function<void(Machine&)> set_up;
+    bool removed;
+  } cases[] = {
+      {"machine's 30 days", [](Machine& m) { WithQuarantine(m, 30); }, true},
+      {"user's 30 days",
+       [](Machine& m) {
+         m.windows.SetEnv("LOCALAPPDATA", kLocal);
+         QuarantineDays(m, kHkeyCurrentUser, 30);
+       },
+       true},
+      {"Force Exact Synchro off",
+       [](Machine& m) {
+         WithQuarantine(m, 30);
+         m.SetUserSwitch("0");
+       },
+       true},
+      {"the policy off", [](Machine& m) { WithQuarantine(m, 0); }, false},
+      {"the pilot",
+       [](Machine& m) {
+         WithQuarantine(m, 30);
+         Pilot(m);
+       },
+       false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Machine m;
+    m.windows.SetEnv("LOCALAPPDATA", kLocal);
+    m.GiveUserFolder();
+    m.windows.AddFile(kPruned + "\\2026-11-20 183011\\Old.lnk", "old");
+    for (const auto& name : kept) m.windows.AddFile(kPruned + "\\" + name + "\\x.lnk", "x");
+    c.set_up(m);
+    m.RunStartup();
+    EXPECT_EQ(m.windows.Exists(kPruned + "\\2026-11-20 183011"), !c.removed);
+    for (const auto& name : kept) EXPECT_TRUE(m.windows.Exists(kPruned + "\\" + name)) << name;
+  }
+  // A failure there is one line, and the run goes on.
+  Machine m;
+  WithQuarantine(m);
+  m.GiveUserFolder({"Old.lnk"});
+  m.windows.AddFile(kPruned + "\\2026-01-01 000000\\Held.lnk", "held");
+  m.windows.HoldOpen(kPruned + "\\2026-01-01 000000\\Held.lnk", true, true);
+  m.RunStartup();
+  EXPECT_EQ(m.view.log(), Concat(CopyingAll(), {Moving("Old.lnk"),
+                                                "Problem while removing quarantine folder " +
+                                                    kPruned + "\\2026-01-01 000000. Error: 32"}));
+  EXPECT_TRUE(m.view.timer_enabled());
+}
+
+TEST(QuarantineRunTest, ThePilotMovesNothing) {
+  Machine m;
+  WithQuarantine(m);
+  Pilot(m);
+  m.GiveUserFolder({"Old.lnk"});
+  m.RunStartup();
+  EXPECT_EQ(m.view.log(), Concat(CopyingAll(), {"Would delete " + InUserFolder("Old.lnk")}));
+  EXPECT_EQ(Extras(m.windows), std::vector<std::string>{"Old.lnk"});
+  EXPECT_FALSE(m.windows.Exists(kPruned));
+  EXPECT_EQ(m.windows.Calls(Op::MoveEntry), 0);
+  EXPECT_EQ(m.windows.Events().at(0).strings.back(), "");
+}
+
+TEST(QuarantineRunTest, ARetentionThatCannotBeReadMeansNoPrune) {
+  for (const bool pilot : {false, true}) {
+    SCOPED_TRACE(pilot ? "pilot" : "no pilot");
+    Machine m;
+    m.windows.SetEnv("LOCALAPPDATA", kLocal);
+    m.windows.SetString(kHkeyCurrentUser, reg::kPolicyKey, reg::kQuarantineDaysValue, "30");
+    if (pilot) Pilot(m);
+    m.GiveUserFolder({"Old.lnk"});
+    m.RunStartup();
+    EXPECT_EQ(m.view.log(),
+              Concat(CopyingAll(),
+                     {"Problem while reading PinwellQuarantineDays, User folder left unpruned. "
+                      "Error: 13"}));
+    EXPECT_EQ(Extras(m.windows), std::vector<std::string>{"Old.lnk"});
+  }
+}
+
+}  // namespace
+}  // namespace pinwell::testing
