@@ -100,6 +100,12 @@ lock="$prefix.lock"
 (
   flock 9
   if [ ! -f "$prefix/system.reg" ]; then
+    # Wine finds a prefix's wineserver by the prefix folder's device and
+    # inode: one left running for a folder since removed (a run cut short)
+    # would serve this new prefix, should its folder get the same inode, with
+    # the old prefix's registry. Stop any such server first.
+    "${run_as[@]}" wineserver -k >/dev/null 2>&1 || true
+    "${run_as[@]}" wineserver -w >/dev/null 2>&1 || true
     "${run_as[@]}" wineboot -i >/dev/null 2>&1
     "${run_as[@]}" wineserver -w
   fi
