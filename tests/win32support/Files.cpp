@@ -40,7 +40,13 @@ void MakeFolders(const std::string& path) {
   if (cut != std::string::npos && cut > 2) {
     MakeFolders(path.substr(0, cut));
   }
-  MakeFolder(path);
+  // Test programs run at the same time share some levels (a prefix's
+  // dosdevices\unc and its servers): one made by another meanwhile will do.
+  if (::CreateDirectoryW(W(path).c_str(), nullptr)) return;
+  const DWORD error = ::GetLastError();
+  if (error == ERROR_ALREADY_EXISTS && IsFolder(path)) return;
+  ::SetLastError(error);
+  Fail("CreateDirectoryW", path);
 }
 
 void RemoveTree(const std::string& path) {
