@@ -11,18 +11,15 @@ std::string ReadStringOrEmpty(RegistryAccessor& registry, const char* name) {
   return registry.ValueExists(name) ? registry.ReadString(name) : std::string();
 }
 
-// Opens the policy key under root for reading, creating nothing. The 64-bit
-// Group Policy client writes the machine's policy to the 64-bit view, which
-// 32-bit Windows ignores.
-RegResult OpenPolicyKey(RegistryAccessor& registry, RegKey root) {
-  registry.SetRoot(root);
-  return registry.OpenKeyForReading(reg::kPolicyKey,
-                                    root == kHkeyLocalMachine ? win::kKeyWow6464Key : 0);
-}
-
 constexpr auto kMissing = static_cast<RegResult>(win::kErrorFileNotFound);
 
 }  // namespace
+
+RegResult OpenPolicyKey(RegistryAccessor& registry, RegKey root, const char* key) {
+  registry.SetRoot(root);
+  registry.CloseKey();
+  return registry.OpenKeyForReading(key, root == kHkeyLocalMachine ? win::kKeyWow6464Key : 0);
+}
 
 void ReadEnvironmentValue(Platform& platform, std::string* target, const std::string& name) {
   const auto value = ReadWholeValue(
@@ -84,7 +81,7 @@ StoredSwitch LookUpSwitch(RegistryAccessor& registry, const std::string& name) {
 }
 
 PolicyReference LookUpPolicyReference(RegistryAccessor& registry, Platform& platform) {
-  for (const RegKey root : {kHkeyLocalMachine, kHkeyCurrentUser}) {
+  for (const RegKey root : kPolicyRoots) {
     RegResult result = OpenPolicyKey(registry, root);
     if (result == 0) result = registry.QueryValue(reg::kReferenceValue);
     std::string value;

@@ -83,6 +83,16 @@ inline constexpr char kKeepKeyName[] = "PinwellKeep";
 inline constexpr char kQuarantineDaysValue[] = "PinwellQuarantineDays";
 }  // namespace reg
 
+// The two Policies roots, in the order their values decide: the machine's,
+// then the user's.
+inline constexpr RegKey kPolicyRoots[] = {kHkeyLocalMachine, kHkeyCurrentUser};
+
+// Opens the policy key under root, or key below it, for reading, creating
+// nothing; any key held before is closed first. The 64-bit Group Policy
+// client writes the machine's policy to the 64-bit view, which 32-bit Windows
+// ignores.
+RegResult OpenPolicyKey(RegistryAccessor& registry, RegKey root, const char* key = reg::kPolicyKey);
+
 // The stored Force Exact Synchro switch (PinwellForce); the pilot, which makes
 // the prune pass only say what it would delete, is read the same way under
 // reg::kPilotValue.

@@ -26,16 +26,6 @@ std::u32string Characters(const std::u16string& units) {
   return characters;
 }
 
-// The two Policies keys, machine first, and the view each is read in: the
-// 64-bit Group Policy client writes the machine's to the 64-bit view, which
-// 32-bit Windows ignores.
-struct PolicyPlace {
-  RegKey root;
-  DWord view;
-};
-constexpr PolicyPlace kPolicyPlaces[] = {{kHkeyLocalMachine, win::kKeyWow6464Key},
-                                         {kHkeyCurrentUser, 0}};
-
 // The match of folded characters: greedy, going back to the latest "*" on a
 // mismatch.
 bool MatchesFolded(const std::u32string& p, const std::u32string& n) {
@@ -89,10 +79,8 @@ bool KeepList::Keeps(std::string_view name) const {
 
 KeepList LookUpKeepList(RegistryAccessor& registry) {
   KeepList list;
-  for (const PolicyPlace& place : kPolicyPlaces) {
-    registry.SetRoot(place.root);
-    registry.CloseKey();
-    RegResult result = registry.OpenKeyForReading(reg::kKeepKey, place.view);
+  for (const RegKey root : kPolicyRoots) {
+    RegResult result = OpenPolicyKey(registry, root, reg::kKeepKey);
     if (result == kMissing) continue;
     for (DWord index = 0; result == 0; ++index) {
       std::string name;
@@ -125,11 +113,9 @@ KeepList LookUpKeepList(RegistryAccessor& registry) {
 }
 
 QuarantineSetting LookUpQuarantineDays(RegistryAccessor& registry) {
-  for (const PolicyPlace& place : kPolicyPlaces) {
-    registry.SetRoot(place.root);
-    registry.CloseKey();
+  for (const RegKey root : kPolicyRoots) {
     DWord days = 0;
-    RegResult result = registry.OpenKeyForReading(reg::kPolicyKey, place.view);
+    RegResult result = OpenPolicyKey(registry, root);
     if (result == 0) result = registry.ReadDword(reg::kQuarantineDaysValue, &days);
     registry.CloseKey();
     if (result == kMissing) continue;

@@ -1,6 +1,7 @@
 // The run's inputs: the environment, the profile path, the Force Exact Synchro
 // switch and the application-data folder, and what the look-ups leave in the
 // registry.
+#include <algorithm>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -549,6 +550,58 @@ TEST_F(LookupsTest, StandardUserCreatesNoMachineKey) {
   EXPECT_TRUE(state().ForceExactSynchro);
   EXPECT_EQ(state().AppDataDir, "\\Application Data");
   EXPECT_EQ(windows.OpenKeys(), 0);
+}
+
+// Every Policies key a run reads (the switches' and the reference's, the
+// keep list's, the retention's) is opened for reading only, never created:
+// the machine's in the 64-bit view, where the 64-bit Group Policy client
+// writes it, the user's without a view.
+TEST(PolicyKeyViewTest, MachinesInTheSixtyFourBitViewUsersWithoutAndNoneCreated) {
+  struct Opened {
+    Op op;
+    RegKey root;
+    std::string key;
+    DWord access;
+  };
+  class OpenRecordingModel : public WindowsModel {
+   public:
+    RegResult RegCreate(RegKey root, const std::string& sub_key, DWord access, RegKey* key,
+                        DWord* disposition) override {
+      opened.push_back({Op::RegCreate, root, sub_key, access});
+      return WindowsModel::RegCreate(root, sub_key, access, key, disposition);
+    }
+    RegResult RegOpen(RegKey root, const std::string& sub_key, DWord access, RegKey* key) override {
+      opened.push_back({Op::RegOpen, root, sub_key, access});
+      return WindowsModel::RegOpen(root, sub_key, access, key);
+    }
+    std::vector<Opened> opened;
+  } windows;
+  FurnishTypicalMachine(windows);
+  // Both keys and both keep lists exist but decide nothing, so that every
+  // look-up reaches both roots.
+  for (const RegKey root : {kHkeyLocalMachine, kHkeyCurrentUser}) {
+    windows.SetString(root, reg::kPolicyKey, "Unrelated", "x");
+    windows.SetString(root, reg::kKeepKey, "1", "Nothing*.none");
+  }
+  RecordingView view;
+  StartupRun(windows, view).Run();
+
+  const std::string policies = "Software\\Policies\\";
+  std::vector<std::string> seen;
+  for (const Opened& open : windows.opened) {
+    if (open.key.compare(0, policies.size(), policies) != 0) continue;
+    const bool machine = open.root == kHkeyLocalMachine;
+    SCOPED_TRACE((machine ? "HKLM\\" : "HKCU\\") + open.key);
+    seen.push_back((machine ? "HKLM\\" : "HKCU\\") + open.key);
+    EXPECT_EQ(open.op, Op::RegOpen);
+    EXPECT_EQ(open.access & ~win::kKeyWow6464Key, win::kKeyRead);
+    EXPECT_EQ((open.access & win::kKeyWow6464Key) != 0, machine);
+  }
+  for (const std::string& key :
+       {std::string("HKLM\\") + reg::kPolicyKey, std::string("HKCU\\") + reg::kPolicyKey,
+        std::string("HKLM\\") + reg::kKeepKey, std::string("HKCU\\") + reg::kKeepKey}) {
+    EXPECT_NE(std::find(seen.begin(), seen.end(), key), seen.end()) << key << " never read";
+  }
 }
 
 }  // namespace
