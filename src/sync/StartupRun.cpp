@@ -109,6 +109,13 @@ void StartupRun::Steps(const EntryCopier& copy) {
     view_.AppendLog("Problem with User folder " + UserFolder() + ", not a full path, nothing done");
     return;
   }
+  // Without a full windir the reference would be such a folder too, one that
+  // any user may make there: nothing is copied from it or pruned against it.
+  if (NeedsCurrentDrive(ReferenceFolder())) {
+    view_.AppendLog("Problem with Reference folder " + ReferenceFolder() +
+                    ", not a full path, nothing done");
+    return;
+  }
   Folder user{UserFolder(), {}, {}};
   Folder reference{ReferenceFolder(), {}, {}};
   if (!Resolve(&user) || !Resolve(&reference) || !FoldersApart(user, reference) ||

@@ -406,9 +406,8 @@ struct Promises {
 // The sweep over one machine, laid out by set_up on a fresh Machine. A
 // machine under the pilot never loses an entry, whatever fails.
 enum class Deletions { kJustified, kNone };
-// An op left out of a sweep is named with the reason.
 void Sweep(const std::function<void(Machine&)>& set_up, Deletions allowed = Deletions::kJustified,
-           const Promises& promises = {}, std::optional<Op> left_out = std::nullopt) {
+           const Promises& promises = {}) {
   Machine baseline;
   set_up(baseline);
   const std::vector<std::string> reference_before = Snapshot(baseline.windows, kReferenceFolder);
@@ -425,7 +424,6 @@ void Sweep(const std::function<void(Machine&)>& set_up, Deletions allowed = Dele
 
   for (int op_index = 0; op_index < kOpCount; ++op_index) {
     const Op op = static_cast<Op>(op_index);
-    if (op == left_out) continue;
     for (int nth = 1; nth <= baseline.windows.Calls(op); ++nth) {
       for (const DWord code : kCodes) {
         ++cases;
@@ -685,16 +683,13 @@ TEST(FaultSweepTest, UserFolderALinkToTheReference) {
   });
 }
 
-// Without its windir the run's reference folder is another one, missing, and
-// the user folder is made where Q: leads, as for any missing reference: the
-// environment's failures are left out here.
+// A failed read of windir included: the reference formed without it is no
+// full path, so the user folder is not made where Q: leads either.
 TEST(FaultSweepTest, UserFolderNotMadeYetOnADriveLetterForTheReference) {
-  Sweep(
-      [](Machine& m) {
-        ReferenceUnderAnotherName(m, "Q:");
-        m.windows.AddDriveAlias('Q', kReferenceFolder);
-      },
-      Deletions::kJustified, {}, Op::EnvironmentValue);
+  Sweep([](Machine& m) {
+    ReferenceUnderAnotherName(m, "Q:");
+    m.windows.AddDriveAlias('Q', kReferenceFolder);
+  });
 }
 
 }  // namespace

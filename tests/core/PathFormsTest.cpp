@@ -2,6 +2,7 @@
 // is no full path of its own, the command line read before the current folder
 // moves, folders too long to be a current folder, names that the plain form
 // would trim, and event strings longer than an event takes.
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -66,6 +67,50 @@ TEST(PathFormsTest, UserFolderThatIsNotAFullPathOfItsOwnIsRefused) {
     }
     EXPECT_FALSE(m.windows.Exists("C:\\Application Data"));
     EXPECT_FALSE(m.windows.Exists("C:\\Profiles"));
+    EXPECT_FALSE(m.view.timer_enabled());
+    ASSERT_EQ(m.windows.Events().size(), 1u);
+    EXPECT_EQ(m.windows.Events()[0].type, EventType::kWarning);
+    EXPECT_EQ(m.windows.Events()[0].strings.at(5), line);
+  }
+}
+
+// The same for a reference formed from a windir that is missing or not a full
+// path: a Quick Launch folder that another user planted on the drive's root
+// is neither copied from nor pruned against.
+TEST(PathFormsTest, ReferenceFolderThatIsNotAFullPathOfItsOwnIsRefused) {
+  const struct {
+    const char* name;
+    std::optional<std::string> windir;
+  } cases[] = {
+      {"no windir", std::nullopt},
+      {"an empty windir", ""},
+      {"rooted on the current drive", "\\WINDOWS"},
+      {"drive-relative", "C:WINDOWS"},
+  };
+  const std::string planted = std::string("C:\\Application Data") + kQuickLaunch;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Machine m;
+    if (c.windir) {
+      m.windows.SetEnv("windir", *c.windir);
+    } else {
+      m.windows.UnsetEnv("windir");
+    }
+    m.windows.AddFile(planted + "\\Planted.lnk", "another user's");
+    m.GiveUserFolder({"Old.lnk"});
+    const std::vector<std::string> user_before = Tree(m.windows, kUserFolder);
+    const std::string r = c.windir.value_or("") + "\\Application Data" + kQuickLaunch;
+
+    m.RunStartup();
+
+    const std::string line =
+        "Problem with Reference folder " + r + ", not a full path, nothing done";
+    EXPECT_EQ(m.view.log(), (std::vector<std::string>{"", line}));
+    for (const Op op : {Op::FindFirst, Op::SetAttributes, Op::MakeDirectory, Op::ChangeDirectory,
+                        Op::RemoveFile, Op::CopyOver, Op::MoveEntry}) {
+      EXPECT_EQ(m.windows.Calls(op), 0) << "file operation " << static_cast<int>(op);
+    }
+    EXPECT_EQ(Tree(m.windows, kUserFolder), user_before);
     EXPECT_FALSE(m.view.timer_enabled());
     ASSERT_EQ(m.windows.Events().size(), 1u);
     EXPECT_EQ(m.windows.Events()[0].type, EventType::kWarning);
