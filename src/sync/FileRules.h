@@ -29,6 +29,12 @@ class Search {
   SearchHandle handle_;
 };
 
+// The pattern that lists every entry of a folder, appended to its path.
+inline constexpr char kAllEntries[] = "\\*.*";
+
+// True for the "." and ".." that a listing gives besides the entries.
+inline bool IsDotEntry(const std::string& name) { return name == "." || name == ".."; }
+
 // What a look-up of one exact path found.
 enum class EntryKind { kFile, kFolder, kMissing, kUnreadable };
 

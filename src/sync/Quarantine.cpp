@@ -12,8 +12,6 @@ constexpr int kMaxNumber = 99;
 
 constexpr std::size_t kNameLength = 17;  // "2026-12-20 183012"
 
-bool IsDotEntry(const std::string& name) { return name == "." || name == ".."; }
-
 bool IsLeapYear(int year) { return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0; }
 
 int DaysInMonth(int year, int month) {
@@ -104,7 +102,7 @@ bool MakeQuarantineFolder(Platform& platform, const std::string& root,
 DWord RemoveTree(Platform& platform, const std::string& path) {
   {
     FindEntry entry;
-    Search search(platform, path + "\\*.*", &entry);
+    Search search(platform, path + kAllEntries, &entry);
     DWord error = win::kErrorNoMoreFiles;
     if (!search.started()) {
       error = platform.LastError();
@@ -135,7 +133,7 @@ void RemoveExpiredQuarantines(Platform& platform, View& view, const std::string&
                               const std::string& formed, const Platform::DateTime& now,
                               DWord days) {
   FindEntry entry;
-  Search search(platform, path + "\\*.*", &entry);
+  Search search(platform, path + kAllEntries, &entry);
   DWord error = win::kErrorNoMoreFiles;
   if (!search.started()) {
     error = platform.LastError();

@@ -11,12 +11,9 @@ namespace {
 constexpr char kUserFolderTail[] = "\\Microsoft\\Internet Explorer\\Quick Launch";
 constexpr char kReferenceFolderTail[] =
     "\\Application Data\\Microsoft\\Internet Explorer\\Quick Launch";
-constexpr char kAllEntries[] = "\\*.*";
 // How the user folder lies to the reference folder when no file work may be done.
 constexpr char kInsideReference[] = ", same as or inside Reference folder ";
 constexpr char kHoldsReference[] = ", it holds Reference folder ";
-
-bool IsDotEntry(const std::string& name) { return name == "." || name == ".."; }
 
 // The line for an entry whose name has no UTF-8 form, shown_path naming what
 // can be shown of it. Such an entry is never acted on: a path made of that
