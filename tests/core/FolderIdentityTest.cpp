@@ -43,10 +43,7 @@ void Prepare(Machine& m, const std::string& app_data) {
 // The run did nothing to any file: no listing, test, change or copy.
 void ExpectNoFileWork(const Machine& m, const std::vector<std::string>& reference_before) {
   EXPECT_EQ(ReferenceState(m.windows), reference_before);
-  for (const Op op : {Op::FindFirst, Op::SetAttributes, Op::MakeDirectory, Op::ChangeDirectory,
-                      Op::RemoveFile, Op::CopyOver}) {
-    EXPECT_EQ(m.windows.Calls(op), 0) << "file operation " << static_cast<int>(op);
-  }
+  ExpectNoFileChanges(m.windows, {Op::FindFirst});
   EXPECT_EQ(m.windows.CurrentDirectory(), "C:\\");
   EXPECT_FALSE(m.view.timer_enabled());
 }

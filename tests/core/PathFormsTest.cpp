@@ -61,10 +61,7 @@ TEST(PathFormsTest, UserFolderThatIsNotAFullPathOfItsOwnIsRefused) {
 
     const std::string line = "Problem with User folder " + u + ", not a full path, nothing done";
     EXPECT_EQ(m.view.log(), (std::vector<std::string>{"", line}));
-    for (const Op op : {Op::FindFirst, Op::GetAttributes, Op::SetAttributes, Op::MakeDirectory,
-                        Op::ChangeDirectory, Op::RemoveFile, Op::CopyOver, Op::FileIdentity}) {
-      EXPECT_EQ(m.windows.Calls(op), 0) << "file operation " << static_cast<int>(op);
-    }
+    ExpectNoFileChanges(m.windows, {Op::FindFirst, Op::GetAttributes, Op::FileIdentity});
     EXPECT_FALSE(m.windows.Exists("C:\\Application Data"));
     EXPECT_FALSE(m.windows.Exists("C:\\Profiles"));
     EXPECT_FALSE(m.view.timer_enabled());
@@ -106,10 +103,7 @@ TEST(PathFormsTest, ReferenceFolderThatIsNotAFullPathOfItsOwnIsRefused) {
     const std::string line =
         "Problem with Reference folder " + r + ", not a full path, nothing done";
     EXPECT_EQ(m.view.log(), (std::vector<std::string>{"", line}));
-    for (const Op op : {Op::FindFirst, Op::SetAttributes, Op::MakeDirectory, Op::ChangeDirectory,
-                        Op::RemoveFile, Op::CopyOver, Op::MoveEntry}) {
-      EXPECT_EQ(m.windows.Calls(op), 0) << "file operation " << static_cast<int>(op);
-    }
+    ExpectNoFileChanges(m.windows, {Op::FindFirst, Op::GetAttributes, Op::FileIdentity});
     EXPECT_EQ(Tree(m.windows, kUserFolder), user_before);
     EXPECT_FALSE(m.view.timer_enabled());
     ASSERT_EQ(m.windows.Events().size(), 1u);

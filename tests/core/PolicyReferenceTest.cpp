@@ -177,10 +177,7 @@ TEST(PolicyReferenceTest, ValueThatCannotBeUsedStopsTheRunBeforeAnyFileWork) {
     m.RunStartup();  // raises nothing: no error box at logon
 
     EXPECT_EQ(m.view.log(), (std::vector<std::string>{"", Problem(c.code)}));
-    for (const Op op : {Op::FindFirst, Op::GetAttributes, Op::SetAttributes, Op::MakeDirectory,
-                        Op::ChangeDirectory, Op::RemoveFile, Op::CopyOver}) {
-      EXPECT_EQ(m.windows.Calls(op), 0) << "file operation " << static_cast<int>(op);
-    }
+    ExpectNoFileChanges(m.windows, {Op::FindFirst, Op::GetAttributes});
     EXPECT_EQ(m.windows.List(kUserFolder), std::vector<std::string>{"Old.lnk"});
     EXPECT_EQ(m.Event().type, EventType::kWarning);
     EXPECT_EQ(m.Event().strings.at(5), Problem(c.code));
@@ -347,9 +344,7 @@ TEST(PolicyReferenceTest, ReferenceThatCannotBeReachedTouchesNothingAndCloses) {
       m.RunStartup();
 
       EXPECT_EQ(m.view.log(), (std::vector<std::string>{"", "No folder " + c.folder}));
-      for (const Op op : {Op::SetAttributes, Op::MakeDirectory, Op::RemoveFile, Op::CopyOver}) {
-        EXPECT_EQ(m.windows.Calls(op), 0) << "file operation " << static_cast<int>(op);
-      }
+      ExpectNoFileChanges(m.windows);
       if (user_folder_there) {
         EXPECT_EQ(m.windows.List(kUserFolder), std::vector<std::string>{"Old.lnk"});
       } else {

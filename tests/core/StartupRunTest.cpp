@@ -677,10 +677,7 @@ TEST_F(StartupRunTest, NestedOrIdenticalFoldersGetNoFileWork) {
     EXPECT_EQ(m.view.log(), (std::vector<std::string>{"", "Problem with User folder " + u +
                                                               c.problem + r + ", nothing done"}));
     EXPECT_EQ(m.windows.AttributesOf(r + "\\Locked.lnk"), win::kAttrReadOnly);
-    for (const Op op : {Op::FindFirst, Op::GetAttributes, Op::SetAttributes, Op::MakeDirectory,
-                        Op::ChangeDirectory, Op::RemoveFile, Op::CopyOver}) {
-      EXPECT_EQ(m.windows.Calls(op), 0) << "file operation " << static_cast<int>(op);
-    }
+    ExpectNoFileChanges(m.windows, {Op::FindFirst, Op::GetAttributes});
     EXPECT_EQ(m.windows.CurrentDirectory(), c.current);
     EXPECT_FALSE(m.view.timer_enabled());
     EXPECT_EQ(m.view.times_enabled(), 0);

@@ -3,6 +3,7 @@
 // Shell Folders, and a reference Quick Launch folder holding three icons.
 #pragma once
 
+#include <initializer_list>
 #include <memory>
 #include <string>
 #include <vector>
@@ -75,6 +76,19 @@ inline std::vector<std::string> Tree(const WindowsModel& windows, const std::str
     }
   }
   return tree;
+}
+
+// The run changed nothing on disk: no attribute change, folder made or
+// removed, current folder change, deletion, copy or move; nor any call of
+// also, the reads that the case rules out too.
+inline void ExpectNoFileChanges(const WindowsModel& windows, std::initializer_list<Op> also = {}) {
+  std::vector<Op> ops = {Op::SetAttributes,   Op::MakeDirectory, Op::RemoveFolder,
+                         Op::ChangeDirectory, Op::RemoveFile,    Op::CopyOver,
+                         Op::MoveEntry};
+  ops.insert(ops.end(), also.begin(), also.end());
+  for (const Op op : ops) {
+    EXPECT_EQ(windows.Calls(op), 0) << "file operation " << static_cast<int>(op);
+  }
 }
 
 // Lays out the typical machine on a model (of a kind of its own, for a test
