@@ -118,7 +118,7 @@ Event RunRecord::RunEvent(const std::string& user_name, const std::string& refer
   if (pilot) Append(ListLines(listed_[Index(Listed::kWouldDelete)]), &event.strings);
   Append(ListLines(listed_[Index(Listed::kDeleted)]), &event.strings);
   event.strings.push_back(std::to_string(reference_entries_));
-  event.strings.push_back(quarantine_folder_);
+  event.strings.push_back(Limited(quarantine_folder_));
   return event;
 }
 

@@ -257,6 +257,25 @@ TEST(PathFormsTest, EventOfAnOverlongUserFolderIsTakenWithTheCutMarked) {
   }
 }
 
+// The same for the run's quarantine folder, below a LOCALAPPDATA that long.
+TEST(PathFormsTest, EventOfAnOverlongQuarantineFolderIsTakenWithTheCutMarked) {
+  Machine m;
+  const std::string local = FolderOfLength(31800);
+  m.windows.SetEnv("LOCALAPPDATA", local);
+  m.windows.SetDword(kHkeyLocalMachine, reg::kPolicyKey, reg::kQuarantineDaysValue, 30);
+  m.GiveUserFolder({"Old.lnk"});
+
+  m.RunStartup();
+
+  const std::string quarantine = local + "\\Norvane\\Halvard\\Pruned\\2026-12-20 183012";
+  ASSERT_EQ(m.windows.Content(quarantine + "\\Old.lnk"), "user's own Old.lnk");
+  ASSERT_EQ(m.windows.Events().size(), 1u);
+  const auto& strings = m.windows.Events()[0].strings;
+  EXPECT_TRUE(strings.back() ==
+              quarantine.substr(0, kMaxInsertionUnits - std::string(kCutMark).size()) + kCutMark);
+  for (const std::string& text : strings) EXPECT_LE(Utf16Units(text), kMaxInsertionUnits);
+}
+
 TEST(PathFormsTest, LimitedCutsAtAWholeCharacterAndMarksIt) {
   const std::string smiley = "\xF0\x9F\x98\x80";  // two units
   const std::size_t room = kMaxInsertionUnits - std::string(kCutMark).size();
