@@ -177,8 +177,10 @@ void StartupRun::Steps(const EntryCopier& copy) {
     }
     if (keep_.error == 0 && quarantine_days_.error == 0) PrunePass(reference, user);
   }
-  // The pilot removes nothing, old quarantine folders included.
-  if (quarantine_days_.days > 0 && quarantine_error_ == 0 && !state_.Pilot) {
+  // The pilot, standing in for a prune, removes nothing, old quarantine
+  // folders included; with the switch off it stands in for nothing.
+  if (quarantine_days_.days > 0 && quarantine_error_ == 0 &&
+      !(state_.Pilot && state_.ForceExactSynchro)) {
     RemoveExpiredQuarantines(platform_, view_, quarantine_root_.path, quarantine_root_.formed,
                              platform_.LocalTimeNow(), quarantine_days_.days);
   }

@@ -328,6 +328,14 @@ TEST(QuarantineRunTest, RetentionRemovesTheUsersOldFoldersAtEachRunWithThePolicy
          Pilot(m);
        },
        false},
+      // The pilot stands in for the prune only, which the switch turned off.
+      {"the pilot with Force Exact Synchro off",
+       [](Machine& m) {
+         WithQuarantine(m, 30);
+         Pilot(m);
+         m.SetUserSwitch("0");
+       },
+       true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
