@@ -433,12 +433,10 @@ void Sweep(const std::function<void(Machine&)>& set_up, Deletions allowed = Dele
         set_up(m);
         const std::vector<std::string> entries_before = UserEntries(m.windows);
         std::map<std::string, std::vector<std::string>> states_before;
-        for (const auto& name : entries_before) {
-          states_before[name] = EntryState(m.windows, InUserFolder(name));
-        }
         std::map<std::string, std::string> contents_before;
         for (const auto& name : entries_before) {
-          const std::string path = std::string(kUserFolder) + "\\" + name;
+          const std::string path = InUserFolder(name);
+          states_before[name] = EntryState(m.windows, path);
           if (!m.windows.IsFolder(path)) contents_before[name] = m.windows.Content(path);
         }
         m.windows.FailCall(op, nth, code);

@@ -22,17 +22,6 @@ std::string Refusal(const std::string& user, const char* problem, const std::str
   return "Problem with User folder " + user + problem + reference + ", nothing done";
 }
 
-// Each entry of the reference folder: name, content and attributes.
-std::vector<std::string> ReferenceState(const WindowsModel& windows) {
-  std::vector<std::string> state;
-  for (const auto& name : windows.List(kReferenceFolder)) {
-    const std::string path = InReference(name);
-    state.push_back(name + " | " + (windows.IsFolder(path) ? "<folder>" : windows.Content(path)) +
-                    " | " + std::to_string(windows.AttributesOf(path)));
-  }
-  return state;
-}
-
 // A machine whose reference folder holds one read-only icon besides the
 // usual three, and whose application-data value is app_data.
 void Prepare(Machine& m, const std::string& app_data) {
@@ -42,7 +31,7 @@ void Prepare(Machine& m, const std::string& app_data) {
 
 // The run did nothing to any file: no listing, test, change or copy.
 void ExpectNoFileWork(const Machine& m, const std::vector<std::string>& reference_before) {
-  EXPECT_EQ(ReferenceState(m.windows), reference_before);
+  EXPECT_EQ(Tree(m.windows, kReferenceFolder), reference_before);
   ExpectNoFileChanges(m.windows, {Op::FindFirst});
   EXPECT_EQ(m.windows.CurrentDirectory(), "C:\\");
   EXPECT_FALSE(m.view.timer_enabled());
@@ -87,7 +76,7 @@ TEST(FolderIdentityTest, AliasesOfTheReferenceFolderGetNoFileWork) {
     Prepare(m, c.app_data);
     m.windows.SetEnv("windir", c.windir);
     c.aliases(m.windows);
-    const std::vector<std::string> reference_before = ReferenceState(m.windows);
+    const std::vector<std::string> reference_before = Tree(m.windows, kReferenceFolder);
     const std::string r = c.windir + "\\Application Data" + kQuickLaunch;
 
     m.RunStartup();
@@ -111,7 +100,7 @@ TEST(FolderIdentityTest, ReferenceFolderWhoseIdentityCannotBeReadStopsTheRun) {
     Machine m;
     Prepare(m, kAppData);
     m.GiveUserFolder({"Old.lnk"});
-    const std::vector<std::string> reference_before = ReferenceState(m.windows);
+    const std::vector<std::string> reference_before = Tree(m.windows, kReferenceFolder);
     m.windows.FailCall(Op::FileIdentity, kReferenceFolder, code);
 
     m.RunStartup();
@@ -165,7 +154,7 @@ TEST(FolderIdentityTest, FinalPathCatchesALinkIntoASubfolder) {
     const std::string r = c.windir + "\\Application Data" + kQuickLaunch;
     const std::string u = c.app_data + kQuickLaunch;
     ASSERT_TRUE(m.windows.Exists(r)) << r;
-    const std::vector<std::string> reference_before = ReferenceState(m.windows);
+    const std::vector<std::string> reference_before = Tree(m.windows, kReferenceFolder);
 
     m.RunStartup();
 
@@ -268,7 +257,7 @@ TEST(FolderIdentityTest, UserIdentityThatCannotBeReadStopsTheRun) {
       Machine m;
       Prepare(m, c.app_data);
       c.aliases(m.windows);
-      const std::vector<std::string> reference_before = ReferenceState(m.windows);
+      const std::vector<std::string> reference_before = Tree(m.windows, kReferenceFolder);
       m.windows.FailCall(Op::FileIdentity, c.failing, code, model::Repeat::EveryCall);
 
       m.RunStartup();

@@ -15,19 +15,6 @@
 namespace pinwell::testing {
 namespace {
 
-// A registry value exactly as stored: its type and its bytes.
-struct Stored {
-  DWord type;
-  std::vector<std::uint8_t> data;
-};
-// A string stored with its terminating zero.
-Stored Sz(const std::string& text, DWord type = win::kRegSz) {
-  std::vector<std::uint8_t> data = Utf16LeBytes(text);
-  data.insert(data.end(), {0, 0});
-  return {type, data};
-}
-// A text stored as it is, without a terminator added.
-Stored Raw(const std::string& text, DWord type = win::kRegSz) { return {type, Utf16LeBytes(text)}; }
 Stored Dword(std::uint32_t value) {
   return {win::kRegDword,
           {std::uint8_t(value), std::uint8_t(value >> 8), std::uint8_t(value >> 16),

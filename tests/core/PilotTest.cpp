@@ -184,7 +184,7 @@ TEST(PilotTest, EventListsWhatWouldBeDeleted) {
                                                        "0", "", "0", "", "0", "3", ""}));
   }
   {
-    // With Force off the pilot stands in for nothing: the plain clean event.
+    // With Force off the pilot stands in for nothing: the plain run event.
     Machine m;
     GiveExtras(m);
     m.SetUserSwitch("0");

@@ -21,22 +21,11 @@ constexpr char kShareRoot[] = "\\\\refsrv\\ql";
 const std::string kSales = std::string(kShareRoot) + "\\sales";
 const std::string kStaff = std::string(kShareRoot) + "\\staff";
 
-std::vector<std::string> Sorted(std::vector<std::string> names) {
-  std::sort(names.begin(), names.end());
-  return names;
-}
-
 std::string Problem(DWord code) {
   return "Problem while reading PinwellReference, nothing done. Error: " + std::to_string(code);
 }
 
-// A value of PinwellReference as a policy stores it.
-struct Stored {
-  DWord type;
-  std::vector<std::uint8_t> data;
-};
-Stored Sz(const std::string& text) { return {win::kRegSz, Utf16LeBytes(text + '\0')}; }
-Stored ExpandSz(const std::string& text) { return {win::kRegExpandSz, Utf16LeBytes(text + '\0')}; }
+Stored ExpandSz(const std::string& text) { return Sz(text, win::kRegExpandSz); }
 
 // A typical machine whose network holds the reference server.
 struct NetworkMachine : Machine {

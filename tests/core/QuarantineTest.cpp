@@ -104,20 +104,20 @@ TEST(QuarantineFolderTest, AFolderThatCannotBeMadeGivesItsCode) {
     const char* name;
     std::function<void(WindowsModel&)> set_up;
     DWord error;
+    std::string root = kRootPath;
   } cases[] = {
       {"refused", [](WindowsModel& w) { w.FailCall(Op::MakeDirectory, InRoot("*"), 5); }, 5},
       {"a parent refused",
        [](WindowsModel& w) { w.FailCall(Op::MakeDirectory, kRoot, 5, model::Repeat::EveryCall); },
        3},
       {"a file in the way", [](WindowsModel& w) { w.AddFile(kRoot, "x"); }, 3},
-      {"the drive missing", [](WindowsModel&) {}, 3},
+      {"the drive missing", [](WindowsModel&) {}, 3,
+       ExtendedPath("Q:\\Local\\Norvane\\Halvard\\Pruned")},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     WindowsModel windows;
-    const std::string root = std::string(c.name) == std::string("the drive missing")
-                                 ? ExtendedPath("Q:\\Local\\Norvane\\Halvard\\Pruned")
-                                 : kRootPath;
+    const std::string& root = c.root;
     c.set_up(windows);
     std::string name = "untouched";
     DWord error = 0;

@@ -24,10 +24,6 @@ constexpr char kListingProblemOff[] = "Problem while listing Reference folder. E
 constexpr char kBareWinDir[] = "C:\\WINNT";
 const std::string kBareReference = std::string(kBareWinDir) + "\\Application Data" + kQuickLaunch;
 
-std::vector<std::string> Sorted(std::vector<std::string> names) {
-  std::sort(names.begin(), names.end());
-  return names;
-}
 std::string Deleting(const std::string& path) { return "Deleting " + path; }
 
 std::vector<std::string> CopyingAll() {
@@ -297,7 +293,7 @@ TEST(StartupRunFoldersTest, FoldersInTheUserFolderAreNoPruneCandidates) {
               win::kAttrDirectory | win::kAttrReadOnly | win::kAttrSystem);
     EXPECT_EQ(Tree(m.windows, InUserFolder("Tools")), tools_before);
     EXPECT_EQ(m.windows.Content(InUserFolder("Mail.lnk\\inner.lnk")), "inner");
-    // Nothing was tried on them: the traps set below were never sprung.
+    // Nothing was tried on them: the traps set above were never sprung.
     EXPECT_EQ(m.windows.UnusedFaults(), 7);
   }
 }

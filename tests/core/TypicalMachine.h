@@ -3,6 +3,8 @@
 // Shell Folders, and a reference Quick Launch folder holding three icons.
 #pragma once
 
+#include <algorithm>
+#include <cstdint>
 #include <initializer_list>
 #include <memory>
 #include <string>
@@ -11,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include "RecordingView.h"
+#include "support/StoredString.h"
 #include "support/WindowsModel.h"
 #include "sync/Lookups.h"
 #include "sync/StartupRun.h"
@@ -35,6 +38,27 @@ inline const std::string kProfileKey = std::string(reg::kProfileList) + "alice";
 // sorted order agree.
 inline const std::vector<std::string> kReferenceIcons = {"Browser.lnk", "Mail.lnk",
                                                          "Show Desktop.scf"};
+
+// A registry value exactly as stored: its type and its bytes.
+struct Stored {
+  DWord type;
+  std::vector<std::uint8_t> data;
+};
+// A string stored with its terminating zero.
+inline Stored Sz(const std::string& text, DWord type = win::kRegSz) {
+  std::vector<std::uint8_t> data = Utf16LeBytes(text);
+  data.insert(data.end(), {0, 0});
+  return {type, data};
+}
+// A text stored as it is, without a terminator added.
+inline Stored Raw(const std::string& text, DWord type = win::kRegSz) {
+  return {type, Utf16LeBytes(text)};
+}
+
+inline std::vector<std::string> Sorted(std::vector<std::string> names) {
+  std::sort(names.begin(), names.end());
+  return names;
+}
 
 inline std::string InReference(const std::string& name) {
   return std::string(kReferenceFolder) + "\\" + name;

@@ -216,12 +216,13 @@ class WindowsModel : public Platform {
   // CopyOver's); FindFirst its pattern, as written (so "...\*.*" takes that
   // listing and no look-up of one name in the folder); FindNext its search's
   // pattern and the path of the entry it would give; FindEnd its search's
-  // pattern, as written;
+  // pattern, as written; MoveEntry both of its paths;
   // RegCreate and RegOpen the key opened, as "HKEY_CURRENT_USER\Software\..."
-  // (RegFlush and RegClose likewise); RegQuery the key's path followed by the
-  // value's name; EnvironmentValue the variable's name. CommandLine and
-  // LastError touch none (throws std::invalid_argument, as does an aim that
-  // cannot be resolved).
+  // (RegFlush, RegClose and RegEnumerateValue likewise); RegQuery the key's
+  // path followed by the value's name; EnvironmentValue the variable's name;
+  // ExpandEnvironment the whole text given, as written. CommandLine,
+  // LocalTimeNow, WriteEvent and LastError touch none (throws
+  // std::invalid_argument, as does an aim that cannot be resolved).
   void FailCall(Op op, const std::string& path, DWord error, Repeat repeat = Repeat::Once);
   // The nth call of op from now that touches path (1 = the next one) fails,
   // for a situation met only at a later call on one path (the read that
