@@ -40,9 +40,7 @@ constexpr char kUser[] = "C:\\Users\\bench\\AppData\\Microsoft\\Internet Explore
 void LayOut(pinwell::model::WindowsModel& model, int entries) {
   model.SetEnv("USERNAME", "bench");
   model.SetEnv("windir", "C:\\WINDOWS");
-  model.SetString(kHkeyCurrentUser,
-                  "Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Shell Folders",
-                  "AppData", kAppData);
+  model.SetString(kHkeyCurrentUser, pinwell::reg::kShellFolders, pinwell::reg::kAppData, kAppData);
   for (int i = 0; i < entries; ++i) {
     const std::string name = "Shortcut " + std::to_string(i) + ".lnk";
     model.AddFile(std::string(kReference) + "\\" + name, "target " + std::to_string(i));

@@ -3,12 +3,15 @@
 // Platform through JunkingPlatform. The backends instantiate it.
 //
 // The suite is laid out by API family: ContractPathsTest.cpp (how every file
-// call resolves and refuses paths), ContractSearchTest.cpp (FindFirstFileA,
-// FindNextFileA, FindClose), ContractFilesTest.cpp (the other file calls),
-// ContractIdentityTest.cpp (a file's or folder's identity),
-// ContractRegistryTest.cpp, ContractProcessTest.cpp (environment, command
-// line). A case that Wine cannot show as Windows does is skipped there with
-// the reason; the model and real Windows still run it.
+// call resolves and refuses paths), ContractFullPathTest.cpp (full paths),
+// ContractSearchTest.cpp (FindFirstFileA, FindNextFileA, FindClose),
+// ContractFilesTest.cpp (the other file calls), ContractMoveTest.cpp (moves,
+// folder removals, value enumeration, the local time), ContractIdentityTest.cpp
+// (a file's or folder's identity and final path), ContractShareTest.cpp
+// (network paths), ContractUnicodeTest.cpp (names beyond any code page, long
+// paths), ContractRegistryTest.cpp, ContractProcessTest.cpp (environment,
+// command line, expansion), ContractEventTest.cpp (the event log). A case that Wine cannot show as
+// Windows does is skipped there with the reason; the model and real Windows still run it.
 #pragma once
 
 #include <gtest/gtest.h>

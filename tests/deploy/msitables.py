@@ -15,6 +15,11 @@ def msi_table(msi, table):
     return [line.split("\t") for line in text.splitlines()[3:]]
 
 
+def msi_properties(msi):
+    """The Property table of an MSI file: {property: value}."""
+    return dict(row[:2] for row in msi_table(msi, "Property"))
+
+
 def msi_tables(msi):
     """Every table of an MSI file but the system's own: {name: sorted rows}."""
     names = subprocess.run(["msiinfo", "tables", msi], check=True,

@@ -24,6 +24,12 @@ def adml(language):
     return os.path.join(POLICIES, language, "Pinwell32.adml")
 
 
+def strings(language):
+    """The string table of the template in a language: {id: text}."""
+    root = ElementTree.parse(adml(language)).getroot()
+    return {e.get("id"): e.text for e in root.findall("p:resources/p:stringTable/p:string", NS)}
+
+
 def program_constant(name):
     """A string constant of the program's registry look-ups, as src/sync
     defines it (namespace reg in Lookups.h), unescaped."""

@@ -23,7 +23,7 @@ import unittest
 from xml.etree import ElementTree
 
 import peimage
-from msitables import msi_table, package_code
+from msitables import msi_properties, msi_table, package_code
 from wineprefix import DEPLOY_WINDOWS as WINDOWS
 from wineprefix import WinePrefix, tree, windows_path_of
 
@@ -88,7 +88,7 @@ def validator_faults(msi):
     a component without a key path of its own (ICE18 and the key path rules),
     a GUID not in upper case, a component GUID used twice."""
     faults = []
-    props = dict(row[:2] for row in msi_table(msi, "Property"))
+    props = msi_properties(msi)
     release = version_fields(props["ProductVersion"])
     files = {row[0]: row for row in msi_table(msi, "File")}
     for row in msi_table(msi, "MsiFileHash"):
@@ -137,7 +137,7 @@ class PackageTables(unittest.TestCase):
         for msi, release, product_code in ((MSI, RELEASE, PRODUCT_CODE),
                                            (NEXT_MSI, NEXT_RELEASE, NEXT_PRODUCT_CODE)):
             with self.subTest(release=release):
-                props = dict(row[:2] for row in msi_table(msi, "Property"))
+                props = msi_properties(msi)
                 # A search for the product or the program finds it.
                 self.assertEqual(props.get("ProductName"), PACKAGE)
                 self.assertIn(PRODUCT, PACKAGE.split())

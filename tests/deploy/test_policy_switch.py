@@ -80,21 +80,19 @@ class SwitchUnderWine(unittest.TestCase):
         for root in ("HKLM", "HKCU"):
             lines.append('reg delete "%s\\%s" /f >nul 2>&1' % (root, KEEP_KEY))
             lines.append('reg delete "%s\\%s" /v %s /f >nul 2>&1' % (root, POLICY_KEY, QUARANTINE_DAYS))
+        # What the template writes for a policy: of its own, with its text, or
+        # with the values typed into its elements.
+        template_writes = {"policy": template.writes, "text": template.text_writes,
+                           "elements": template.element_writes}
         for step in steps:
-            if step[0] == "policy":
+            if step[0] in template_writes:
                 writes = [("%s\\%s" % (root, key), name, kind, data)
-                          for root, key, name, kind, data in template.writes(*step[1:])]
-            elif step[0] == "text":
-                writes = [("%s\\%s" % (root, key), name, kind, data)
-                          for root, key, name, kind, data in template.text_writes(*step[1:])]
+                          for root, key, name, kind, data in template_writes[step[0]](*step[1:])]
             elif step[0] == "env":
                 lines.append("set %s=%s" % step[1:])
                 continue
             elif step[0] == "value":
                 writes = [(step[1], step[3], "REG_SZ", step[2])]
-            elif step[0] == "elements":
-                writes = [("%s\\%s" % (root, key), name, kind, data)
-                          for root, key, name, kind, data in template.element_writes(*step[1:])]
             else:
                 lines.append('reg import "%s"' % windows_path_of(template.READY_FILES[step[1]]))
                 lines.append("if errorlevel 1 exit /b 102")
@@ -211,7 +209,6 @@ class SwitchUnderWine(unittest.TestCase):
                 self.assertEqual(list(found.values()), [b"the user's own"] if moved else [])
                 for folder in found:
                     self.assertRegex(folder, r"^\d{4}-\d\d-\d\d \d{6}$")
-
 
     def test_the_templates_reference_folder_is_read_where_reg_wrote_it(self):
         # A share that the prefix serves from its dosdevices\\unc, this test

@@ -51,10 +51,6 @@ class TemplateFiles(unittest.TestCase):
         return {e.get("id"): e for e in adml.findall("p:resources/p:%s/p:%s" % (name, item),
                                                      template.NS)}
 
-    def strings(self, language):
-        return {name: e.text for name, e in
-                self.table(self.admls[language], "stringTable", "string").items()}
-
     def test_every_reference_resolves_in_every_language(self):
         strings = references(self.admx, "string")
         presentations = references(self.admx, "presentation")
@@ -91,12 +87,12 @@ class TemplateFiles(unittest.TestCase):
                     self.assertEqual(policy.get("displayName"), "$(string.%s)" % string)
                     self.assertEqual(policy.get("explainText"), "$(string.%s_Explain)" % string)
             for language in template.LANGUAGES:
-                self.assertTrue(self.strings(language)[string].startswith(shown), language)
+                self.assertTrue(template.strings(language)[string].startswith(shown), language)
 
     def test_the_explanation_names_the_keys_the_value_and_its_strings(self):
         for language in template.LANGUAGES:
             for value, (string, _) in SETTINGS.items():
-                text = self.strings(language)[string + "_Explain"]
+                text = template.strings(language)[string + "_Explain"]
                 with self.subTest(language=language, setting=string):
                     for needed in (value, "REG_SZ", "HKEY_LOCAL_MACHINE\\" + POLICY_KEY,
                                    "HKEY_CURRENT_USER\\" + POLICY_KEY,
@@ -112,14 +108,14 @@ class TemplateFiles(unittest.TestCase):
                  "HKEY_CURRENT_USER\\" + MAKER_KEY, "HKEY_LOCAL_MACHINE\\" + MAKER_KEY]
         for language in template.LANGUAGES:
             for value, (string, _) in SETTINGS.items():
-                text = self.strings(language)[string + "_Explain"]
+                text = template.strings(language)[string + "_Explain"]
                 with self.subTest(language=language, setting=string):
                     places = [text.find(key) for key in order]
                     self.assertNotIn(-1, places)
                     self.assertEqual(places, sorted(places))
 
     def test_every_french_text_is_french_and_spaced_the_french_way(self):
-        english, french = self.strings("en-US"), self.strings("fr-FR")
+        english, french = template.strings("en-US"), template.strings("fr-FR")
         names = {string for string, _ in SETTINGS.values()} | {"Pinwell32"}
         texts = dict(french, description=self.admls["fr-FR"].find("p:description", template.NS).text)
         for name, text in texts.items():
@@ -135,7 +131,7 @@ class TemplateFiles(unittest.TestCase):
 
     def test_the_supported_windows_are_named(self):
         for language in template.LANGUAGES:
-            self.assertIn("Windows Vista", self.strings(language)["SUPPORTED_Pinwell32"], language)
+            self.assertIn("Windows Vista", template.strings(language)["SUPPORTED_Pinwell32"], language)
 
 
     def test_the_reference_folder_is_one_text_box_in_each_configuration(self):
@@ -159,7 +155,7 @@ class TemplateFiles(unittest.TestCase):
     def test_the_reference_explanation_names_its_keys_value_and_lines(self):
         order = ["HKEY_LOCAL_MACHINE\\" + POLICY_KEY, "HKEY_CURRENT_USER\\" + POLICY_KEY]
         for language in template.LANGUAGES:
-            text = self.strings(language)["ReferenceFolder_Explain"]
+            text = template.strings(language)["ReferenceFolder_Explain"]
             with self.subTest(language=language):
                 for needed in (REFERENCE, "REG_EXPAND_SZ", "%USERNAME%",
                                "Problem while reading PinwellReference, nothing done. Error:",
@@ -178,11 +174,6 @@ class PruneTemplate(unittest.TestCase):
     """The keep list and the quarantine's retention: one policy each in both
     configurations, writing what the program reads, explained in both
     languages."""
-
-    def strings(self, language):
-        root = ElementTree.parse(template.adml(language)).getroot()
-        return {e.get("id"): e.text for e in
-                root.findall("p:resources/p:stringTable/p:string", template.NS)}
 
     def test_both_configurations_show_the_same_setting(self):
         for stem in PRUNE_SETTINGS:
@@ -241,7 +232,7 @@ class PruneTemplate(unittest.TestCase):
                                     "Problem while making quarantine folder"],
         }
         for language in template.LANGUAGES:
-            strings = self.strings(language)
+            strings = template.strings(language)
             for stem, texts in needed.items():
                 text = strings[stem + "_Explain"]
                 with self.subTest(language=language, setting=stem):

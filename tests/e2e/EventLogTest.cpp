@@ -398,7 +398,7 @@ class PolicyReferenceTest : public EventLogTest {
   void SetUp() override {
     EventLogTest::SetUp();
     if (HasFatalFailure()) return;
-    share_ = win32test::MakePrefixShare("refsrv", "ql-" + std::to_string(::GetCurrentProcessId()));
+    share_ = win32test::MakePrefixShare("refsrv", OwnName("ql"));
     ASSERT_TRUE(share_.has_value()) << "no dosdevices\\unc in the test prefix (WINEPREFIX)";
     WriteFile(share_->local + "\\Browser.lnk", "shared browser");
     WriteFile(share_->local + "\\Zed.lnk", "shared zed");
@@ -477,7 +477,7 @@ TEST_F(PolicyReferenceTest, UserPolicyExpandsADepartmentVariable) {
 
 TEST_F(PolicyReferenceTest, ServerThatDoesNotAnswerTouchesNothingAndTheWindowCloses) {
   // A server that the prefix does not serve, and a share on ours that it lacks.
-  const std::string down = "\\\\pinwell-down-" + std::to_string(::GetCurrentProcessId()) + "\\ql";
+  const std::string down = "\\\\" + OwnName("pinwell-down") + "\\ql";
   for (const std::string& folder : {down, share_->unc + "-gone"}) {
     SCOPED_TRACE(folder);
     SetPolicy(HKEY_LOCAL_MACHINE, REG_SZ, folder);

@@ -5,7 +5,6 @@
 // %LOCALAPPDATA% (AppData\Local in the test prefix).
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
@@ -36,7 +35,7 @@ std::string LocalAppData() {
 class PruneRulesTest : public testing::Test {
  protected:
   PruneRulesTest()
-      : base_("C:\\pr"),
+      : base_("C:\\e2e\\" + OwnName("pr")),
         windir_(base_ + "\\W"),
         app_data_(base_ + "\\A"),
         reference_(windir_ + "\\Application Data" + kQuickLaunch),
