@@ -47,9 +47,27 @@ void StartupRun::Run(const EntryCopier& copy) {
 }
 
 void StartupRun::Steps(const EntryCopier& copy) {
+  ReadSettings();
+  Folder user;
+  Folder reference;
+  if (!CheckFolders(&user, &reference)) return;
+  MakeUserFolder(user);
+  if (!EnterFolders(user, reference)) return;
+  const bool listed = CopyEntries(
+      reference, user,
+      copy ? copy : [this](const std::string& source, const std::string& destination) {
+        return CopyWithRetry(platform_, view_, source, destination);
+      });
+  Prune(reference, user, listed);
+  CleanQuarantine();
+  Finish();
+}
+
+void StartupRun::ReadSettings() {
   // Read before any change of the current folder, which may write over it
   // (Wine's does, with a folder longer than MAX_PATH).
-  const std::string command_line = platform_.CommandLine();
+  settings_ = {};
+  settings_.command_line = platform_.CommandLine();
   view_.SetStatus(1, kTitleLine);
   view_.SetStatus(2, kCopyrightLine);
 
@@ -71,11 +89,13 @@ void StartupRun::Steps(const EntryCopier& copy) {
   const StoredSwitch force_switch = LookUpForceSwitch(*state_.StartupRegistry);
   if (force_switch.stored) state_.ForceExactSynchro = *force_switch.stored;
   // A switch that could not be read may well be a stored "0": no pruning.
-  if (force_switch.error != 0) state_.ForceExactSynchro = false;
+  settings_.force_error = static_cast<DWord>(force_switch.error);
+  if (settings_.force_error != 0) state_.ForceExactSynchro = false;
   // A pilot that could not be read may well be meant: it never turns into
   // deletions.
   const StoredSwitch pilot_switch = LookUpSwitch(*state_.StartupRegistry, reg::kPilotValue);
-  state_.Pilot = pilot_switch.stored.value_or(false) || pilot_switch.error != 0;
+  settings_.pilot_error = static_cast<DWord>(pilot_switch.error);
+  state_.Pilot = pilot_switch.stored.value_or(false) || settings_.pilot_error != 0;
   if (state_.ForceExactSynchro) {
     view_.SetStatus(
         3, view_.Status(3) + "   Force Exact Synchro Enabled" + (state_.Pilot ? " (pilot)" : ""));
@@ -84,6 +104,7 @@ void StartupRun::Steps(const EntryCopier& copy) {
       LookUpPolicyReference(*state_.StartupRegistry, platform_);
   state_.ReferenceByPolicy = policy_reference.named;
   state_.PolicyReference = policy_reference.folder;
+  settings_.reference_error = policy_reference.error;
   keep_ = LookUpKeepList(*state_.StartupRegistry);
   quarantine_days_ = LookUpQuarantineDays(*state_.StartupRegistry);
   state_.AppDataDir = LookUpAppDataDir(*state_.StartupRegistry);
@@ -91,43 +112,48 @@ void StartupRun::Steps(const EntryCopier& copy) {
 
   if (state_.AppDataDir.empty()) state_.AppDataDir = state_.ProfilePath + "\\Application Data";
   view_.SetStatus(4, "Application Data Folder is: " + state_.AppDataDir);
+}
+
+bool StartupRun::CheckFolders(Folder* user, Folder* reference) {
   // A reference folder named by policy that cannot be used rules out every
   // file work: no copy from the wrong place, no prune against it.
-  if (policy_reference.error != 0) {
+  if (settings_.reference_error != 0) {
     view_.AppendLog("Problem while reading PinwellReference, nothing done. Error: " +
-                    std::to_string(policy_reference.error));
-    return;
+                    std::to_string(settings_.reference_error));
+    return false;
   }
-
   // Rooted on the current drive, or relative to a drive's current folder: a
   // place that depends on where the process started, shared by whoever
   // starts there.
   if (NeedsCurrentDrive(UserFolder())) {
     view_.AppendLog("Problem with User folder " + UserFolder() + ", not a full path, nothing done");
-    return;
+    return false;
   }
   // Without a full windir the reference would be such a folder too, one that
   // any user may make there: nothing is copied from it or pruned against it.
   if (NeedsCurrentDrive(ReferenceFolder())) {
     view_.AppendLog("Problem with Reference folder " + ReferenceFolder() +
                     ", not a full path, nothing done");
-    return;
+    return false;
   }
-  Folder user{UserFolder(), {}, {}};
-  Folder reference{ReferenceFolder(), {}, {}};
-  if (!Resolve(&user) || !Resolve(&reference) || !FoldersApart(user, reference) ||
-      !FoldersApartByIdentity(user, reference)) {
-    return;
+  *user = {UserFolder(), {}, {}};
+  *reference = {ReferenceFolder(), {}, {}};
+  if (!Resolve(user) || !Resolve(reference) || !FoldersApart(*user, *reference) ||
+      !FoldersApartByIdentity(*user, *reference)) {
+    return false;
   }
   if (quarantine_days_.days > 0) ResolveQuarantine();
 
   // A share that cannot be reached leaves the user folder as it is: not even
   // a blocking file is deleted or a missing folder made.
-  if (state_.ReferenceByPolicy && !IsFolder(platform_, reference.path)) {
-    MissingReference(reference, command_line);
-    return;
+  if (state_.ReferenceByPolicy && !IsFolder(platform_, reference->path)) {
+    MissingReference(*reference);
+    return false;
   }
+  return true;
+}
 
+void StartupRun::MakeUserFolder(const Folder& user) {
   // A file bearing the user folder's name would keep the folder from being made.
   if (IsRegularFile(platform_, user.path)) {
     view_.AppendLog("Deleting " + user.formed);
@@ -142,41 +168,48 @@ void StartupRun::Steps(const EntryCopier& copy) {
     if (IsRelativePath(user.formed)) CheckFolderCreation(platform_, user.formed);
     ForceDirectories(platform_, user.path);
   }
+}
 
+bool StartupRun::EnterFolders(const Folder& user, const Folder& reference) {
   if (FitsCurrentFolder(user.full)) platform_.ChangeDirectory(user.path);
   if (!EnterReference(reference)) {
-    MissingReference(reference, command_line);
-    return;
+    MissingReference(reference);
+    return false;
   }
+  return true;
+}
 
+bool StartupRun::CopyEntries(const Folder& reference, const Folder& user, const EntryCopier& copy) {
   view_.ClearLog();
   view_.AppendLog("Reference Quick Launch Folder:");
   view_.AppendLog(" " + reference.formed);
   view_.AppendLog("User Quick Launch Folder:");
   view_.AppendLog(" " + user.formed);
+  return CopyPass(reference, user, copy);
+}
 
-  const bool listed = CopyPass(
-      reference, user,
-      copy ? copy : [this](const std::string& source, const std::string& destination) {
-        return CopyWithRetry(platform_, view_, source, destination);
-      });
-  if (force_switch.error != 0) {
+void StartupRun::Prune(const Folder& reference, const Folder& user, bool listed) {
+  if (settings_.force_error != 0) {
     view_.AppendLog("Problem while reading PinwellForce, User folder left unpruned. Error: " +
-                    std::to_string(static_cast<DWord>(force_switch.error)));
-  } else if (state_.ForceExactSynchro && listed) {
-    // A prune that cannot keep what it must, or keep for a while what it
-    // deletes, does not run.
-    if (keep_.error != 0) {
-      view_.AppendLog("Problem while reading PinwellKeep, User folder left unpruned. Error: " +
-                      std::to_string(static_cast<DWord>(keep_.error)));
-    }
-    if (quarantine_days_.error != 0) {
-      view_.AppendLog(
-          "Problem while reading PinwellQuarantineDays, User folder left unpruned. Error: " +
-          std::to_string(static_cast<DWord>(quarantine_days_.error)));
-    }
-    if (keep_.error == 0 && quarantine_days_.error == 0) PrunePass(reference, user);
+                    std::to_string(settings_.force_error));
+    return;
   }
+  if (!state_.ForceExactSynchro || !listed) return;
+  // A prune that cannot keep what it must, or keep for a while what it
+  // deletes, does not run.
+  if (keep_.error != 0) {
+    view_.AppendLog("Problem while reading PinwellKeep, User folder left unpruned. Error: " +
+                    std::to_string(static_cast<DWord>(keep_.error)));
+  }
+  if (quarantine_days_.error != 0) {
+    view_.AppendLog(
+        "Problem while reading PinwellQuarantineDays, User folder left unpruned. Error: " +
+        std::to_string(static_cast<DWord>(quarantine_days_.error)));
+  }
+  if (keep_.error == 0 && quarantine_days_.error == 0) PrunePass(reference, user);
+}
+
+void StartupRun::CleanQuarantine() {
   // The pilot, standing in for a prune, removes nothing, old quarantine
   // folders included; with the switch off it stands in for nothing.
   if (quarantine_days_.days > 0 && quarantine_error_ == 0 &&
@@ -184,12 +217,14 @@ void StartupRun::Steps(const EntryCopier& copy) {
     RemoveExpiredQuarantines(platform_, view_, quarantine_root_.path, quarantine_root_.formed,
                              platform_.LocalTimeNow(), quarantine_days_.days);
   }
-  if (pilot_switch.error != 0) {
-    view_.AppendLog("Problem while reading PinwellPilot, pilot taken as on. Error: " +
-                    std::to_string(static_cast<DWord>(pilot_switch.error)));
-  }
+}
 
-  view_.SetAutoClose(ArgumentCount(command_line) == 0);
+void StartupRun::Finish() {
+  if (settings_.pilot_error != 0) {
+    view_.AppendLog("Problem while reading PinwellPilot, pilot taken as on. Error: " +
+                    std::to_string(settings_.pilot_error));
+  }
+  view_.SetAutoClose(ArgumentCount(settings_.command_line) == 0);
 }
 
 bool StartupRun::EnterReference(const Folder& reference) {
@@ -199,9 +234,9 @@ bool StartupRun::EnterReference(const Folder& reference) {
   return platform_.ChangeDirectory(reference.path);
 }
 
-void StartupRun::MissingReference(const Folder& reference, const std::string& command_line) {
+void StartupRun::MissingReference(const Folder& reference) {
   view_.AppendLog("No folder " + reference.formed);
-  if (state_.ReferenceByPolicy) view_.SetAutoClose(ArgumentCount(command_line) == 0);
+  if (state_.ReferenceByPolicy) view_.SetAutoClose(ArgumentCount(settings_.command_line) == 0);
 }
 
 bool StartupRun::Resolve(Folder* folder) {

@@ -77,8 +77,39 @@ class StartupRun {
     std::string PathEntry(const std::string& name) const { return path + "\\" + name; }
   };
 
-  // The steps, up to the last line and the auto-close decision.
+  // What the settings' look-ups left for the phases after them: the command
+  // line as the run started, and the codes of the reads that failed.
+  struct Settings {
+    std::string command_line;
+    DWord force_error = 0;
+    DWord pilot_error = 0;
+    DWord reference_error = 0;
+  };
+
+  // The phases, in their order, up to the last line and the auto-close
+  // decision; a phase that returns false ends the run there.
   void Steps(const EntryCopier& copy);
+  // The status lines, the environment and every registry setting.
+  void ReadSettings();
+  // Forms, resolves and checks both folders (and the quarantine's place)
+  // before any file work; false, with a line, when no file work may be done.
+  bool CheckFolders(Folder* user, Folder* reference);
+  // Removes a file that blocks the user folder and makes the folder when it
+  // is missing.
+  void MakeUserFolder(const Folder& user);
+  // Moves the current folder into the user folder, then the reference folder;
+  // false, with a line, when the reference folder is not there.
+  bool EnterFolders(const Folder& user, const Folder& reference);
+  // The run log's header, then the copy pass; false when the reference
+  // folder could not be listed to its end.
+  bool CopyEntries(const Folder& reference, const Folder& user, const EntryCopier& copy);
+  // The prune pass, when the switch asks for it, the listing allows it and
+  // its policies could be read.
+  void Prune(const Folder& reference, const Folder& user, bool listed);
+  // Removes the quarantine folders past their retention.
+  void CleanQuarantine();
+  // The last line and the auto-close decision.
+  void Finish();
   // Resolves folder's full path; false, with a line, when it cannot be.
   bool Resolve(Folder* folder);
   // False, with a line, when the user folder is the reference folder, lies
@@ -93,7 +124,7 @@ class StartupRun {
   // one line; a folder named by policy is routine to miss (a laptop off the
   // network, a server down), so the window then closes as after a full run,
   // unless the command line read at the start holds an argument.
-  void MissingReference(const Folder& reference, const std::string& command_line);
+  void MissingReference(const Folder& reference);
   // Makes the reference folder the current folder, or, when its path is too
   // long for one, checks that it is a folder; false when it is not there.
   bool EnterReference(const Folder& reference);
@@ -121,6 +152,7 @@ class StartupRun {
   Platform& platform_;
   RunRecord view_;
   StartupState state_;
+  Settings settings_;
   // The prune's policies: what it keeps, and how long it keeps what it deletes.
   KeepList keep_;
   QuarantineSetting quarantine_days_;
