@@ -10,7 +10,9 @@ import re
 import unittest
 import xml.etree.ElementTree as ElementTree
 
+import admxschema
 import policytemplate as template
+from template_revisions import REVISIONS
 from wineprefix import WINDOWS, parse_reg_file
 
 MAKER_KEY = template.program_constant("kMakerKey")
@@ -168,6 +170,118 @@ class TemplateFiles(unittest.TestCase):
                 for key in ("HKEY_CURRENT_USER\\" + MAKER_KEY, "HKEY_LOCAL_MACHINE\\" + MAKER_KEY,
                             "WOW6432Node"):
                     self.assertNotIn(key, text)
+
+
+class TemplateSchema(unittest.TestCase):
+    """The template as an editor that validates it against the published
+    schema reads it: every element's children in the schema's order, every
+    presentation's controls naming their policy's elements; and its revision
+    raised whenever its policies change."""
+
+    def setUp(self):
+        self.admx = admxschema.parse(template.ADMX)
+        self.admls = {language: admxschema.parse(template.adml(language))
+                      for language in template.LANGUAGES}
+
+    def test_every_element_in_the_schema_order(self):
+        self.assertEqual(admxschema.faults(self.admx, admxschema.ADMX), [])
+        for language, adml in self.admls.items():
+            with self.subTest(language=language):
+                self.assertEqual(admxschema.faults(adml, admxschema.ADML), [])
+                self.assertEqual(admxschema.presentation_faults(self.admx, adml), [])
+
+    def test_the_checks_find_each_fault(self):
+        # Each case: the tree changed, and the start of the fault it must give.
+        ns = "{%s}" % admxschema.NS
+
+        def quarantine_policy(admx):
+            return [p for p in admx.iter(ns + "policy")
+                    if p.get("name") == "PruneQuarantineDays_Machine"][0]
+
+        def elements_before_disabled_list(admx, _):
+            policy = quarantine_policy(admx)
+            elements = policy.find(ns + "elements")
+            policy.remove(elements)
+            policy.insert(list(policy).index(policy.find(ns + "disabledList")), elements)
+
+        def no_supported_on(admx, _):
+            policy = quarantine_policy(admx)
+            policy.remove(policy.find(ns + "supportedOn"))
+
+        def categories_before_supported_on(admx, _):
+            categories = admx.find(ns + "categories")
+            admx.remove(categories)
+            admx.insert(list(admx).index(admx.find(ns + "supportedOn")), categories)
+
+        def a_stray_child(admx, _):
+            ElementTree.SubElement(quarantine_policy(admx).find(ns + "elements/" + ns + "decimal"),
+                                   ns + "label")
+
+        def default_before_label(_, adml):
+            box = adml.find(".//%stextBox" % ns)
+            ElementTree.SubElement(box, ns + "defaultValue")
+            box.insert(0, box[-1])
+
+        def description_first(_, adml):
+            description = adml.find(ns + "description")
+            adml.remove(description)
+            adml.insert(0, description)
+
+        def control_of_no_element(_, adml):
+            adml.find(".//%sdecimalTextBox" % ns).set("refId", "Elsewhere")
+
+        def control_of_another_kind(_, adml):
+            adml.find(".//%slistBox" % ns).tag = ns + "multiTextBox"
+
+        cases = [
+            ("elements before disabledList", elements_before_disabled_list,
+             "policyDefinitions/policies[1]/policy[9]: disabledList after elements"),
+            ("a policy without supportedOn", no_supported_on,
+             "policyDefinitions/policies[1]/policy[9]: supportedOn missing"),
+            ("categories before supportedOn", categories_before_supported_on,
+             "policyDefinitions: supportedOn after categories"),
+            ("a child where none is", a_stray_child, "policyDefinitions/policies[1]/policy[9]/"
+             "elements[1]/decimal[1]: label is no child of decimal"),
+            ("a text box's default before its label", default_before_label,
+             "policyDefinitionResources/resources[1]/presentationTable[1]/presentation[1]/"
+             "textBox[1]: label after defaultValue"),
+            ("the description before the name", description_first,
+             "policyDefinitionResources: displayName after description"),
+            ("a control naming no element", control_of_no_element,
+             "PruneQuarantineDays_Machine: decimalTextBox refId Elsewhere names no element"),
+            ("a control of another kind", control_of_another_kind,
+             "PruneKeepList_Machine: a multiTextBox for the list element"),
+        ]
+        for name, change, fault in cases:
+            with self.subTest(case=name):
+                admx = admxschema.parse(template.ADMX)
+                adml = admxschema.parse(template.adml("en-US"))
+                change(admx, adml)
+                found = (admxschema.faults(admx, admxschema.ADMX)
+                         + admxschema.faults(adml, admxschema.ADML)
+                         + admxschema.presentation_faults(admx, adml))
+                self.assertTrue(any(f.startswith(fault) for f in found),
+                                "%s: %s not among %s" % (name, fault, found))
+
+    def test_the_revision_is_raised_with_every_change_of_policies(self):
+        # The revisions recorded in template_revisions.py: each higher than
+        # the one before and with other policies; the newest one is the
+        # template's, in all three files, and holds exactly its policies.
+        revisions = list(REVISIONS)
+        fields = [tuple(int(f) for f in revision.split(".")) for revision in revisions]
+        self.assertEqual(fields, sorted(set(fields)), "revisions recorded in rising order")
+        for older, newer in zip(revisions, revisions[1:]):
+            self.assertNotEqual(set(REVISIONS[older]), set(REVISIONS[newer]),
+                                "revision %s changes no policy" % newer)
+        newest = revisions[-1]
+        self.assertEqual(sorted(p.get("name") for p in template.policies()),
+                         sorted(REVISIONS[newest]),
+                         "the template's policies changed: raise its revision and record it")
+        self.assertEqual(self.admx.get("revision"), newest)
+        self.assertEqual(self.admx.find("{%s}resources" % admxschema.NS).get(
+            "minRequiredRevision"), newest)
+        for language, adml in self.admls.items():
+            self.assertEqual(adml.get("revision"), newest, language)
 
 
 class PruneTemplate(unittest.TestCase):
