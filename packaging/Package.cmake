@@ -10,7 +10,7 @@ include(${CMAKE_CURRENT_LIST_DIR}/../cmake/Ship.cmake)
 set(PINWELL_UPGRADE_CODE "98B5B060-7D0E-4F93-BA1D-55A8D2E22225")
 # What Add/Remove Programs says of the program.
 set(PINWELL_PACKAGE_COMMENTS
-    "Keeps each user's Quick Launch folder in step with a reference copy kept under the Windows directory.")
+    "Keeps each user's Quick Launch folder in step with a reference copy: the folder under the Windows directory, or the one named by policy, typically on a share.")
 
 # pinwell_product_code(<var> <release>): in <var>, the product code of
 # <release>, derived from it and the upgrade code (a name-based UUID), so that

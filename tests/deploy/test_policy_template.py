@@ -3,8 +3,8 @@ files are well-formed, every string and presentation that the template names
 exists in each language, and what they write is the key, value name and type
 that the program's own look-up reads (its constants in src/sync): the policies
 one string under the Policies branch, for the computer and for the user (the
-reference folder an expandable one); the ready files the machine's preference value in both registry views of 64-bit
-Windows."""
+reference folder an expandable one); the ready files the machine's preference value where Pinwell32 reads it, one
+file for 32-bit and one for 64-bit Windows."""
 
 import re
 import unittest
@@ -20,9 +20,6 @@ POLICY_KEY = template.program_constant("kPolicyKey")
 FORCE = template.program_constant("kForceValue")
 PILOT = template.program_constant("kPilotValue")
 REFERENCE = template.program_constant("kReferenceValue")
-# Where a 64-bit program (reg.exe) writes for the 32-bit Pinwell32 to read the
-# machine's preference on 64-bit Windows.
-MAKER_KEY_32 = WINDOWS["64-bit"].view_32(MAKER_KEY)
 # Each setting of the template: the value it writes, and its name and
 # explanation, shown alike under Computer and User Configuration.
 SETTINGS = {FORCE: ("ForceExactSynchro", "Force Exact Synchro"),
@@ -103,6 +100,15 @@ class TemplateFiles(unittest.TestCase):
                         self.assertIn(needed, text)
                     # The computer's policy needs no key of the 32-bit view.
                     self.assertNotIn("WOW6432Node", text)
+
+    def test_the_switch_explanation_names_the_settings_that_shape_the_prune(self):
+        # The reference, the keep list and the quarantine, by their names as
+        # the editor shows them.
+        for language in template.LANGUAGES:
+            strings = template.strings(language)
+            for setting in ("ReferenceFolder", "PruneKeepList", "PruneQuarantineDays"):
+                with self.subTest(language=language, setting=setting):
+                    self.assertIn(strings[setting], strings["ForceExactSynchro_Explain"])
 
     def test_the_explanation_gives_the_order_of_the_four_keys(self):
         # Computer policy, user policy, user preference, computer preference.
@@ -386,19 +392,20 @@ class TemplateWrites(unittest.TestCase):
                     self.assertIsNone(policy.find("p:%sValue" % state, template.NS))
                     self.assertIsNone(policy.find("p:%sList" % state, template.NS))
 
-    def test_ready_files_set_the_machine_preference_in_both_views(self):
-        for name, data in (("off", "0"), ("on", "1")):
-            with self.subTest(file=name):
-                with open(template.READY_FILES[name], "rb") as ready:
-                    raw = ready.read()
-                text = raw.decode("utf-16") if raw[:2] == b"\xff\xfe" else raw.decode("ascii")
-                lines = [line for line in text.splitlines()
-                         if line.strip() and not line.startswith(";")]
-                self.assertEqual(lines[0], "Windows Registry Editor Version 5.00")
-                expected = [("HKEY_LOCAL_MACHINE\\" + key, {FORCE: ("REG_SZ", data)})
-                            for key in (MAKER_KEY, MAKER_KEY_32)]
-                self.assertEqual(sorted(parse_reg_file(text), key=lambda k: k[0]),
-                                 sorted(expected, key=lambda k: k[0]))
+    def test_ready_files_set_the_machine_preference_where_each_windows_reads_it(self):
+        # One file per Windows: the 32-bit one creates no WOW6432Node key,
+        # the 64-bit one writes the 32-bit view, where Pinwell32 reads.
+        for windows, files in template.READY_FILES.items():
+            for name, data in (("off", "0"), ("on", "1")):
+                with self.subTest(windows=windows, file=name):
+                    with open(files[name], "rb") as ready:
+                        raw = ready.read()
+                    text = raw.decode("utf-16") if raw[:2] == b"\xff\xfe" else raw.decode("ascii")
+                    lines = [line for line in text.splitlines()
+                             if line.strip() and not line.startswith(";")]
+                    self.assertEqual(lines[0], "Windows Registry Editor Version 5.00")
+                    key = "HKEY_LOCAL_MACHINE\\" + WINDOWS[windows].view_32(MAKER_KEY)
+                    self.assertEqual(parse_reg_file(text), [(key, {FORCE: ("REG_SZ", data)})])
 
 
 if __name__ == "__main__":
