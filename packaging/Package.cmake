@@ -2,6 +2,7 @@
 # given with msibuild what wixl does not write (BuildPackage.cmake).
 find_program(PINWELL_WIXL wixl REQUIRED)
 find_program(PINWELL_MSIBUILD msibuild REQUIRED)
+find_package(Python3 REQUIRED COMPONENTS Interpreter)
 include(${CMAKE_CURRENT_LIST_DIR}/../cmake/Ship.cmake)
 
 # One upgrade code for every release: the major upgrade and a configuration
@@ -9,7 +10,7 @@ include(${CMAKE_CURRENT_LIST_DIR}/../cmake/Ship.cmake)
 set(PINWELL_UPGRADE_CODE "98B5B060-7D0E-4F93-BA1D-55A8D2E22225")
 # What Add/Remove Programs says of the program.
 set(PINWELL_PACKAGE_COMMENTS
-    "Keeps each user's Quick Launch folder in step with a reference copy kept under the Windows directory.")
+    "Keeps each user's Quick Launch folder in step with a reference copy: the folder under the Windows directory, or the one named by policy, typically on a share.")
 
 # pinwell_product_code(<var> <release>): in <var>, the product code of
 # <release>, derived from it and the upgrade code (a name-based UUID), so that
@@ -52,7 +53,8 @@ function(pinwell_add_msi target folder release)
     COMMAND ${CMAKE_COMMAND} -E copy ${arg_EXE} ${stage}/Pinwell32.exe
     COMMAND ${CMAKE_COMMAND} -E copy $<TARGET_PROPERTY:Pinwell32,PINWELL_ICON_FILE>
             ${stage}/Pinwell32.ico
-    COMMAND ${CMAKE_COMMAND} -DWIXL=${PINWELL_WIXL} -DMSIBUILD=${PINWELL_MSIBUILD} -DWXS=${wxs}
+    COMMAND ${CMAKE_COMMAND} -DWIXL=${PINWELL_WIXL} -DMSIBUILD=${PINWELL_MSIBUILD}
+            -DPYTHON=${Python3_EXECUTABLE} -DWXS=${wxs}
             -DOUTPUT=${output} -DPRODUCT_NAME=${name} -DMAKER=${PINWELL_MAKER}
             -DRELEASE=${release} -DPRODUCT_CODE=${product_code}
             -DUPGRADE_CODE=${PINWELL_UPGRADE_CODE} -DCOMMENTS=${PINWELL_PACKAGE_COMMENTS}
@@ -61,6 +63,7 @@ function(pinwell_add_msi target folder release)
     WORKING_DIRECTORY ${stage}
     DEPENDS ${arg_DEPENDS} ${arg_EXE} ${wxs} ${script}
             ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/Package.cmake
+            ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/set_summary_times.py
     COMMENT "Building the MSI package ${output}, release ${release}"
     VERBATIM)
   add_custom_target(${target} ALL DEPENDS ${output})

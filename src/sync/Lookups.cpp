@@ -30,7 +30,8 @@ void ReadEnvironmentValue(Platform& platform, std::string* target, const std::st
 std::string LookUpProfilePath(RegistryAccessor& registry, const std::string& user_name) {
   registry.SetRoot(kHkeyLocalMachine);
   registry.SetLazyWrite(false);
-  registry.OpenKey(reg::kProfileList + user_name);
+  // A look-up: the user's entry is read where it is, never created.
+  registry.OpenKeyForReading(reg::kProfileList + user_name);
   std::string path = ReadStringOrEmpty(registry, reg::kProfileImagePath);
   registry.CloseKey();
   return path;

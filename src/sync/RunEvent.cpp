@@ -109,10 +109,15 @@ Event RunRecord::RunEvent(const std::string& user_name, const std::string& refer
               {Limited(user_name), Limited(reference_folder), Limited(user_folder),
                std::to_string(copied_), std::to_string(deleted_)}};
   const std::vector<std::string>& problems = listed_[Index(Listed::kProblem)];
-  // An empty reference folder prunes every user entry: always worth a look.
+  // An empty reference folder prunes every user entry: always worth a look,
+  // under an id of its own.
   if (!problems.empty() || reference_entries_ == 0) {
     event.type = EventType::kWarning;
-    event.id = pilot ? kEventPilotRunWithProblems : kEventRunWithProblems;
+    if (reference_entries_ == 0) {
+      event.id = pilot ? kEventEmptyReferencePilotRun : kEventEmptyReferenceRun;
+    } else {
+      event.id = pilot ? kEventPilotRunWithProblems : kEventRunWithProblems;
+    }
     Append(ListLines(problems), &event.strings);
   }
   if (pilot) Append(ListLines(listed_[Index(Listed::kWouldDelete)]), &event.strings);

@@ -33,12 +33,21 @@ inline constexpr DWord kEventErrorBox = 3;
 // more, the run's tail as %10 to %13.
 inline constexpr DWord kEventCleanPilotRun = 4;
 inline constexpr DWord kEventPilotRunWithProblems = 5;
+// A run whose reference folder's listing gave no entry (an empty folder, or
+// one the run did not get to list), warning, whatever else it did: an event
+// of its own, so that a collection selects these runs by their id alone.
+// Its strings are in the places of kEventRunWithProblems's, %1 to %11; under
+// the pilot, kEventEmptyReferencePilotRun's are those of
+// kEventPilotRunWithProblems, %1 to %13.
+inline constexpr DWord kEventEmptyReferenceRun = 6;
+inline constexpr DWord kEventEmptyReferencePilotRun = 7;
 // The run's tail, the last four strings of each run event, after the ones
 // that the fleet's queries already know by their place: the "Deleting " lines
 // of the entries deleted, how many more there were, and the number of
 // entries the reference folder's listing gave ("." and ".." not counted; 0
 // also when the run did not get to list it). A run whose count is 0 ends
-// with a warning, whatever else it did: an empty reference prunes everything.
+// with kEventEmptyReferenceRun, whatever else it did: an empty reference
+// prunes everything.
 // Then, last, the run's quarantine folder as formed, where the entries it
 // deleted were moved (PinwellQuarantineDays), or "" when it made none.
 
@@ -107,9 +116,10 @@ class RunRecord final : public View {
   void SetQuarantineFolder(const std::string& folder) { quarantine_folder_ = folder; }
 
   // The run's event: information when the run log holds no problem line and
-  // the reference folder listed an entry, warning with the problem lines
-  // otherwise; under the pilot, the pilot's events, which also list what the
-  // prune would have deleted.
+  // the reference folder listed an entry; warning with the problem lines
+  // otherwise, the empty reference's own when it listed none; under the
+  // pilot, the pilot's events, which also list what the prune would have
+  // deleted.
   Event RunEvent(const std::string& user_name, const std::string& reference_folder,
                  const std::string& user_folder, bool pilot = false) const;
 

@@ -463,14 +463,14 @@ TEST_F(LookupsTest, FullRunCreatesMissingKeysFlushesEveryCloseAndLeavesNothingOp
 
   RunStartup();
 
-  const std::string carol_key = std::string(reg::kProfileList) + "carol";
+  // The profile look-up only reads: the machine's ProfileList gets no entry.
+  EXPECT_FALSE(windows.KeyExists(kHkeyLocalMachine, std::string(reg::kProfileList) + "carol"));
   // The maker's keys are read for both switches, Force and the pilot.
   const struct {
     RegKey root;
     std::string key;
     int flushes;
-  } keys[] = {{kHkeyLocalMachine, carol_key, 1},
-              {kHkeyCurrentUser, reg::kMakerKey, 2},
+  } keys[] = {{kHkeyCurrentUser, reg::kMakerKey, 2},
               {kHkeyLocalMachine, reg::kMakerKey, 2},
               {kHkeyCurrentUser, reg::kShellFolders, 1}};
   for (const auto& [root, key, flushes] : keys) {
@@ -510,14 +510,16 @@ TEST_F(LookupsTest, OtherOpenFailuresDoNotFallBackToReading) {
   for (const DWord error : {win::kErrorFileNotFound, win::kErrorBadPathname}) {
     SCOPED_TRACE(error);
     Machine m;
-    m.windows.FailCall(Op::RegCreate, "HKEY_LOCAL_MACHINE\\" + kProfileKey, error);
-    // Taken only if the look-up tried to read the profile key after all.
-    m.windows.FailCall(Op::RegOpen, "HKEY_LOCAL_MACHINE\\" + kProfileKey, win::kErrorBadPathname);
+    const std::string shell_folders = std::string("HKEY_CURRENT_USER\\") + reg::kShellFolders;
+    m.windows.FailCall(Op::RegCreate, shell_folders, error);
+    // Taken only if the look-up tried to read the key after all.
+    m.windows.FailCall(Op::RegOpen, shell_folders, win::kErrorBadPathname);
 
     m.RunStartup();
 
     EXPECT_EQ(m.windows.UnusedFaults(), 1);
-    EXPECT_EQ(m.state().ProfilePath, "");
+    EXPECT_EQ(m.state().ProfilePath, kProfile);
+    // Neither Shell Folders key gives it: the profile's Application Data.
     EXPECT_EQ(m.state().AppDataDir, kAppData);
   }
 }

@@ -195,8 +195,9 @@ TEST(PilotTest, EventListsWhatWouldBeDeleted) {
     EXPECT_EQ(m.windows.Events().front().strings.size(), 11u);
   }
   {
-    // An empty reference: the pilot's warning, with no problem line, what
-    // would go, and no entry in the reference folder.
+    // An empty reference: the pilot's own warning of it, with no problem
+    // line, what would go, and no entry in the reference folder, its strings
+    // in the places of the pilot's run with problems.
     Machine m;
     const std::string bare = std::string("C:\\WINNT\\Application Data") + kQuickLaunch;
     m.windows.SetEnv("windir", "C:\\WINNT");
@@ -207,7 +208,7 @@ TEST(PilotTest, EventListsWhatWouldBeDeleted) {
     ASSERT_EQ(m.windows.Events().size(), 1u);
     const auto& event = m.windows.Events().front();
     EXPECT_EQ(event.type, EventType::kWarning);
-    EXPECT_EQ(event.id, kEventPilotRunWithProblems);
+    EXPECT_EQ(event.id, kEventEmptyReferencePilotRun);
     EXPECT_EQ(event.strings,
               (std::vector<std::string>{"alice", bare, kUserFolder, "0", "0", "", "0",
                                         "Would delete " + InUserFolder("Old.lnk"), "0", "", "0",

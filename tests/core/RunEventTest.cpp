@@ -70,6 +70,16 @@ Event WithProblems(const std::string& reference, int copied,
   return event;
 }
 
+// A run whose reference listing gave no entry: the empty reference's own
+// event, its strings in the places of a run with problems.
+Event EmptyReference(const std::string& reference, int copied,
+                     const std::vector<std::string>& deleted,
+                     const std::vector<std::string>& problems) {
+  Event event = WithProblems(reference, copied, deleted, problems, 0);
+  event.id = kEventEmptyReferenceRun;
+  return event;
+}
+
 // A Windows directory without the reference folder, and one with an empty one.
 constexpr char kNoReferenceWinDir[] = "C:\\WINNT4";
 const std::string kNoReference =
@@ -113,32 +123,32 @@ TEST(RunEventTest, EachWayOfEndingGivesItsEvent) {
        WithProblems(kReferenceFolder, 2, {"Old.lnk"},
                     {CopyProblem(InReference("Mail.lnk"), InUserFolder("Mail.lnk"),
                                  win::kErrorSharingViolation)})},
-      // An empty reference prunes everything: a warning whatever the switch,
-      // with no problem line of its own.
+      // An empty reference prunes everything: its own warning whatever the
+      // switch, with no problem line of its own; so is every run whose
+      // reference listing gave no entry.
       {"empty reference folder, switch on",
        [](Machine& m) { m.windows.SetEnv("windir", kBareWinDir); m.windows.AddFolder(kBare);
                         m.GiveUserFolder({"Old.lnk"}); },
-       WithProblems(kBare, 0, {"Old.lnk"}, {}, 0)},
+       EmptyReference(kBare, 0, {"Old.lnk"}, {})},
       {"empty reference folder, switch off",
        [](Machine& m) { m.windows.SetEnv("windir", kBareWinDir); m.windows.AddFolder(kBare);
                         m.GiveUserFolder({"Old.lnk"}); m.SetUserSwitch("0"); },
-       WithProblems(kBare, 0, {}, {}, 0)},
+       EmptyReference(kBare, 0, {}, {})},
       {"reference listing without a first entry",
        [](Machine& m) {
          m.GiveUserFolder({"Old.lnk"});
          m.windows.FailCall(Op::FindFirst, InReference("*.*"), win::kErrorNoMoreFiles);
        },
-       WithProblems(kReferenceFolder, 0, {"Old.lnk"}, {}, 0)},
+       EmptyReference(kReferenceFolder, 0, {"Old.lnk"}, {})},
       {"reference folder missing",
        [](Machine& m) { m.windows.SetEnv("windir", kNoReferenceWinDir); },
-       WithProblems(kNoReference, 0, {}, {"No folder " + kNoReference}, 0)},
+       EmptyReference(kNoReference, 0, {}, {"No folder " + kNoReference})},
       {"undeletable blocking file, reference folder missing",
        [](Machine& m) {
          m.windows.SetEnv("windir", kNoReferenceWinDir);
          m.windows.AddFile(kUserFolder, "in the way", win::kAttrReadOnly);
        },
-       WithProblems(kNoReference, 0, {}, {"Cannot delete " + user, "No folder " + kNoReference},
-                    0)},
+       EmptyReference(kNoReference, 0, {}, {"Cannot delete " + user, "No folder " + kNoReference})},
       // Its "Cannot delete" line went with the clearing of the log.
       {"undeletable blocking file, reference folder found",
        [](Machine& m) { m.windows.AddFile(kUserFolder, "in the way", win::kAttrReadOnly); },
@@ -157,8 +167,7 @@ TEST(RunEventTest, EachWayOfEndingGivesItsEvent) {
                     {"Problem while reading PinwellForce, User folder left unpruned. Error: 5"})},
       {"user folder unresolvable",
        [](Machine& m) { m.windows.FailCall(Op::FullPathName, kUserFolder, 5); },
-       WithProblems(kReferenceFolder, 0, {}, {"Problem while resolving " + user + ". Error: 5"},
-                    0)},
+       EmptyReference(kReferenceFolder, 0, {}, {"Problem while resolving " + user + ". Error: 5"})},
   };
   // clang-format on
   for (const auto& c : cases) {
@@ -183,6 +192,8 @@ TEST(RunEventTest, FoldersInsideEachOtherAreAProblem) {
   ASSERT_EQ(m.windows.Events().size(), 1u);
   const auto& event = m.windows.Events().front();
   EXPECT_EQ(event.type, EventType::kWarning);
+  // Stopped before listing the reference: no entry, the empty reference's event.
+  EXPECT_EQ(event.id, kEventEmptyReferenceRun);
   EXPECT_EQ(event.strings, (std::vector<std::string>{"alice", kReferenceFolder, u, "0", "0",
                                                      "Problem with User folder " + u +
                                                          ", same as or inside Reference folder " +

@@ -12,8 +12,11 @@ SOURCE = os.environ.get("PINWELL_SOURCE_DIR",
 POLICIES = os.path.join(SOURCE, "policies")
 ADMX = os.path.join(POLICIES, "Pinwell32.admx")
 LANGUAGES = ("en-US", "fr-FR")
-READY_FILES = {"off": os.path.join(POLICIES, "PinwellForce-machine-off.reg"),
-               "on": os.path.join(POLICIES, "PinwellForce-machine-on.reg")}
+# The ready .reg files, one per state and per Windows: {Windows: {state: file}}.
+READY_FILES = {windows: {state: os.path.join(POLICIES, "PinwellForce-machine-%s-%s.reg"
+                                             % (state, windows.replace("-", "")))
+                         for state in ("off", "on")}
+               for windows in ("32-bit", "64-bit")}
 
 # The registry type that each kind of policy value element writes.
 VALUE_TYPES = {"string": "REG_SZ", "decimal": "REG_DWORD", "longDecimal": "REG_QWORD"}

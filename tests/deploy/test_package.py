@@ -2,8 +2,9 @@
 the installed executable, its Run value and its event source, a simulated
 logon through the Run value, the same release again repairing, the upgrade to
 the next release (built by the test's CMake, tests/deploy/CMakeLists.txt) and
-the refused downgrade leaving one copy, RUNATLOGON kept through an upgrade,
-and a silent uninstall that leaves nothing behind. The package's own tables
+the refused downgrade leaving one copy, RUNATLOGON kept through an upgrade and
+a repair whatever the repair's command line says, and a silent uninstall that
+leaves nothing behind, the Run value included whatever it is given. The package's own tables
 are checked too, read back with msiinfo, for what a validator would check.
 
 Where it looks depends on the prefix's Windows (wineprefix.py): on the 32-bit
@@ -253,9 +254,17 @@ class PackageTables(unittest.TestCase):
             ("2", source, "-"): ["", "Program"],
             ("2", CHOICE.lower(), "RunAtLogon"): ["[RUNATLOGON]", "Program"],
         })
+        # Removed on uninstall whatever RUNATLOGON says; a Run value left
+        # behind is removed whenever the program is installed, before the Run
+        # value's component writes it again.
         conditions = {row[0]: row[4] for row in msi_table(MSI, "Component")}
-        self.assertEqual(conditions, {"Program": "", "RunAtLogon": 'RUNATLOGON <> "0"',
+        self.assertEqual(conditions, {"Program": "",
+                                      "RunAtLogon": 'RUNATLOGON <> "0" OR REMOVE ~= "ALL"',
                                       "MakerFolder": ""})
+        self.assertEqual(msi_table(MSI, "RemoveRegistry"),
+                         [["StaleRunValue", "2", RUN, "Pinwell32", "Program"]])
+        sequence = {row[0]: int(row[2]) for row in msi_table(MSI, "InstallExecuteSequence")}
+        self.assertLess(sequence["RemoveRegistryValues"], sequence["WriteRegistryValues"])
         self.assertEqual([row[0] for row in msi_table(MSI, "File")], ["Pinwell32.exe"])
         folders = {row[0]: row[1:] for row in msi_table(MSI, "Directory")}
         self.assertEqual(folders["INSTALLFOLDER"], ["MAKERFOLDER", "PINWEL~1|Pinwell32"])
@@ -352,8 +361,8 @@ class PackageUnderWine(unittest.TestCase):
         code, output = self.msiexec("/i", windows_path_of(msi), "/qn", *properties)
         self.assertEqual(code, 0, "msiexec /i %s %s failed:\n%s" % (msi, properties, output))
 
-    def uninstall(self, msi):
-        code, output = self.msiexec("/x", windows_path_of(msi), "/qn")
+    def uninstall(self, msi, *properties):
+        code, output = self.msiexec("/x", windows_path_of(msi), "/qn", *properties)
         self.assertEqual(code, 0, output)
         self.assertEqual(self.entries(), {})
         self.assertIsNone(self.run_value())
@@ -523,6 +532,32 @@ class PackageUnderWine(unittest.TestCase):
                 self.install(NEXT_MSI, *at_upgrade)
                 self.assert_one_copy(NEXT_RELEASE, NEXT_EXE, run_at_logon=after)
                 self.uninstall(NEXT_MSI)
+
+    def test_a_repair_keeps_the_stored_choice_and_an_uninstall_removes_the_run_value(self):
+        # (case, RUNATLOGON at install, at the repair, at the uninstall, the
+        # choice kept, a Run value left by an older release before the repair)
+        cases = [
+            ("the default, repaired with 0, uninstalled with 0", [], ["RUNATLOGON=0"],
+             ["RUNATLOGON=0"], True, False),
+            ("0, repaired with 1, uninstalled with 1", ["RUNATLOGON=0"], ["RUNATLOGON=1"],
+             ["RUNATLOGON=1"], False, False),
+            ("0, a Run value left behind, repaired", ["RUNATLOGON=0"], [], [], False, True),
+        ]
+        for name, at_install, at_repair, at_uninstall, kept, left_behind in cases:
+            with self.subTest(case=name):
+                self.install(MSI, *at_install)
+                self.assert_one_copy(RELEASE, EXE, run_at_logon=kept)
+                if left_behind:
+                    code, output = self.wine.run("reg", "add", RUN_KEY, "/v", "Pinwell32", "/t",
+                                                 "REG_SZ", "/d", "C:\old\Pinwell32.exe", "/f")
+                    self.assertEqual(code, 0, output)
+                self.install(MSI, *at_repair)
+                # The Run value and the stored choice agree: the install's.
+                self.assert_one_copy(RELEASE, EXE, run_at_logon=kept)
+                # No Run value, no choice, no entry, no folder left.
+                self.uninstall(MSI, *at_uninstall)
+                self.assertFalse(os.path.exists(self.wine.unix_path(MAKER_FOLDER)))
+                self.assertIsNone(self.wine.reg_values(EVENT_SOURCE_KEY))
 
 
 if __name__ == "__main__":

@@ -94,7 +94,7 @@ class SwitchUnderWine(unittest.TestCase):
             elif step[0] == "value":
                 writes = [(step[1], step[3], "REG_SZ", step[2])]
             else:
-                lines.append('reg import "%s"' % windows_path_of(template.READY_FILES[step[1]]))
+                lines.append('reg import "%s"' % windows_path_of(template.READY_FILES[WINDOWS.name][step[1]]))
                 lines.append("if errorlevel 1 exit /b 102")
                 continue
             for key, name, kind, data in writes:

@@ -3,14 +3,16 @@ files are well-formed, every string and presentation that the template names
 exists in each language, and what they write is the key, value name and type
 that the program's own look-up reads (its constants in src/sync): the policies
 one string under the Policies branch, for the computer and for the user (the
-reference folder an expandable one); the ready files the machine's preference value in both registry views of 64-bit
-Windows."""
+reference folder an expandable one); the ready files the machine's preference value where Pinwell32 reads it, one
+file for 32-bit and one for 64-bit Windows."""
 
 import re
 import unittest
 import xml.etree.ElementTree as ElementTree
 
+import admxschema
 import policytemplate as template
+from template_revisions import REVISIONS
 from wineprefix import WINDOWS, parse_reg_file
 
 MAKER_KEY = template.program_constant("kMakerKey")
@@ -18,9 +20,6 @@ POLICY_KEY = template.program_constant("kPolicyKey")
 FORCE = template.program_constant("kForceValue")
 PILOT = template.program_constant("kPilotValue")
 REFERENCE = template.program_constant("kReferenceValue")
-# Where a 64-bit program (reg.exe) writes for the 32-bit Pinwell32 to read the
-# machine's preference on 64-bit Windows.
-MAKER_KEY_32 = WINDOWS["64-bit"].view_32(MAKER_KEY)
 # Each setting of the template: the value it writes, and its name and
 # explanation, shown alike under Computer and User Configuration.
 SETTINGS = {FORCE: ("ForceExactSynchro", "Force Exact Synchro"),
@@ -102,6 +101,15 @@ class TemplateFiles(unittest.TestCase):
                     # The computer's policy needs no key of the 32-bit view.
                     self.assertNotIn("WOW6432Node", text)
 
+    def test_the_switch_explanation_names_the_settings_that_shape_the_prune(self):
+        # The reference, the keep list and the quarantine, by their names as
+        # the editor shows them.
+        for language in template.LANGUAGES:
+            strings = template.strings(language)
+            for setting in ("ReferenceFolder", "PruneKeepList", "PruneQuarantineDays"):
+                with self.subTest(language=language, setting=setting):
+                    self.assertIn(strings[setting], strings["ForceExactSynchro_Explain"])
+
     def test_the_explanation_gives_the_order_of_the_four_keys(self):
         # Computer policy, user policy, user preference, computer preference.
         order = ["HKEY_LOCAL_MACHINE\\" + POLICY_KEY, "HKEY_CURRENT_USER\\" + POLICY_KEY,
@@ -168,6 +176,118 @@ class TemplateFiles(unittest.TestCase):
                 for key in ("HKEY_CURRENT_USER\\" + MAKER_KEY, "HKEY_LOCAL_MACHINE\\" + MAKER_KEY,
                             "WOW6432Node"):
                     self.assertNotIn(key, text)
+
+
+class TemplateSchema(unittest.TestCase):
+    """The template as an editor that validates it against the published
+    schema reads it: every element's children in the schema's order, every
+    presentation's controls naming their policy's elements; and its revision
+    raised whenever its policies change."""
+
+    def setUp(self):
+        self.admx = admxschema.parse(template.ADMX)
+        self.admls = {language: admxschema.parse(template.adml(language))
+                      for language in template.LANGUAGES}
+
+    def test_every_element_in_the_schema_order(self):
+        self.assertEqual(admxschema.faults(self.admx, admxschema.ADMX), [])
+        for language, adml in self.admls.items():
+            with self.subTest(language=language):
+                self.assertEqual(admxschema.faults(adml, admxschema.ADML), [])
+                self.assertEqual(admxschema.presentation_faults(self.admx, adml), [])
+
+    def test_the_checks_find_each_fault(self):
+        # Each case: the tree changed, and the start of the fault it must give.
+        ns = "{%s}" % admxschema.NS
+
+        def quarantine_policy(admx):
+            return [p for p in admx.iter(ns + "policy")
+                    if p.get("name") == "PruneQuarantineDays_Machine"][0]
+
+        def elements_before_disabled_list(admx, _):
+            policy = quarantine_policy(admx)
+            elements = policy.find(ns + "elements")
+            policy.remove(elements)
+            policy.insert(list(policy).index(policy.find(ns + "disabledList")), elements)
+
+        def no_supported_on(admx, _):
+            policy = quarantine_policy(admx)
+            policy.remove(policy.find(ns + "supportedOn"))
+
+        def categories_before_supported_on(admx, _):
+            categories = admx.find(ns + "categories")
+            admx.remove(categories)
+            admx.insert(list(admx).index(admx.find(ns + "supportedOn")), categories)
+
+        def a_stray_child(admx, _):
+            ElementTree.SubElement(quarantine_policy(admx).find(ns + "elements/" + ns + "decimal"),
+                                   ns + "label")
+
+        def default_before_label(_, adml):
+            box = adml.find(".//%stextBox" % ns)
+            ElementTree.SubElement(box, ns + "defaultValue")
+            box.insert(0, box[-1])
+
+        def description_first(_, adml):
+            description = adml.find(ns + "description")
+            adml.remove(description)
+            adml.insert(0, description)
+
+        def control_of_no_element(_, adml):
+            adml.find(".//%sdecimalTextBox" % ns).set("refId", "Elsewhere")
+
+        def control_of_another_kind(_, adml):
+            adml.find(".//%slistBox" % ns).tag = ns + "multiTextBox"
+
+        cases = [
+            ("elements before disabledList", elements_before_disabled_list,
+             "policyDefinitions/policies[1]/policy[9]: disabledList after elements"),
+            ("a policy without supportedOn", no_supported_on,
+             "policyDefinitions/policies[1]/policy[9]: supportedOn missing"),
+            ("categories before supportedOn", categories_before_supported_on,
+             "policyDefinitions: supportedOn after categories"),
+            ("a child where none is", a_stray_child, "policyDefinitions/policies[1]/policy[9]/"
+             "elements[1]/decimal[1]: label is no child of decimal"),
+            ("a text box's default before its label", default_before_label,
+             "policyDefinitionResources/resources[1]/presentationTable[1]/presentation[1]/"
+             "textBox[1]: label after defaultValue"),
+            ("the description before the name", description_first,
+             "policyDefinitionResources: displayName after description"),
+            ("a control naming no element", control_of_no_element,
+             "PruneQuarantineDays_Machine: decimalTextBox refId Elsewhere names no element"),
+            ("a control of another kind", control_of_another_kind,
+             "PruneKeepList_Machine: a multiTextBox for the list element"),
+        ]
+        for name, change, fault in cases:
+            with self.subTest(case=name):
+                admx = admxschema.parse(template.ADMX)
+                adml = admxschema.parse(template.adml("en-US"))
+                change(admx, adml)
+                found = (admxschema.faults(admx, admxschema.ADMX)
+                         + admxschema.faults(adml, admxschema.ADML)
+                         + admxschema.presentation_faults(admx, adml))
+                self.assertTrue(any(f.startswith(fault) for f in found),
+                                "%s: %s not among %s" % (name, fault, found))
+
+    def test_the_revision_is_raised_with_every_change_of_policies(self):
+        # The revisions recorded in template_revisions.py: each higher than
+        # the one before and with other policies; the newest one is the
+        # template's, in all three files, and holds exactly its policies.
+        revisions = list(REVISIONS)
+        fields = [tuple(int(f) for f in revision.split(".")) for revision in revisions]
+        self.assertEqual(fields, sorted(set(fields)), "revisions recorded in rising order")
+        for older, newer in zip(revisions, revisions[1:]):
+            self.assertNotEqual(set(REVISIONS[older]), set(REVISIONS[newer]),
+                                "revision %s changes no policy" % newer)
+        newest = revisions[-1]
+        self.assertEqual(sorted(p.get("name") for p in template.policies()),
+                         sorted(REVISIONS[newest]),
+                         "the template's policies changed: raise its revision and record it")
+        self.assertEqual(self.admx.get("revision"), newest)
+        self.assertEqual(self.admx.find("{%s}resources" % admxschema.NS).get(
+            "minRequiredRevision"), newest)
+        for language, adml in self.admls.items():
+            self.assertEqual(adml.get("revision"), newest, language)
 
 
 class PruneTemplate(unittest.TestCase):
@@ -272,19 +392,20 @@ class TemplateWrites(unittest.TestCase):
                     self.assertIsNone(policy.find("p:%sValue" % state, template.NS))
                     self.assertIsNone(policy.find("p:%sList" % state, template.NS))
 
-    def test_ready_files_set_the_machine_preference_in_both_views(self):
-        for name, data in (("off", "0"), ("on", "1")):
-            with self.subTest(file=name):
-                with open(template.READY_FILES[name], "rb") as ready:
-                    raw = ready.read()
-                text = raw.decode("utf-16") if raw[:2] == b"\xff\xfe" else raw.decode("ascii")
-                lines = [line for line in text.splitlines()
-                         if line.strip() and not line.startswith(";")]
-                self.assertEqual(lines[0], "Windows Registry Editor Version 5.00")
-                expected = [("HKEY_LOCAL_MACHINE\\" + key, {FORCE: ("REG_SZ", data)})
-                            for key in (MAKER_KEY, MAKER_KEY_32)]
-                self.assertEqual(sorted(parse_reg_file(text), key=lambda k: k[0]),
-                                 sorted(expected, key=lambda k: k[0]))
+    def test_ready_files_set_the_machine_preference_where_each_windows_reads_it(self):
+        # One file per Windows: the 32-bit one creates no WOW6432Node key,
+        # the 64-bit one writes the 32-bit view, where Pinwell32 reads.
+        for windows, files in template.READY_FILES.items():
+            for name, data in (("off", "0"), ("on", "1")):
+                with self.subTest(windows=windows, file=name):
+                    with open(files[name], "rb") as ready:
+                        raw = ready.read()
+                    text = raw.decode("utf-16") if raw[:2] == b"\xff\xfe" else raw.decode("ascii")
+                    lines = [line for line in text.splitlines()
+                             if line.strip() and not line.startswith(";")]
+                    self.assertEqual(lines[0], "Windows Registry Editor Version 5.00")
+                    key = "HKEY_LOCAL_MACHINE\\" + WINDOWS[windows].view_32(MAKER_KEY)
+                    self.assertEqual(parse_reg_file(text), [(key, {FORCE: ("REG_SZ", data)})])
 
 
 if __name__ == "__main__":

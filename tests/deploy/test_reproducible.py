@@ -1,9 +1,8 @@
 """Two builds of one commit, from two clean clones in different folders, give
-the same Pinwell32.exe and Pinwell32.exe.debug byte for byte, neither naming
-the folders it was built in, and packages with the same tables, the product
-code of their release and the same package code. The package file itself is
-not compared byte for byte: its summary information holds the time it was
-made.
+the same Pinwell32.exe, Pinwell32.exe.debug and package byte for byte, none
+naming the folders it was built in; the packages with the product code of
+their release and no time of their build in them; and each clone's shipped
+inputs have the digest recorded for the release (releases.txt).
 
 The clones are of the source tree's current commit (what is not committed is
 not in them), made afresh under PINWELL_REPRODUCIBLE_DIR; only the package's
@@ -12,10 +11,14 @@ target is built, with the win32 preset."""
 import os
 import shutil
 import subprocess
+import sys
 import unittest
 
 import peimage
 from msitables import msi_tables, package_code
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "scripts"))
+import release  # noqa: E402  (scripts/release.py)
 
 SOURCE_DIR = os.environ.get("PINWELL_SOURCE_DIR", "")
 WORK_DIR = os.environ.get("PINWELL_REPRODUCIBLE_DIR", "")
@@ -95,6 +98,27 @@ class ReproducibleBuild(unittest.TestCase):
         self.assertEqual(package_code(first), package_code(second))
         product_code = dict(row[:2] for row in tables["Property"])["ProductCode"]
         self.assertEqual(product_code, PRODUCT_CODE, "the product code of release " + RELEASE)
+
+    def test_the_same_package_byte_for_byte_with_no_build_time(self):
+        first, second = self.files("Pinwell32-%s.msi" % RELEASE)
+        with open(first, "rb") as one, open(second, "rb") as other:
+            self.assertTrue(one.read() == other.read(), "the packages differ")
+        # The summary information's times and the cabinet's file times are
+        # the one fixed time of the build, 2000-01-01 00:00 UTC.
+        done = subprocess.run(["msiinfo", "suminfo", first], check=True, stdout=subprocess.PIPE,
+                              env=dict(os.environ, TZ="UTC"))
+        times = [line for line in done.stdout.decode().splitlines()
+                 if line.startswith(("Created:", "Last saved:"))]
+        self.assertEqual(len(times), 2, times)
+        for line in times:
+            self.assertTrue(line.endswith(" 2000") and "Jan  1 00:00:00" in line, line)
+
+    def test_each_clone_has_the_recorded_inputs(self):
+        recorded = release.read_record(SOURCE_DIR)[-1]
+        self.assertEqual(recorded[0], RELEASE)
+        for source, _ in self.builds:
+            with self.subTest(clone=source):
+                self.assertEqual(release.digest(release.shipped_blobs(source)), recorded[1])
 
 
 if __name__ == "__main__":

@@ -112,6 +112,30 @@ class DebugOutput {
     return strings;
   }
 
+  // The ids of the events reported since then, in order, from Wine's note of
+  // each call: "0024:fixme:advapi:ReportEventW (log,type,category,id,...".
+  std::vector<DWORD> EventIds() const {
+    constexpr char kNote[] = ":advapi:ReportEventW (";
+    const std::string output = ReadFile(path_).value_or("");
+    std::istringstream lines(output.substr(std::min(start_, output.size())));
+    std::vector<DWORD> ids;
+    for (std::string line; std::getline(lines, line);) {
+      std::size_t at = line.find(kNote);
+      if (at == std::string::npos) continue;
+      at += sizeof kNote - 1;
+      for (int comma = 0; comma < 3 && at != std::string::npos; ++comma) {
+        at = line.find(',', at);
+        if (at != std::string::npos) ++at;
+      }
+      if (at == std::string::npos) {
+        ADD_FAILURE() << "cannot read: " << line;
+        continue;
+      }
+      ids.push_back(static_cast<DWORD>(std::stoul(line.substr(at), nullptr, 16)));
+    }
+    return ids;
+  }
+
  private:
   std::string path_;
   std::size_t start_ = 0;
@@ -254,9 +278,30 @@ TEST_F(EventLogTest, CleanRunWritesOneInformationEvent) {
   std::vector<std::string> expected = RunStrings(3, 2);
   expected.insert(expected.end(), {"", "0", "3", ""});
   EXPECT_EQ(strings, Strings("trace", expected));
+  EXPECT_EQ(output.EventIds(), std::vector<DWORD>{kEventCleanRun});
   EXPECT_EQ(LinesOf(deleted),
             (std::multiset<std::wstring>{win32::WideText("Deleting " + user_ + "\\Old.lnk"),
                                          win32::WideText("Deleting " + user_ + "\\Zed.lnk")}));
+}
+
+// A reference folder that holds nothing: the empty reference's own event,
+// which a collection selects by its id alone, its strings in the places of a
+// run with problems, its count of reference entries 0.
+TEST_F(EventLogTest, EmptyReferenceFolderHasAnEventOfItsOwn) {
+  RemoveTree(reference_);
+  MakeFolders(reference_);
+  RemoveTree(user_);
+  MakeFolders(user_);
+  DebugOutput output;
+
+  Process process = Start({});
+  ASSERT_TRUE(process.WaitForExit(kStartTimeout + kExitTimeout)) << "the window did not close";
+  EXPECT_EQ(process.ExitCode(), 0u);
+
+  EXPECT_EQ(output.EventIds(), std::vector<DWORD>{kEventEmptyReferenceRun});
+  std::vector<std::string> expected = RunStrings(0, 0);
+  expected.insert(expected.end(), {"", "0", "", "0", "0", ""});
+  EXPECT_EQ(output.Strings(), Strings("warn", expected));
 }
 
 // Windows 7 and later keep the taskbar's pins in the hidden folder User Pinned
@@ -492,6 +537,8 @@ TEST_F(PolicyReferenceTest, ServerThatDoesNotAnswerTouchesNothingAndTheWindowClo
     EXPECT_EQ(ReadFile(user_), "a file where the user folder goes");
     EXPECT_EQ(output.Strings(), Strings("warn", {kUserName, folder, user_, "0", "0",
                                                  "No folder " + folder, "0", "", "0", "0", ""}));
+    // The reference not listed: no entry, the empty reference's event.
+    EXPECT_EQ(output.EventIds(), std::vector<DWORD>{kEventEmptyReferenceRun});
   }
 }
 
@@ -510,7 +557,9 @@ TEST(MessageTableTest, EachEventsMessageTakesItsStrings) {
                {kEventRunWithProblems, 11},
                {kEventErrorBox, 1},
                {kEventCleanPilotRun, 11},
-               {kEventPilotRunWithProblems, 13}};
+               {kEventPilotRunWithProblems, 13},
+               {kEventEmptyReferenceRun, 11},
+               {kEventEmptyReferencePilotRun, 13}};
   for (const auto& c : cases) {
     SCOPED_TRACE("event " + std::to_string(c.id));
     std::vector<std::wstring> texts;
