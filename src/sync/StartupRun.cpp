@@ -52,6 +52,7 @@ void StartupRun::Steps(const EntryCopier& copy) {
   Folder reference;
   if (!CheckFolders(&user, &reference)) return;
   MakeUserFolder(user);
+  PlaceQuarantine(user, reference);
   if (!EnterFolders(user, reference)) return;
   const bool listed = CopyEntries(
       reference, user,
@@ -206,13 +207,17 @@ void StartupRun::Prune(const Folder& reference, const Folder& user, bool listed)
         "Problem while reading PinwellQuarantineDays, User folder left unpruned. Error: " +
         std::to_string(static_cast<DWord>(quarantine_days_.error)));
   }
+  if (quarantine_days_.days > 0 && !quarantine_refusal_.empty()) {
+    view_.AppendLog(quarantine_refusal_);
+    return;
+  }
   if (keep_.error == 0 && quarantine_days_.error == 0) PrunePass(reference, user);
 }
 
 void StartupRun::CleanQuarantine() {
   // The pilot, standing in for a prune, removes nothing, old quarantine
   // folders included; with the switch off it stands in for nothing.
-  if (quarantine_days_.days > 0 && quarantine_error_ == 0 &&
+  if (quarantine_days_.days > 0 && quarantine_error_ == 0 && quarantine_refusal_.empty() &&
       !(state_.Pilot && state_.ForceExactSynchro)) {
     RemoveExpiredQuarantines(platform_, view_, quarantine_root_.path, quarantine_root_.formed,
                              platform_.LocalTimeNow(), quarantine_days_.days);
@@ -413,6 +418,45 @@ void StartupRun::ResolveQuarantine() {
                              &quarantine_error_)) {
     quarantine_root_.path = ExtendedPath(quarantine_root_.full);
     quarantine_error_ = 0;
+  }
+}
+
+void StartupRun::PlaceQuarantine(const Folder& user, const Folder& reference) {
+  quarantine_refusal_.clear();
+  if (quarantine_days_.days == 0 || quarantine_error_ != 0) return;
+  // What the prune moves must land where neither folder sees it: not in the
+  // reference, which every user receives, nor in the user folder, whose
+  // toolbar would show it; the same rules as the two folders', both ways.
+  const std::string& formed = quarantine_root_.formed;
+  const std::string& full = quarantine_root_.full;
+  for (const auto& [folder, name] :
+       {std::pair{&reference, "Reference"}, std::pair{&user, "User"}}) {
+    DWord error = 0;
+    FolderRelation relation = FolderRelation::kApart;
+    if (IsSameOrInside(full, folder->full)) {
+      relation = FolderRelation::kUserInReference;
+    } else if (IsSameOrInside(folder->full, full)) {
+      relation = FolderRelation::kReferenceInUser;
+    } else {
+      relation = RelateByIdentity(platform_, full, folder->full, &error);
+    }
+    switch (relation) {
+      case FolderRelation::kApart: continue;
+      case FolderRelation::kUserInReference:
+        quarantine_refusal_ = "Problem with quarantine folder " + formed + ", inside the " + name +
+                              " folder, User folder left unpruned";
+        break;
+      case FolderRelation::kReferenceInUser:
+        quarantine_refusal_ = "Problem with quarantine folder " + formed + ", it holds the " +
+                              name + " folder, User folder left unpruned";
+        break;
+      case FolderRelation::kReferenceUnknown:
+      case FolderRelation::kUserUnknown:
+        quarantine_refusal_ = "Problem while checking quarantine folder " + formed +
+                              ", User folder left unpruned. Error: " + std::to_string(error);
+        break;
+    }
+    return;
   }
 }
 

@@ -97,6 +97,11 @@ class StartupRun {
   // Removes a file that blocks the user folder and makes the folder when it
   // is missing.
   void MakeUserFolder(const Folder& user);
+  // Refuses the quarantine's place when it is, lies in or holds the
+  // reference folder or the user folder, by text or by identity, or when
+  // the identities that decide cannot be read: quarantine_refusal_ then
+  // holds the line, and neither the prune nor the clean-up runs.
+  void PlaceQuarantine(const Folder& user, const Folder& reference);
   // Moves the current folder into the user folder, then the reference folder;
   // false, with a line, when the reference folder is not there.
   bool EnterFolders(const Folder& user, const Folder& reference);
@@ -158,7 +163,8 @@ class StartupRun {
   QuarantineSetting quarantine_days_;
   Folder quarantine_root_;
   DWord quarantine_error_ = 0;
-  Folder quarantine_;  // the run's quarantine folder, once made
+  std::string quarantine_refusal_;  // the line that refuses its place, if any
+  Folder quarantine_;               // the run's quarantine folder, once made
 };
 
 // Copies source over destination; when the first attempt fails, clears the

@@ -277,6 +277,108 @@ TEST(QuarantineRunTest, AQuarantineFolderThatCannotBeMadeMeansNoPrune) {
   }
 }
 
+// Where LOCALAPPDATA puts the quarantine where a folder of the run sees it:
+// no move, nothing made, the line and a warning.
+TEST(QuarantineRunTest, AQuarantineThatIsInOrHoldsEitherFolderMeansNoPrune) {
+  const auto refused = [](const std::string& local, const std::string& how) {
+    return "Problem with quarantine folder " + local + "\\Norvane\\Halvard\\Pruned, " + how +
+           ", User folder left unpruned";
+  };
+  const std::string lower_reference =
+      "c:\\windows\\APPLICATION DATA\\microsoft\\internet explorer\\QUICK LAUNCH";
+  const std::string policy_reference = "C:\\Ref\\Norvane\\Halvard\\Pruned";
+  const std::string held_reference = "C:\\Local\\Norvane\\Halvard\\Pruned\\Ref";
+  const std::string held_user = "C:\\Local\\Norvane\\Halvard\\Pruned\\Roaming";
+  const auto reference_by_policy = [](Machine& m, const std::string& folder) {
+    m.windows.SetString(kHkeyLocalMachine, reg::kPolicyKey, reg::kReferenceValue, folder);
+    m.windows.AddFolder(folder);
+    for (const auto& name : kReferenceIcons) {
+      m.windows.AddFile(folder + "\\" + name, IconContent(name));
+    }
+  };
+  const struct {
+    const char* name;
+    std::string local;
+    std::function<void(Machine&)> set_up;
+    std::string line;
+    std::string reference = kReferenceFolder;
+    std::string user = kUserFolder;
+  } cases[] = {
+      {"the reference itself", "C:\\Ref",
+       [&](Machine& m) { reference_by_policy(m, policy_reference); },
+       refused("C:\\Ref", "inside the Reference folder"), policy_reference},
+      {"inside the reference", kReferenceFolder, [](Machine&) {},
+       refused(kReferenceFolder, "inside the Reference folder")},
+      {"inside the reference, in another case", lower_reference, [](Machine&) {},
+       refused(lower_reference, "inside the Reference folder")},
+      {"holding the reference", "C:\\Local",
+       [&](Machine& m) { reference_by_policy(m, held_reference); },
+       refused("C:\\Local", "it holds the Reference folder"), held_reference},
+      {"through a link to the reference", "C:\\Link",
+       [](Machine& m) { m.windows.AddFolderLink("C:\\Link", kReferenceFolder); },
+       refused("C:\\Link", "inside the Reference folder")},
+      {"through a drive letter of the reference", "E:\\Local",
+       [](Machine& m) { m.windows.AddDriveAlias('E', kReferenceFolder); },
+       refused("E:\\Local", "inside the Reference folder")},
+      {"a link to the user folder", "C:\\L",
+       [](Machine& m) { m.windows.AddFolderLink("C:\\L\\Norvane\\Halvard\\Pruned", kUserFolder); },
+       refused("C:\\L", "inside the User folder")},
+      {"inside the user folder", kUserFolder, [](Machine&) {},
+       refused(kUserFolder, "inside the User folder")},
+      {"holding the user folder", "C:\\Local",
+       [&](Machine& m) {
+         m.windows.SetString(kHkeyCurrentUser, reg::kShellFolders, reg::kAppData, held_user);
+       },
+       refused("C:\\Local", "it holds the User folder"), kReferenceFolder,
+       held_user + kQuickLaunch},
+      {"its identity unreadable", kLocal,
+       [](Machine& m) {
+         m.windows.AddFolder(kPruned);
+         m.windows.FailCall(Op::FileIdentity, kPruned, 5, model::Repeat::EveryCall);
+       },
+       "Problem while checking quarantine folder " + kPruned +
+           ", User folder left unpruned. Error: 5"},
+  };
+  for (const bool pilot : {false, true}) {
+    for (const auto& c : cases) {
+      SCOPED_TRACE(std::string(c.name) + (pilot ? ", pilot" : ""));
+      Machine m;
+      WithQuarantine(m);
+      m.windows.SetEnv("LOCALAPPDATA", c.local);
+      m.windows.AddFile(c.user + "\\Old.lnk", "old");
+      c.set_up(m);
+      if (pilot) Pilot(m);
+      const std::vector<std::string> reference_before = Tree(m.windows, c.reference);
+      const std::string root = c.local + "\\Norvane\\Halvard\\Pruned";
+      const bool made_before = m.windows.Exists(root);
+      m.RunStartup();
+      EXPECT_EQ(m.view.log().back(), c.line);
+      EXPECT_EQ(m.windows.Calls(Op::MoveEntry), 0);
+      EXPECT_EQ(m.windows.Calls(Op::MakeDirectory), 0);
+      EXPECT_EQ(m.windows.Exists(root), made_before);
+      EXPECT_TRUE(m.windows.Exists(c.user + "\\Old.lnk"));
+      EXPECT_EQ(Tree(m.windows, c.reference), reference_before);
+      EXPECT_EQ(m.windows.Events().at(0).type, EventType::kWarning);
+    }
+  }
+}
+
+// The clean-up of expired folders runs only in a quarantine placed well.
+TEST(QuarantineRunTest, ARefusedQuarantineIsNotCleanedUp) {
+  const std::string root = std::string(kUserFolder) + "\\Norvane\\Halvard\\Pruned";
+  for (const char* force : {"1", "0"}) {
+    SCOPED_TRACE(force);
+    Machine m;
+    WithQuarantine(m);
+    m.windows.SetEnv("LOCALAPPDATA", kUserFolder);
+    m.SetUserSwitch(force);
+    m.windows.AddFile(root + "\\2026-01-01 000000\\Old.lnk", "old");
+    m.RunStartup();
+    EXPECT_TRUE(m.windows.Exists(root + "\\2026-01-01 000000\\Old.lnk"));
+    EXPECT_EQ(m.windows.Calls(Op::RemoveFolder), 0);
+  }
+}
+
 TEST(QuarantineRunTest, TwoRunsInOneSecondGetTwoFolders) {
   Machine m;
   WithQuarantine(m);
