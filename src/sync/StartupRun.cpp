@@ -29,6 +29,11 @@ bool IsNoEntries(DWord error) {
   return error == win::kErrorFileNotFound || error == win::kErrorNoMoreFiles;
 }
 
+// The code of a call on an entry, or on its folder, that is not there (any longer).
+bool IsGone(DWord error) {
+  return error == win::kErrorFileNotFound || error == win::kErrorPathNotFound;
+}
+
 }  // namespace
 
 StartupRun::StartupRun(Platform& platform, View& view) : platform_(platform), view_(view) {}
@@ -387,6 +392,9 @@ void StartupRun::Delete(const Folder& user, const FindEntry& entry) {
   DWord error = win::kErrorAccessDenied;
   if (!platform_.RemoveFile(path)) {
     error = platform_.LastError();
+    // Taken since it was listed (another run of the user's, the user): no
+    // deletion of this run's, and no problem either.
+    if (IsGone(error) && !Stands(path)) return;
   } else if (platform_.GetAttributes(path) == win::kInvalidFileAttributes) {
     // Gone, or going once another process lets go of it.
     view_.CountDeletion();
@@ -479,27 +487,34 @@ bool StartupRun::Quarantine(const Folder& user, const FindEntry& entry) {
   const std::string to = quarantine_.PathEntry(entry.name);
   view_.AppendLog("Deleting " + user.FormedEntry(entry.name) + ", moving it to " +
                   quarantine_.FormedEntry(entry.name));
-  bool moved = platform_.MoveEntry(from, to);
+  // Marks cleared first: to another volume a move is a copy and a deletion,
+  // which a read-only mark refuses once the copy is made. They are set again
+  // on the entry wherever it ends.
+  platform_.SetAttributes(from, 0);
+  const bool moved = platform_.MoveEntry(from, to);
   DWord error = moved ? 0 : platform_.LastError();
-  if (!moved && error == win::kErrorAccessDenied) {
-    // A read-only mark keeps a move to another volume from deleting the
-    // source: cleared for one more attempt, then set again on what moved.
-    platform_.SetAttributes(from, 0);
-    moved = platform_.MoveEntry(from, to);
-    if (moved) {
-      platform_.SetAttributes(to, entry.attributes);
-    } else {
-      error = platform_.LastError();
-    }
-  }
-  if (moved && platform_.GetAttributes(from) == win::kInvalidFileAttributes) {
+  // Taken since it was listed: no deletion of this run's, and no problem.
+  if (!moved && IsGone(error) && !Stands(from)) return true;
+  if (moved && !Stands(from)) {
+    platform_.SetAttributes(to, entry.attributes);
     view_.CountDeletion();
     return true;
   }
-  // A move reported done whose entry still stands was refused, as a deletion
-  // would be; its copy in the quarantine does no harm.
-  KeepAsItWas(user, entry, moved ? win::kErrorAccessDenied : error);
+  // The source stays: a move to another volume that could not delete it,
+  // reported done (as Windows documents it) or failed after the copy (as
+  // Wine answers). Its copy goes, so that nothing is in the quarantine that
+  // is still in the user folder; the refusal is the deletion's, 5.
+  if (moved) error = win::kErrorAccessDenied;
+  if (Stands(to)) {
+    platform_.SetAttributes(to, 0);
+    platform_.RemoveFile(to);
+  }
+  KeepAsItWas(user, entry, error);
   return true;
+}
+
+bool StartupRun::Stands(const std::string& path) {
+  return platform_.GetAttributes(path) != win::kInvalidFileAttributes;
 }
 
 }  // namespace pinwell

@@ -153,6 +153,8 @@ class StartupRun {
   // at the first; false, with a line, when that folder cannot be made, which
   // ends the prune.
   bool Quarantine(const Folder& user, const FindEntry& entry);
+  // Whether an entry stands at path, as far as its attributes can be read.
+  bool Stands(const std::string& path);
 
   Platform& platform_;
   RunRecord view_;

@@ -156,6 +156,8 @@ class WindowsModel : public Platform {
   // Attributes can still be read and set. A later HoldOpen replaces the hold.
   void HoldOpen(const std::string& path, bool share_read, bool share_write);
   void Release(const std::string& path);
+  // How a move to another volume ends whose source is read-only: see MoveEntry.
+  void SetMoveDoneWithSourceLeft(bool done);
   // The current folder, as an absolute path without a trailing "\" (but "C:\"),
   // "." and ".." resolved, in the case it was given in (as GetCurrentDirectory
   // returns it), the drive letter upper-cased.
@@ -261,9 +263,11 @@ class WindowsModel : public Platform {
   // names as created, without the drive letters or links that led to it.
   bool FinalPathName(const std::string& path, std::string* final_path) override;
   // A rename on one volume; to another a copy (contents, attributes, write
-  // time) and the source's removal, refused for a folder (17) and, since the
-  // source's deletion would fail, a read-only file (5, nothing left behind).
-  // A source held open by another process cannot move (32).
+  // time) and the source's removal, refused for a folder (17). A read-only
+  // source is copied and then cannot be deleted: the move fails with 5 and
+  // leaves the copy, as Wine's does, or, after SetMoveDoneWithSourceLeft, is
+  // reported done with the source left, as Windows documents it. A source
+  // held open by another process cannot move (32).
   bool MoveEntry(const std::string& source, const std::string& destination) override;
   bool RemoveFolder(const std::string& path) override;
   DWord LastError() override;
