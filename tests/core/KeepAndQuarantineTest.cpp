@@ -453,6 +453,14 @@ TEST(QuarantineRunTest, AQuarantineThatIsInOrHoldsEitherFolderMeansNoPrune) {
        },
        refused("C:\\Local", "it holds the User folder"), kReferenceFolder,
        held_user + kQuickLaunch},
+      {"past a link into the reference, its final path unreadable", "C:\\Into",
+       [](Machine& m) {
+         m.windows.AddFolder(InReference("Sub"));
+         m.windows.AddFolderLink("C:\\Into", InReference("Sub"));
+         m.windows.FailCall(Op::FinalPathName, "C:\\Into", 1450, model::Repeat::EveryCall);
+       },
+       "Problem while checking quarantine folder C:\\Into\\Norvane\\Halvard\\Pruned, User "
+       "folder left unpruned. Error: 1450"},
       {"its identity unreadable", kLocal,
        [](Machine& m) {
          m.windows.AddFolder(kPruned);

@@ -172,6 +172,10 @@ DWord WindowsModel::GetAttributes(const std::string& path) {
   if (located.path.trailing_separator && !located.node->folder) {
     return impl_->Fail(win::kErrorInvalidName, kFailed);
   }
+  // A link answers with its own attributes, reparse-point mark and all.
+  const FileNode* own =
+      located.IsRoot() ? nullptr : located.parent->Child(located.path.parts.back());
+  if (own != nullptr && own->link != nullptr) return own->attributes;
   return located.node->attributes;
 }
 

@@ -17,7 +17,9 @@
 //   wildcard language. Another process's open handle on a file, with its sharing.
 //   Aliases: a second drive letter for a drive's root or one of its folders
 //   (as `subst` or a Wine prefix's dosdevices link makes one), and folder
-//   links (junctions, directory symbolic links) that lead to another folder.
+//   links (junctions, directory symbolic links) that lead to another folder
+//   (their own attributes, with the reparse-point mark, in listings and
+//   GetFileAttributesW).
 //   Every file and folder has an identity (its volume's serial number and a
 //   file index of its own) and a final path (from its own drive, through
 //   folders alone) that the names reaching it share. A current folder longer
@@ -41,9 +43,7 @@
 //   a share its server does not have 67.
 //
 // What it leaves out, since the program never meets it: short 8.3 names,
-// device names, file links
-// and a link's own attributes (GetFileAttributesW on a link answers for its
-// folder; listings show a link with its own), the "." and ".." of a second
+// device names, file links, the "." and ".." of a second
 // drive letter's root that names a folder, streams, file sizes and free
 // space, file access rights beyond read-only, one current folder per drive,
 // real clock times, key enumeration, registry views and ACLs beyond the
