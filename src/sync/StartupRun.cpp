@@ -4,6 +4,7 @@
 #include "FolderIdentity.h"
 #include "Lookups.h"
 #include "Quarantine.h"
+#include "RunLock.h"
 
 namespace pinwell {
 namespace {
@@ -49,6 +50,14 @@ void StartupRun::Run(const EntryCopier& copy) {
   // The pilot's events only when it stood in for a prune pass.
   Report(platform_, view_.RunEvent(state_.UserName, ReferenceFolder(), UserFolder(),
                                    state_.Pilot && state_.ForceExactSynchro));
+}
+
+void StartupRun::GiveUp(DWord error) {
+  ReadSettings();
+  view_.AppendLog(
+      "Problem while waiting " + std::to_string(kRunLockWaitMs / 1000) +
+      " seconds for another Pinwell32 run to end, nothing done. Error: " + std::to_string(error));
+  Report(platform_, view_.RunEvent(state_.UserName, ReferenceFolder(), UserFolder(), false));
 }
 
 void StartupRun::Steps(const EntryCopier& copy) {

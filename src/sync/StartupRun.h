@@ -54,6 +54,10 @@ class StartupRun {
   // state and the view then keep what the run had done, and no event is
   // reported (the error box has its own).
   void Run(const EntryCopier& copy = nullptr);
+  // Instead of Run, when another run of the user's still held the session's
+  // lock after the wait (see RunLock): the status lines and one problem line
+  // with error, the run's event, and nothing done to any file.
+  void GiveUp(DWord error);
   // The view as the run writes to it: a copier writes its lines here, so that
   // the run's event sees them.
   View& view() { return view_; }

@@ -41,7 +41,7 @@ const char* OpName(Op op) {
       "RegFlush",          "RegClose",      "EnvironmentValue", "CommandLine",
       "FullPathName",      "FileIdentity",  "FinalPathName",    "WriteEvent",
       "ExpandEnvironment", "MoveEntry",     "RemoveFolder",     "RegEnumerateValue",
-      "LocalTimeNow",      "LastError"};
+      "LocalTimeNow",      "TakeLock",      "ReleaseLock",      "LastError"};
   return names[static_cast<int>(op)];
 }
 
@@ -179,6 +179,14 @@ class TracingPlatform final : public Platform {
     const DWord length = inner_.FullPathName(path, buffer, size);
     Add(Op::FullPathName, path).ok = length != 0;
     return length;
+  }
+  LockHandle TakeLock(const std::string& name, DWord wait_ms) override {
+    const LockHandle lock = inner_.TakeLock(name, wait_ms);
+    Add(Op::TakeLock, name).ok = lock != kNoLock;
+    return lock;
+  }
+  bool ReleaseLock(LockHandle lock) override {
+    return Add(Op::ReleaseLock, {}).ok = inner_.ReleaseLock(lock);
   }
   DateTime LocalTimeNow() override {
     Add(Op::LocalTimeNow, {}).ok = true;

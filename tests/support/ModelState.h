@@ -219,6 +219,9 @@ struct WindowsModel::Impl {
   std::map<std::u16string, std::pair<std::string, std::string>> environment;  // name, value
   std::string command_line = "C:\\Pinwell32.exe";
   Platform::DateTime local_time{2026, 12, 20, 18, 30, 12};
+  std::map<std::string, bool> locks_held_elsewhere;  // by name
+  std::map<LockHandle, std::string> locks;           // taken here, by handle
+  LockHandle next_lock = 0;
 
   // --- Event log ---------------------------------------------------------
   std::vector<WrittenEvent> events;

@@ -32,7 +32,8 @@
 //   rights they were granted, and a standard user who may only read the
 //   machine hive.
 // - Process: environment variables (names without regard to case), the
-//   command line and a local time that stands still until set.
+//   command line, a local time that stands still until set, and named locks
+//   that another process may hold.
 // - Event log: the events written, kept in order for inspection.
 // - Faults and accounting: calls counted per operation, faults aimed at a
 //   call's number or at the path it touches (the first, the nth or every call
@@ -96,6 +97,8 @@ enum class Op {
   RegEnumerateValue,
   // GetLocalTime: counted; it never fails, so no fault takes it.
   LocalTimeNow,
+  TakeLock,
+  ReleaseLock,
   // GetLastError itself: counted; a fault makes that one call report the
   // fault's error instead of the stored code.
   LastError,
@@ -188,6 +191,13 @@ class WindowsModel : public Platform {
   void SetEnv(const std::string& name, const std::string& value);
   void UnsetEnv(const std::string& name);
   void SetCommandLine(const std::string& line);
+  // Another process holds the named lock (names compare as written), until
+  // ReleaseLockForTest: TakeLock then fails at once with 258, the clock
+  // standing still however long it would wait.
+  void HoldLockForTest(const std::string& name);
+  void ReleaseLockForTest(const std::string& name);
+  // Locks TakeLock gave and ReleaseLock has not taken back.
+  int HeldLocks() const;
 
   // --- Inspection: event log ---------------------------------------------
   struct WrittenEvent {
@@ -223,7 +233,7 @@ class WindowsModel : public Platform {
   // (RegFlush, RegClose and RegEnumerateValue likewise); RegQuery the key's
   // path followed by the value's name; EnvironmentValue the variable's name;
   // ExpandEnvironment the whole text given, as written. CommandLine,
-  // LocalTimeNow, WriteEvent and LastError touch none (throws
+  // LocalTimeNow, TakeLock, ReleaseLock, WriteEvent and LastError touch none (throws
   // std::invalid_argument, as does an aim that cannot be resolved).
   void FailCall(Op op, const std::string& path, DWord error, Repeat repeat = Repeat::Once);
   // The nth call of op from now that touches path (1 = the next one) fails,
@@ -290,6 +300,8 @@ class WindowsModel : public Platform {
   // Over the variables SetEnv gave, as ExpandEnvironmentStringsW expands.
   bool ExpandEnvironment(const std::string& text, std::string* expanded) override;
   DateTime LocalTimeNow() override;
+  LockHandle TakeLock(const std::string& name, DWord wait_ms) override;
+  bool ReleaseLock(LockHandle lock) override;
   // Keeps the event. An insertion string longer than 31,839 UTF-16 units is
   // refused with 87, as ReportEventW's documentation states the limit (Wine
   // takes any length).
