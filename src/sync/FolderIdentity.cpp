@@ -147,7 +147,13 @@ FolderRelation RelateByIdentity(Platform& platform, const std::string& user,
   // Past a link only the final path tells where the folder is: one that
   // cannot be read leaves the folder untold, unless the identities did. Without a link the path as
   // written is the real one (Wine gives no final path past MAX_PATH).
-  if (nearest_known && !user_told.final_path && LinkOnTheWay(platform, user, parents)) {
+  // Both final paths: the link's target is compared with the reference's.
+  if (nearest_known && (!user_told.final_path || !reference_told.final_path) &&
+      LinkOnTheWay(platform, user, parents)) {
+    if (!reference_told.final_path) {
+      *error = reference_told.final_error;
+      return FolderRelation::kReferenceUnknown;
+    }
     *error = user_told.final_error;
     return FolderRelation::kUserUnknown;
   }

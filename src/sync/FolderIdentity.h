@@ -32,8 +32,9 @@ enum class FolderRelation {
 // final path and the text still do, and a final path that cannot be read
 // leaves the identity and the text to decide, unless the user folder or one
 // of its existing folders is a link or junction (the reparse-point mark):
-// then the user folder's final path (its nearest existing parent's) must be
-// read, and kUserUnknown gives its code. The identities that decide
+// then the final paths of both must be read (the user folder's nearest
+// existing parent's when it is not made yet), and kReferenceUnknown or
+// kUserUnknown gives the code. The identities that decide
 // must be read:
 // the reference folder's when it exists, the user folder's when it exists,
 // its nearest existing parent's when not; for kReferenceUnknown and
