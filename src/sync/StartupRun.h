@@ -145,7 +145,8 @@ class StartupRun {
   void PrunePass(const Folder& reference, const Folder& user);
   // Deletes one user entry of the listing; a deletion that fails, or that is
   // reported done while the entry still stands, puts the entry's attributes
-  // back and says so with the code.
+  // back and says so with the code. An entry already gone (2 or 3, and not
+  // there) is neither a problem nor a deletion.
   void Delete(const Folder& user, const FindEntry& entry);
   // The end of a deletion that failed with error: the entry's marks put back,
   // and the line that says so.
@@ -154,8 +155,10 @@ class StartupRun {
   // two folders; quarantine_error_ tells why not when it cannot be.
   void ResolveQuarantine();
   // Moves one entry the prune deletes into the run's quarantine folder, made
-  // at the first; false, with a line, when that folder cannot be made, which
-  // ends the prune.
+  // at the first, its marks cleared for the move and set again on the moved
+  // entry; a move that leaves the source takes its copy back, and an entry
+  // already gone is no problem. False, with a line, when that folder cannot
+  // be made, which ends the prune.
   bool Quarantine(const Folder& user, const FindEntry& entry);
   // Whether an entry stands at path, as far as its attributes can be read.
   bool Stands(const std::string& path);
