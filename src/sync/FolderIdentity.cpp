@@ -11,6 +11,7 @@ namespace {
 struct Told {
   Platform::FileId id;
   std::optional<std::string> final_path;  // plain; none when it could not be read
+  DWord final_error = 0;                  // why not
   // Index 0 is what some network file systems give every folder: no identity.
   bool Known() const { return id.file_index != 0; }
 };
@@ -30,8 +31,25 @@ bool Tell(Platform& platform, const std::string& path, Told* told) {
   told->final_path.reset();
   if (platform.FinalPathName(ExtendedPath(path), &final_path)) {
     told->final_path = PlainFinalPath(final_path);
+  } else {
+    told->final_error = platform.LastError();
   }
   return true;
+}
+
+// Whether path or one of its folders exists as a link or junction: then the
+// path as written is not where it leads, and only its final path tells.
+bool LinkOnTheWay(Platform& platform, const std::string& path,
+                  const std::vector<std::string>& parents) {
+  const auto is_link = [&](const std::string& folder) {
+    const DWord attributes = platform.GetAttributes(ExtendedPath(folder));
+    return attributes != win::kInvalidFileAttributes && (attributes & win::kAttrReparsePoint) != 0;
+  };
+  if (is_link(path)) return true;
+  for (const std::string& parent : parents) {
+    if (is_link(parent)) return true;
+  }
+  return false;
 }
 
 // Whether the final path of inner is that of outer or lies inside it; false
@@ -125,6 +143,19 @@ FolderRelation RelateByIdentity(Platform& platform, const std::string& user,
   if (user_known && (FinalPathInside(reference_told, user_told) ||
                      AnyHasIdentity(platform, ParentFolders(reference), user_told))) {
     return FolderRelation::kReferenceInUser;
+  }
+  // Past a link only the final path tells where the folder is: one that
+  // cannot be read leaves the folder untold, unless the identities did. Without a link the path as
+  // written is the real one (Wine gives no final path past MAX_PATH).
+  // Both final paths: the link's target is compared with the reference's.
+  if (nearest_known && (!user_told.final_path || !reference_told.final_path) &&
+      LinkOnTheWay(platform, user, parents)) {
+    if (!reference_told.final_path) {
+      *error = reference_told.final_error;
+      return FolderRelation::kReferenceUnknown;
+    }
+    *error = user_told.final_error;
+    return FolderRelation::kUserUnknown;
   }
   return FolderRelation::kApart;
 }

@@ -30,7 +30,11 @@ enum class FolderRelation {
 // reference's or lies inside it; and the other way round. A file index of 0
 // (some network file systems give it to every folder) tells nothing; the
 // final path and the text still do, and a final path that cannot be read
-// leaves the identity and the text to decide. The identities that decide
+// leaves the identity and the text to decide, unless the user folder or one
+// of its existing folders is a link or junction (the reparse-point mark):
+// then the final paths of both must be read (the user folder's nearest
+// existing parent's when it is not made yet), and kReferenceUnknown or
+// kUserUnknown gives the code. The identities that decide
 // must be read:
 // the reference folder's when it exists, the user folder's when it exists,
 // its nearest existing parent's when not; for kReferenceUnknown and

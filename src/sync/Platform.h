@@ -46,6 +46,8 @@ inline constexpr DWord kErrorBadPathname = 161;
 inline constexpr DWord kErrorAlreadyExists = 183;
 inline constexpr DWord kErrorEnvVarNotFound = 203;
 inline constexpr DWord kErrorMoreData = 234;
+// A wait that ran out (WAIT_TIMEOUT).
+inline constexpr DWord kWaitTimeout = 258;
 inline constexpr DWord kErrorNoMoreItems = 259;
 // A name or text with no UTF-8 (or no UTF-16) form.
 inline constexpr DWord kErrorNoUnicodeTranslation = 1113;
@@ -73,6 +75,10 @@ inline constexpr RegKey kHkeyLocalMachine = 0x80000002u;
 // A directory search handle; kNoSearch is INVALID_HANDLE_VALUE's role.
 using SearchHandle = std::uintptr_t;
 inline constexpr SearchHandle kNoSearch = 0;
+
+// A named lock as the platform gives it out; kNoLock is "none".
+using LockHandle = std::uintptr_t;
+inline constexpr LockHandle kNoLock = 0;
 
 // An event's type in the Application log, with its Win32 value.
 enum class EventType : std::uint16_t { kError = 0x0001, kWarning = 0x0002, kInformation = 0x0004 };
@@ -224,6 +230,17 @@ class Platform {
   };
   // GetLocalTime: the local date and time now. Never fails.
   virtual DateTime LocalTimeNow() = 0;
+
+  // CreateMutexW (named, not owned at its creation) and WaitForSingleObject
+  // for up to wait_ms milliseconds: takes the named lock, waiting while
+  // another process holds it. A lock whose holder ended without releasing it
+  // is taken too. kNoLock when it is not taken: 258 (kWaitTimeout) when the
+  // wait ran out, or the code of the mutex's creation (a name another kind
+  // of object has, 6; access refused, 5). "Local\" names are the session's.
+  virtual LockHandle TakeLock(const std::string& name, DWord wait_ms) = 0;
+  // ReleaseMutex and CloseHandle: lets go of a lock TakeLock gave. false for
+  // anything else (6).
+  virtual bool ReleaseLock(LockHandle lock) = 0;
 
   // --- Event log -----------------------------------------------------------
 

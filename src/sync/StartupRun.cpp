@@ -4,6 +4,7 @@
 #include "FolderIdentity.h"
 #include "Lookups.h"
 #include "Quarantine.h"
+#include "RunLock.h"
 
 namespace pinwell {
 namespace {
@@ -29,6 +30,11 @@ bool IsNoEntries(DWord error) {
   return error == win::kErrorFileNotFound || error == win::kErrorNoMoreFiles;
 }
 
+// The code of a call on an entry, or on its folder, that is not there (any longer).
+bool IsGone(DWord error) {
+  return error == win::kErrorFileNotFound || error == win::kErrorPathNotFound;
+}
+
 }  // namespace
 
 StartupRun::StartupRun(Platform& platform, View& view) : platform_(platform), view_(view) {}
@@ -46,12 +52,21 @@ void StartupRun::Run(const EntryCopier& copy) {
                                    state_.Pilot && state_.ForceExactSynchro));
 }
 
+void StartupRun::GiveUp(DWord error) {
+  ReadSettings();
+  view_.AppendLog(
+      "Problem while waiting " + std::to_string(kRunLockWaitMs / 1000) +
+      " seconds for another Pinwell32 run to end, nothing done. Error: " + std::to_string(error));
+  Report(platform_, view_.RunEvent(state_.UserName, ReferenceFolder(), UserFolder(), false));
+}
+
 void StartupRun::Steps(const EntryCopier& copy) {
   ReadSettings();
   Folder user;
   Folder reference;
   if (!CheckFolders(&user, &reference)) return;
   MakeUserFolder(user);
+  PlaceQuarantine(user, reference);
   if (!EnterFolders(user, reference)) return;
   const bool listed = CopyEntries(
       reference, user,
@@ -206,13 +221,17 @@ void StartupRun::Prune(const Folder& reference, const Folder& user, bool listed)
         "Problem while reading PinwellQuarantineDays, User folder left unpruned. Error: " +
         std::to_string(static_cast<DWord>(quarantine_days_.error)));
   }
+  if (quarantine_days_.days > 0 && !quarantine_refusal_.empty()) {
+    view_.AppendLog(quarantine_refusal_);
+    return;
+  }
   if (keep_.error == 0 && quarantine_days_.error == 0) PrunePass(reference, user);
 }
 
 void StartupRun::CleanQuarantine() {
   // The pilot, standing in for a prune, removes nothing, old quarantine
   // folders included; with the switch off it stands in for nothing.
-  if (quarantine_days_.days > 0 && quarantine_error_ == 0 &&
+  if (quarantine_days_.days > 0 && quarantine_error_ == 0 && quarantine_refusal_.empty() &&
       !(state_.Pilot && state_.ForceExactSynchro)) {
     RemoveExpiredQuarantines(platform_, view_, quarantine_root_.path, quarantine_root_.formed,
                              platform_.LocalTimeNow(), quarantine_days_.days);
@@ -382,6 +401,9 @@ void StartupRun::Delete(const Folder& user, const FindEntry& entry) {
   DWord error = win::kErrorAccessDenied;
   if (!platform_.RemoveFile(path)) {
     error = platform_.LastError();
+    // Taken since it was listed (another run of the user's, the user): no
+    // deletion of this run's, and no problem either.
+    if (IsGone(error) && !Stands(path)) return;
   } else if (platform_.GetAttributes(path) == win::kInvalidFileAttributes) {
     // Gone, or going once another process lets go of it.
     view_.CountDeletion();
@@ -416,6 +438,45 @@ void StartupRun::ResolveQuarantine() {
   }
 }
 
+void StartupRun::PlaceQuarantine(const Folder& user, const Folder& reference) {
+  quarantine_refusal_.clear();
+  if (quarantine_days_.days == 0 || quarantine_error_ != 0) return;
+  // What the prune moves must land where neither folder sees it: not in the
+  // reference, which every user receives, nor in the user folder, whose
+  // toolbar would show it; the same rules as the two folders', both ways.
+  const std::string& formed = quarantine_root_.formed;
+  const std::string& full = quarantine_root_.full;
+  for (const auto& [folder, name] :
+       {std::pair{&reference, "Reference"}, std::pair{&user, "User"}}) {
+    DWord error = 0;
+    FolderRelation relation = FolderRelation::kApart;
+    if (IsSameOrInside(full, folder->full)) {
+      relation = FolderRelation::kUserInReference;
+    } else if (IsSameOrInside(folder->full, full)) {
+      relation = FolderRelation::kReferenceInUser;
+    } else {
+      relation = RelateByIdentity(platform_, full, folder->full, &error);
+    }
+    switch (relation) {
+      case FolderRelation::kApart: continue;
+      case FolderRelation::kUserInReference:
+        quarantine_refusal_ = "Problem with quarantine folder " + formed + ", inside the " + name +
+                              " folder, User folder left unpruned";
+        break;
+      case FolderRelation::kReferenceInUser:
+        quarantine_refusal_ = "Problem with quarantine folder " + formed + ", it holds the " +
+                              name + " folder, User folder left unpruned";
+        break;
+      case FolderRelation::kReferenceUnknown:
+      case FolderRelation::kUserUnknown:
+        quarantine_refusal_ = "Problem while checking quarantine folder " + formed +
+                              ", User folder left unpruned. Error: " + std::to_string(error);
+        break;
+    }
+    return;
+  }
+}
+
 bool StartupRun::Quarantine(const Folder& user, const FindEntry& entry) {
   if (quarantine_.path.empty()) {
     DWord error = quarantine_error_;
@@ -435,27 +496,34 @@ bool StartupRun::Quarantine(const Folder& user, const FindEntry& entry) {
   const std::string to = quarantine_.PathEntry(entry.name);
   view_.AppendLog("Deleting " + user.FormedEntry(entry.name) + ", moving it to " +
                   quarantine_.FormedEntry(entry.name));
-  bool moved = platform_.MoveEntry(from, to);
+  // Marks cleared first: to another volume a move is a copy and a deletion,
+  // which a read-only mark refuses once the copy is made. They are set again
+  // on the entry wherever it ends.
+  platform_.SetAttributes(from, 0);
+  const bool moved = platform_.MoveEntry(from, to);
   DWord error = moved ? 0 : platform_.LastError();
-  if (!moved && error == win::kErrorAccessDenied) {
-    // A read-only mark keeps a move to another volume from deleting the
-    // source: cleared for one more attempt, then set again on what moved.
-    platform_.SetAttributes(from, 0);
-    moved = platform_.MoveEntry(from, to);
-    if (moved) {
-      platform_.SetAttributes(to, entry.attributes);
-    } else {
-      error = platform_.LastError();
-    }
-  }
-  if (moved && platform_.GetAttributes(from) == win::kInvalidFileAttributes) {
+  // Taken since it was listed: no deletion of this run's, and no problem.
+  if (!moved && IsGone(error) && !Stands(from)) return true;
+  if (moved && !Stands(from)) {
+    platform_.SetAttributes(to, entry.attributes);
     view_.CountDeletion();
     return true;
   }
-  // A move reported done whose entry still stands was refused, as a deletion
-  // would be; its copy in the quarantine does no harm.
-  KeepAsItWas(user, entry, moved ? win::kErrorAccessDenied : error);
+  // The source stays: a move to another volume that could not delete it,
+  // reported done (as Windows documents it) or failed after the copy (as
+  // Wine answers). Its copy goes, so that nothing is in the quarantine that
+  // is still in the user folder; the refusal is the deletion's, 5.
+  if (moved) error = win::kErrorAccessDenied;
+  if (Stands(to)) {
+    platform_.SetAttributes(to, 0);
+    platform_.RemoveFile(to);
+  }
+  KeepAsItWas(user, entry, error);
   return true;
+}
+
+bool StartupRun::Stands(const std::string& path) {
+  return platform_.GetAttributes(path) != win::kInvalidFileAttributes;
 }
 
 }  // namespace pinwell

@@ -54,6 +54,10 @@ class StartupRun {
   // state and the view then keep what the run had done, and no event is
   // reported (the error box has its own).
   void Run(const EntryCopier& copy = nullptr);
+  // Instead of Run, when another run of the user's still held the session's
+  // lock after the wait (see RunLock): the status lines and one problem line
+  // with error, the run's event, and nothing done to any file.
+  void GiveUp(DWord error);
   // The view as the run writes to it: a copier writes its lines here, so that
   // the run's event sees them.
   View& view() { return view_; }
@@ -97,6 +101,11 @@ class StartupRun {
   // Removes a file that blocks the user folder and makes the folder when it
   // is missing.
   void MakeUserFolder(const Folder& user);
+  // Refuses the quarantine's place when it is, lies in or holds the
+  // reference folder or the user folder, by text or by identity, or when
+  // the identities that decide cannot be read: quarantine_refusal_ then
+  // holds the line, and neither the prune nor the clean-up runs.
+  void PlaceQuarantine(const Folder& user, const Folder& reference);
   // Moves the current folder into the user folder, then the reference folder;
   // false, with a line, when the reference folder is not there.
   bool EnterFolders(const Folder& user, const Folder& reference);
@@ -136,7 +145,8 @@ class StartupRun {
   void PrunePass(const Folder& reference, const Folder& user);
   // Deletes one user entry of the listing; a deletion that fails, or that is
   // reported done while the entry still stands, puts the entry's attributes
-  // back and says so with the code.
+  // back and says so with the code. An entry already gone (2 or 3, and not
+  // there) is neither a problem nor a deletion.
   void Delete(const Folder& user, const FindEntry& entry);
   // The end of a deletion that failed with error: the entry's marks put back,
   // and the line that says so.
@@ -145,9 +155,13 @@ class StartupRun {
   // two folders; quarantine_error_ tells why not when it cannot be.
   void ResolveQuarantine();
   // Moves one entry the prune deletes into the run's quarantine folder, made
-  // at the first; false, with a line, when that folder cannot be made, which
-  // ends the prune.
+  // at the first, its marks cleared for the move and set again on the moved
+  // entry; a move that leaves the source takes its copy back, and an entry
+  // already gone is no problem. False, with a line, when that folder cannot
+  // be made, which ends the prune.
   bool Quarantine(const Folder& user, const FindEntry& entry);
+  // Whether an entry stands at path, as far as its attributes can be read.
+  bool Stands(const std::string& path);
 
   Platform& platform_;
   RunRecord view_;
@@ -158,7 +172,8 @@ class StartupRun {
   QuarantineSetting quarantine_days_;
   Folder quarantine_root_;
   DWord quarantine_error_ = 0;
-  Folder quarantine_;  // the run's quarantine folder, once made
+  std::string quarantine_refusal_;  // the line that refuses its place, if any
+  Folder quarantine_;               // the run's quarantine folder, once made
 };
 
 // Copies source over destination; when the first attempt fails, clears the

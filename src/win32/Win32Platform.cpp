@@ -306,6 +306,27 @@ Platform::DateTime Win32Platform::LocalTimeNow() {
   return {now.wYear, now.wMonth, now.wDay, now.wHour, now.wMinute, now.wSecond};
 }
 
+LockHandle Win32Platform::TakeLock(const std::string& name, DWord wait_ms) {
+  const auto wide = Wide(name);
+  if (!wide) return Untranslatable(kNoLock);
+  HANDLE mutex = Keep(::CreateMutexW(nullptr, FALSE, wide->c_str()));
+  if (mutex == nullptr) return kNoLock;
+  const DWORD waited = ::WaitForSingleObject(mutex, wait_ms);
+  // Abandoned: its holder ended without releasing it; the lock is ours now.
+  if (waited == WAIT_OBJECT_0 || waited == WAIT_ABANDONED) {
+    return reinterpret_cast<LockHandle>(mutex);
+  }
+  last_error_ = waited == WAIT_TIMEOUT ? win::kWaitTimeout : ::GetLastError();
+  ::CloseHandle(mutex);
+  return kNoLock;
+}
+
+bool Win32Platform::ReleaseLock(LockHandle lock) {
+  HANDLE mutex = reinterpret_cast<HANDLE>(lock);
+  if (!Keep(::ReleaseMutex(mutex))) return false;
+  return Keep(::CloseHandle(mutex)) != FALSE;
+}
+
 bool Win32Platform::WriteEvent(EventType type, DWord event_id,
                                const std::vector<std::string>& strings) {
   std::vector<std::wstring> texts;

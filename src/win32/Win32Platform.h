@@ -43,6 +43,8 @@ class Win32Platform final : public Platform {
   DWord FullPathName(const std::string& path, char* buffer, DWord size) override;
   bool ExpandEnvironment(const std::string& text, std::string* expanded) override;
   DateTime LocalTimeNow() override;
+  LockHandle TakeLock(const std::string& name, DWord wait_ms) override;
+  bool ReleaseLock(LockHandle lock) override;
 
   bool WriteEvent(EventType type, DWord event_id, const std::vector<std::string>& strings) override;
 

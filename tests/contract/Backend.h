@@ -43,6 +43,10 @@ class Backend {
   // until Release or the end of the case.
   virtual void HoldOpen(const std::string& path, bool share_read, bool share_write) = 0;
   virtual void Release(const std::string& path) = 0;
+  // Somebody else holds the named lock until ReleaseHeldLock or the end of
+  // the case (one at a time).
+  virtual void HoldLock(const std::string& name) = 0;
+  virtual void ReleaseHeldLock() = 0;
   virtual std::string CurrentDirectory() = 0;
   // Another drive than the scratch folder's, as "D:", whose root holds at
   // least one entry and which keeps no current folder of its own during the
@@ -175,6 +179,10 @@ class JunkingPlatform final : public Platform {
     return Junked().ExpandEnvironment(text, expanded);
   }
   DateTime LocalTimeNow() override { return Junked().LocalTimeNow(); }
+  LockHandle TakeLock(const std::string& name, DWord wait_ms) override {
+    return Junked().TakeLock(name, wait_ms);
+  }
+  bool ReleaseLock(LockHandle lock) override { return Junked().ReleaseLock(lock); }
   bool WriteEvent(EventType type, DWord event_id,
                   const std::vector<std::string>& strings) override {
     return Junked().WriteEvent(type, event_id, strings);

@@ -165,6 +165,31 @@ TEST_P(Contract, FinalPathThroughADriveAliasOrALinkIsTheFolderItself) {
   }
 }
 
+// GetFileAttributesW on a folder link answers with the link's own
+// attributes, its reparse-point mark with them; what lies below it, and a
+// second drive letter, have none.
+TEST_P(Contract, AFolderLinkCarriesTheReparsePointMark) {
+  const auto aliases = B().Aliases();
+  if (!aliases) GTEST_SKIP() << "no aliases here (scripts/wine-run.sh --aliases makes them)";
+  const struct {
+    const char* name;
+    std::string path;
+    bool link;
+  } cases[] = {
+      {"folder link", aliases->by_link, true},
+      {"folder link, \\\\?\\ form", "\\\\?\\" + aliases->by_link, true},
+      {"the folder itself", aliases->folder, false},
+      {"second drive letter", aliases->by_drive, false},
+      {"folder below the link", aliases->by_link + "\\inner", false},
+  };
+  for (const auto& c : cases) {
+    const DWord attributes = P().GetAttributes(c.path);
+    ASSERT_NE(attributes, kInvalidFileAttributes) << c.name << ", error " << P().LastError();
+    EXPECT_NE(attributes & kAttrDirectory, 0u) << c.name;
+    EXPECT_EQ((attributes & kAttrReparsePoint) != 0, c.link) << c.name;
+  }
+}
+
 TEST_P(Contract, FinalPathNameOfWhatIsNotThereFailsAndKeepsNothingOpen) {
   B().MakeFolder(At("dir"));
   const std::uintptr_t mark = B().HandleMark();

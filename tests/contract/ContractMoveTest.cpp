@@ -1,7 +1,9 @@
-// MoveFileExW (with MOVEFILE_COPY_ALLOWED), RemoveDirectoryW, RegEnumValueW
-// and GetLocalTime: what the prune's quarantine and its keep list rely on.
+// MoveFileExW (with MOVEFILE_COPY_ALLOWED), RemoveDirectoryW, RegEnumValueW,
+// the named lock (CreateMutexW) and GetLocalTime: what the prune's quarantine,
+// its keep list and the one run at a time rely on.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -136,6 +138,28 @@ TEST_P(Contract, EnumValueGivesEveryValueWithItsTypeAndData) {
   EXPECT_EQ(P().RegEnumerateValue(key, index + 5, &name, nullptr, nullptr, nullptr),
             static_cast<RegResult>(kErrorNoMoreItems));
   EXPECT_EQ(P().RegClose(key), 0);
+}
+
+// --- CreateMutexW and WaitForSingleObject ------------------------------------------
+
+TEST_P(Contract, ALockHeldElsewhereIsWaitedForThenRefused) {
+  const std::string name =
+      "Local\\pinwell-contract-" + std::to_string(std::hash<std::string>{}(At("lock")));
+  const LockHandle free = P().TakeLock(name, 0);
+  ASSERT_NE(free, kNoLock) << P().LastError();
+  EXPECT_TRUE(P().ReleaseLock(free)) << P().LastError();
+  EXPECT_FALSE(P().ReleaseLock(free));
+  EXPECT_EQ(P().LastError(), kErrorInvalidHandle);
+
+  B().HoldLock(name);
+  for (const DWord wait_ms : {0u, 20u}) {
+    EXPECT_EQ(P().TakeLock(name, wait_ms), kNoLock) << wait_ms;
+    EXPECT_EQ(P().LastError(), kWaitTimeout) << wait_ms;
+  }
+  B().ReleaseHeldLock();
+  const LockHandle taken = P().TakeLock(name, 0);
+  ASSERT_NE(taken, kNoLock) << P().LastError();
+  EXPECT_TRUE(P().ReleaseLock(taken));
 }
 
 // --- GetLocalTime ----------------------------------------------------------------

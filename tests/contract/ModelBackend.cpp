@@ -30,6 +30,11 @@ class ModelBackend final : public Backend {
     model_.HoldOpen(path, share_read, share_write);
   }
   void Release(const std::string& path) override { model_.Release(path); }
+  void HoldLock(const std::string& name) override {
+    held_lock_ = name;
+    model_.HoldLockForTest(name);
+  }
+  void ReleaseHeldLock() override { model_.ReleaseLockForTest(held_lock_); }
   std::string CurrentDirectory() override { return model_.CurrentDirectory(); }
   std::string OtherDrive() override {
     model_.AddDrive('D');
@@ -75,6 +80,7 @@ class ModelBackend final : public Backend {
 
  private:
   model::WindowsModel model_;
+  std::string held_lock_;
 };
 
 INSTANTIATE_TEST_SUITE_P(Model, Contract,

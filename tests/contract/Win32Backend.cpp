@@ -6,6 +6,7 @@
 #include <cctype>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <optional>
 #include <stdexcept>
 #include <utility>
@@ -32,6 +33,46 @@ std::string UniqueSuffix() {
   return std::to_string(::GetCurrentProcessId()) + "-" + std::to_string(::GetTickCount()) + "-" +
          std::to_string(++counter);
 }
+
+// A thread of its own that holds a named lock until it is destroyed: a
+// mutex's owner is a thread, so this process's other threads wait for it as
+// another process's would.
+class LockHolder {
+ public:
+  explicit LockHolder(const std::string& name) : name_(win32::WideText(name)) {
+    thread_ = ::CreateThread(nullptr, 0, &LockHolder::Hold, this, 0, nullptr);
+    if (thread_ == nullptr) Fail("CreateThread", "a lock holder");
+    ::WaitForSingleObject(held_, INFINITE);
+  }
+  LockHolder(const LockHolder&) = delete;
+  LockHolder& operator=(const LockHolder&) = delete;
+  ~LockHolder() {
+    ::SetEvent(release_);
+    ::WaitForSingleObject(thread_, INFINITE);
+    ::CloseHandle(thread_);
+    ::CloseHandle(held_);
+    ::CloseHandle(release_);
+  }
+
+ private:
+  static DWORD WINAPI Hold(void* self) {
+    auto* holder = static_cast<LockHolder*>(self);
+    HANDLE mutex = ::CreateMutexW(nullptr, FALSE, holder->name_.c_str());
+    if (mutex != nullptr) ::WaitForSingleObject(mutex, INFINITE);
+    ::SetEvent(holder->held_);
+    ::WaitForSingleObject(holder->release_, INFINITE);
+    if (mutex != nullptr) {
+      ::ReleaseMutex(mutex);
+      ::CloseHandle(mutex);
+    }
+    return 0;
+  }
+
+  std::wstring name_;
+  HANDLE held_ = ::CreateEventW(nullptr, TRUE, FALSE, nullptr);
+  HANDLE release_ = ::CreateEventW(nullptr, TRUE, FALSE, nullptr);
+  HANDLE thread_ = nullptr;
+};
 
 class Win32Backend final : public Backend {
  public:
@@ -130,6 +171,11 @@ class Win32Backend final : public Backend {
       if (held_path == path) file.reset();
     }
   }
+
+  void HoldLock(const std::string& name) override {
+    lock_holder_ = std::make_unique<LockHolder>(name);
+  }
+  void ReleaseHeldLock() override { lock_holder_.reset(); }
 
   std::string CurrentDirectory() override {
     wchar_t buffer[MAX_PATH + 1] = {};
@@ -255,6 +301,7 @@ class Win32Backend final : public Backend {
 
   std::optional<win32test::PrefixShare> share_;
   std::vector<std::pair<std::string, UniqueFile>> held_;  // path, handle
+  std::unique_ptr<LockHolder> lock_holder_;
   std::vector<std::string> variables_;
   std::vector<ValueSet> values_outside_;
   std::vector<std::pair<std::string, std::string>> drive_folders_;  // "=D:", its value

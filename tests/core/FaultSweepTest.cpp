@@ -41,7 +41,7 @@ const char* OpName(Op op) {
       "RegFlush",          "RegClose",      "EnvironmentValue", "CommandLine",
       "FullPathName",      "FileIdentity",  "FinalPathName",    "WriteEvent",
       "ExpandEnvironment", "MoveEntry",     "RemoveFolder",     "RegEnumerateValue",
-      "LocalTimeNow",      "LastError"};
+      "LocalTimeNow",      "TakeLock",      "ReleaseLock",      "LastError"};
   return names[static_cast<int>(op)];
 }
 
@@ -179,6 +179,14 @@ class TracingPlatform final : public Platform {
     const DWord length = inner_.FullPathName(path, buffer, size);
     Add(Op::FullPathName, path).ok = length != 0;
     return length;
+  }
+  LockHandle TakeLock(const std::string& name, DWord wait_ms) override {
+    const LockHandle lock = inner_.TakeLock(name, wait_ms);
+    Add(Op::TakeLock, name).ok = lock != kNoLock;
+    return lock;
+  }
+  bool ReleaseLock(LockHandle lock) override {
+    return Add(Op::ReleaseLock, {}).ok = inner_.ReleaseLock(lock);
   }
   DateTime LocalTimeNow() override {
     Add(Op::LocalTimeNow, {}).ok = true;
@@ -439,6 +447,7 @@ void Sweep(const std::function<void(Machine&)>& set_up, Deletions allowed = Dele
           states_before[name] = EntryState(m.windows, path);
           if (!m.windows.IsFolder(path)) contents_before[name] = m.windows.Content(path);
         }
+        const auto held_before = Quarantined(m.windows, promises.quarantine);
         m.windows.FailCall(op, nth, code);
         TracingPlatform tracer(m.windows);
         StartupRun run(tracer, m.view);
@@ -494,6 +503,12 @@ void Sweep(const std::function<void(Machine&)>& set_up, Deletions allowed = Dele
             const auto copy = held.find(name);
             EXPECT_TRUE(copy != held.end() && copy->second == contents_before.at(name))
                 << "deleted " << name << " without its copy in the quarantine";
+          }
+          // Nor is anything in the quarantine that stays in the user folder.
+          for (const auto& name : entries_after) {
+            if (reference_names.count(Upper(name)) != 0) continue;
+            EXPECT_EQ(held.count(name), held_before.count(name))
+                << name << " stays, with a copy in the quarantine";
           }
         }
 
@@ -679,6 +694,54 @@ TEST(FaultSweepTest, UserFolderALinkToTheReference) {
     ReferenceUnderAnotherName(m, "C:\\Links\\ie");
     m.windows.AddFolderLink(std::string("C:\\Links\\ie") + kQuickLaunch, kReferenceFolder);
   });
+}
+
+// A user folder that is a link into a subfolder of the reference: its final
+// path alone tells, so one that cannot be read, with any code, stops the run.
+TEST(FaultSweepTest, UserFolderALinkIntoASubfolderOfTheReference) {
+  Sweep([](Machine& m) {
+    ReferenceUnderAnotherName(m, "C:\\Into\\ie");
+    m.windows.AddFile(InReference("Sub\\Inner.lnk"), "the subfolder's own");
+    m.windows.AddFolderLink(std::string("C:\\Into\\ie") + kQuickLaunch, InReference("Sub"));
+  });
+}
+
+// The quarantine's policy on, in both Policies keys, and LOCALAPPDATA at
+// local.
+void QuarantineAt(Machine& m, const std::string& local) {
+  m.windows.SetEnv("LOCALAPPDATA", local);
+  for (const RegKey root : {kHkeyLocalMachine, kHkeyCurrentUser}) {
+    m.windows.SetDword(root, reg::kPolicyKey, reg::kQuarantineDaysValue, 30);
+  }
+}
+
+// The quarantine inside the reference folder: whatever fails, nothing is
+// moved, and the reference is never touched.
+TEST(FaultSweepTest, QuarantineInsideTheReference) {
+  Sweep(
+      [](Machine& m) {
+        ReferenceUnderAnotherName(m, kAppData);
+        QuarantineAt(m, kReferenceFolder);
+        m.GiveUserFolder({"Old.lnk"});
+        m.windows.AddFile(InUserFolder("Stale.lnk"), "extra", win::kAttrReadOnly);
+      },
+      Deletions::kNone);
+}
+
+// The quarantine on another volume, with marked extras: each moves whole,
+// or stays as it was with no copy left behind.
+TEST(FaultSweepTest, QuarantineOnAnotherVolume) {
+  const std::string pruned = "D:\\Local\\Norvane\\Halvard\\Pruned";
+  Sweep(
+      [](Machine& m) {
+        CommonMachine(m);
+        m.windows.AddDrive('D');
+        QuarantineAt(m, "D:\\Local");
+        m.GiveUserFolder({"Old.lnk"});
+        m.windows.AddFile(InUserFolder("Stale.lnk"), "extra", win::kAttrReadOnly);
+        m.windows.AddFile(InUserFolder("Hidden.lnk"), "hidden", win::kAttrHidden);
+      },
+      Deletions::kJustified, Promises{{}, pruned});
 }
 
 // A failed read of windir included: the reference formed without it is no

@@ -271,6 +271,48 @@ TEST(FolderIdentityTest, UserIdentityThatCannotBeReadStopsTheRun) {
   }
 }
 
+// Where a link lies on the way, only the final path tells where the folder
+// is: one that cannot be read, whatever its code, stops the run with it, for a
+// user folder that is a link into a subfolder of the reference, or that lies
+// below one. Without a link the path as written is the real one.
+TEST(FolderIdentityTest, AFinalPathThatCannotBeReadPastALinkStopsTheRun) {
+  const std::string sub = std::string(kReferenceFolder) + "\\Sub";
+  const struct {
+    const char* name;
+    std::string app_data;
+    std::string link;  // made to lead to sub
+  } cases[] = {
+      {"the user folder a link", "C:\\l\\ie", std::string("C:\\l\\ie") + kQuickLaunch},
+      {"a folder of its path a link", "C:\\l\\ie", "C:\\l"},
+  };
+  for (const auto& c : cases) {
+    for (const DWord code : {2u, 3u, 5u, 6u, 21u, 32u, 53u, 87u, 234u, 1450u}) {
+      SCOPED_TRACE(std::string(c.name) + ", error " + std::to_string(code));
+      Machine m;
+      Prepare(m, c.app_data);
+      m.windows.AddFolder(sub);
+      if (c.link == "C:\\l") m.windows.AddFolder(sub + "\\ie" + kQuickLaunch);
+      m.windows.AddFolderLink(c.link, sub);
+      const std::vector<std::string> reference_before = Tree(m.windows, kReferenceFolder);
+      m.windows.FailCall(Op::FinalPathName, c.app_data + kQuickLaunch, code,
+                         model::Repeat::EveryCall);
+
+      m.RunStartup();
+
+      EXPECT_EQ(m.view.log(), (std::vector<std::string>{
+                                  "", "Problem while checking User folder " + c.app_data +
+                                          kQuickLaunch + ". Error: " + std::to_string(code)}));
+      ExpectNoFileWork(m, reference_before);
+    }
+  }
+  // No link: the run goes on without the final path.
+  Machine m;
+  Prepare(m, kAppData);
+  m.windows.FailCall(Op::FinalPathName, kUserFolder, 234, model::Repeat::EveryCall);
+  m.RunStartup();
+  EXPECT_EQ(Sorted(m.windows.List(kUserFolder)), Sorted(Concat(kReferenceIcons, {"Locked.lnk"})));
+}
+
 // What identities cannot tell is judged by the text, as before: the run then
 // works as it always has, and says nothing of it.
 TEST(FolderIdentityTest, FoldersApartOrUntoldAreWorkedOnAsBefore) {

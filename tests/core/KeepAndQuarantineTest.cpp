@@ -242,6 +242,128 @@ TEST(QuarantineRunTest, AnEntryThatCannotMoveStaysAsItWas) {
   EXPECT_EQ(m.windows.Content(InUserFolder("Held.lnk")), "user's own Held.lnk");
 }
 
+// To another volume, a move is a copy and a deletion: whatever the entry's
+// marks, it arrives with them and leaves the user folder.
+TEST(QuarantineRunTest, MarkedEntriesMoveToAnotherVolumeWithTheirMarks) {
+  const std::string share_user =
+      "\\\\srv\\home\\alice\\Application Data" + std::string(kQuickLaunch);
+  const struct {
+    const char* name;
+    std::string local;
+    std::string user;
+  } cases[] = {
+      {"the quarantine on a second drive", "D:\\Local", kUserFolder},
+      {"the user folder on a share", kLocal, share_user},
+  };
+  const DWord read_only = win::kAttrReadOnly | win::kAttrArchive;
+  const DWord hidden = win::kAttrHidden | win::kAttrArchive;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Machine m;
+    m.windows.AddDrive('D');
+    m.windows.AddFolder("D:\\Home");
+    m.windows.AddShare("srv", "home", "D:\\Home");
+    m.windows.SetString(kHkeyCurrentUser, reg::kShellFolders, reg::kAppData,
+                        c.user.substr(0, c.user.size() - std::string(kQuickLaunch).size()));
+    WithQuarantine(m);
+    m.windows.SetEnv("LOCALAPPDATA", c.local);
+    m.windows.AddFile(c.user + "\\Hidden.lnk", "hidden", hidden);
+    m.windows.AddFile(c.user + "\\ReadOnly.lnk", "read-only", read_only);
+    m.RunStartup();
+    const std::string folder = c.local + "\\Norvane\\Halvard\\Pruned\\2026-12-20 183012";
+    EXPECT_EQ(Sorted(m.windows.List(c.user)), Sorted(kReferenceIcons));
+    EXPECT_EQ(m.windows.List(folder), (std::vector<std::string>{"Hidden.lnk", "ReadOnly.lnk"}));
+    EXPECT_EQ(m.windows.AttributesOf(folder + "\\Hidden.lnk"), hidden);
+    EXPECT_EQ(m.windows.AttributesOf(folder + "\\ReadOnly.lnk"), read_only);
+    EXPECT_EQ(m.windows.Content(folder + "\\ReadOnly.lnk"), "read-only");
+    EXPECT_EQ(m.windows.Events().at(0).type, EventType::kInformation);
+    EXPECT_EQ(m.windows.Events().at(0).strings[4], "2");
+  }
+}
+
+// A move to another volume that copies and cannot delete the source, failed
+// (Wine) or reported done (as Windows documents it): the copy goes, the
+// source stays as it was, and the line says so.
+TEST(QuarantineRunTest, AMoveThatLeavesTheSourceLeavesNoCopy) {
+  const DWord read_only = win::kAttrReadOnly | win::kAttrArchive;
+  for (const bool done : {false, true}) {
+    SCOPED_TRACE(done ? "reported done" : "failed");
+    Machine m;
+    m.windows.AddDrive('D');
+    m.windows.SetMoveDoneWithSourceLeft(done);
+    WithQuarantine(m);
+    m.windows.SetEnv("LOCALAPPDATA", "D:\\Local");
+    m.GiveUserFolder({"Zed.lnk"});
+    m.windows.AddFile(InUserFolder("Old.lnk"), "old", read_only);
+    // The marks cannot be cleared: the deletion after the copy is refused.
+    m.windows.FailCall(Op::SetAttributes, InUserFolder("Old.lnk"), 5);
+    m.RunStartup();
+    const std::string folder = "D:\\Local\\Norvane\\Halvard\\Pruned\\2026-12-20 183012";
+    EXPECT_EQ(m.view.log(),
+              Concat(CopyingAll(), {Moving("Old.lnk", folder),
+                                    "Cannot delete " + InUserFolder("Old.lnk") + ". Error: 5",
+                                    Moving("Zed.lnk", folder)}));
+    EXPECT_EQ(m.windows.Content(InUserFolder("Old.lnk")), "old");
+    EXPECT_EQ(m.windows.AttributesOf(InUserFolder("Old.lnk")), read_only);
+    EXPECT_EQ(m.windows.List(folder), std::vector<std::string>{"Zed.lnk"});
+    EXPECT_EQ(m.windows.Events().at(0).strings[4], "1");
+  }
+}
+
+// Another process takes one user entry between the listing and this run's
+// deletion or move of it, as a second run of the user's at the same time would.
+class TakenFirst : public WindowsModel {
+ public:
+  std::string taken;  // the name taken, once
+  bool RemoveFile(const std::string& path) override {
+    Take(path);
+    return WindowsModel::RemoveFile(path);
+  }
+  bool MoveEntry(const std::string& source, const std::string& destination) override {
+    Take(source);
+    return WindowsModel::MoveEntry(source, destination);
+  }
+
+ private:
+  void Take(const std::string& path) {
+    if (taken.empty() || !path.ends_with("\\" + taken)) return;
+    taken.clear();
+    WindowsModel::SetAttributes(path, 0);
+    WindowsModel::RemoveFile(path);
+  }
+};
+
+TEST(QuarantineRunTest, AnEntryAlreadyGoneIsNoProblemAndNoDeletion) {
+  for (const bool quarantine : {false, true}) {
+    SCOPED_TRACE(quarantine ? "quarantine" : "deletion");
+    TakenFirst windows;
+    FurnishTypicalMachine(windows);
+    windows.SetEnv("LOCALAPPDATA", kLocal);
+    if (quarantine)
+      windows.SetDword(kHkeyLocalMachine, reg::kPolicyKey, reg::kQuarantineDaysValue, 30);
+    windows.AddFile(InUserFolder("Gone.lnk"), "gone", win::kAttrReadOnly);
+    windows.AddFile(InUserFolder("Old.lnk"), "old");
+    windows.taken = "Gone.lnk";
+    RecordingView view;
+    StartupRun run(windows, view);
+    run.Run();
+    const std::string taken_line =
+        quarantine ? Moving("Gone.lnk") : "Deleting " + InUserFolder("Gone.lnk");
+    const std::string deleted_line =
+        quarantine ? Moving("Old.lnk") : "Deleting " + InUserFolder("Old.lnk");
+    EXPECT_EQ(view.log(), Concat(CopyingAll(), {taken_line, deleted_line}));
+    EXPECT_TRUE(windows.taken.empty());
+    EXPECT_EQ(Sorted(windows.List(kUserFolder)), Sorted(kReferenceIcons));
+    const auto& event = windows.Events().at(0);
+    EXPECT_EQ(event.type, EventType::kInformation);
+    EXPECT_EQ(event.strings[4], "1");
+    EXPECT_EQ(event.strings[5], deleted_line);
+    if (quarantine) {
+      EXPECT_EQ(windows.List(kRunFolder), std::vector<std::string>{"Old.lnk"});
+    }
+  }
+}
+
 TEST(QuarantineRunTest, AQuarantineFolderThatCannotBeMadeMeansNoPrune) {
   const struct {
     const char* name;
@@ -274,6 +396,116 @@ TEST(QuarantineRunTest, AQuarantineFolderThatCannotBeMadeMeansNoPrune) {
     EXPECT_EQ(Extras(m.windows), (std::vector<std::string>{"Old.lnk", "Zed.lnk"}));
     EXPECT_EQ(m.windows.Calls(Op::MoveEntry), 0);
     EXPECT_EQ(m.windows.Calls(Op::RemoveFile), 0);
+  }
+}
+
+// Where LOCALAPPDATA puts the quarantine where a folder of the run sees it:
+// no move, nothing made, the line and a warning.
+TEST(QuarantineRunTest, AQuarantineThatIsInOrHoldsEitherFolderMeansNoPrune) {
+  const auto refused = [](const std::string& local, const std::string& how) {
+    return "Problem with quarantine folder " + local + "\\Norvane\\Halvard\\Pruned, " + how +
+           ", User folder left unpruned";
+  };
+  const std::string lower_reference =
+      "c:\\windows\\APPLICATION DATA\\microsoft\\internet explorer\\QUICK LAUNCH";
+  const std::string policy_reference = "C:\\Ref\\Norvane\\Halvard\\Pruned";
+  const std::string held_reference = "C:\\Local\\Norvane\\Halvard\\Pruned\\Ref";
+  const std::string held_user = "C:\\Local\\Norvane\\Halvard\\Pruned\\Roaming";
+  const auto reference_by_policy = [](Machine& m, const std::string& folder) {
+    m.windows.SetString(kHkeyLocalMachine, reg::kPolicyKey, reg::kReferenceValue, folder);
+    m.windows.AddFolder(folder);
+    for (const auto& name : kReferenceIcons) {
+      m.windows.AddFile(folder + "\\" + name, IconContent(name));
+    }
+  };
+  const struct {
+    const char* name;
+    std::string local;
+    std::function<void(Machine&)> set_up;
+    std::string line;
+    std::string reference = kReferenceFolder;
+    std::string user = kUserFolder;
+  } cases[] = {
+      {"the reference itself", "C:\\Ref",
+       [&](Machine& m) { reference_by_policy(m, policy_reference); },
+       refused("C:\\Ref", "inside the Reference folder"), policy_reference},
+      {"inside the reference", kReferenceFolder, [](Machine&) {},
+       refused(kReferenceFolder, "inside the Reference folder")},
+      {"inside the reference, in another case", lower_reference, [](Machine&) {},
+       refused(lower_reference, "inside the Reference folder")},
+      {"holding the reference", "C:\\Local",
+       [&](Machine& m) { reference_by_policy(m, held_reference); },
+       refused("C:\\Local", "it holds the Reference folder"), held_reference},
+      {"through a link to the reference", "C:\\Link",
+       [](Machine& m) { m.windows.AddFolderLink("C:\\Link", kReferenceFolder); },
+       refused("C:\\Link", "inside the Reference folder")},
+      {"through a drive letter of the reference", "E:\\Local",
+       [](Machine& m) { m.windows.AddDriveAlias('E', kReferenceFolder); },
+       refused("E:\\Local", "inside the Reference folder")},
+      {"a link to the user folder", "C:\\L",
+       [](Machine& m) { m.windows.AddFolderLink("C:\\L\\Norvane\\Halvard\\Pruned", kUserFolder); },
+       refused("C:\\L", "inside the User folder")},
+      {"inside the user folder", kUserFolder, [](Machine&) {},
+       refused(kUserFolder, "inside the User folder")},
+      {"holding the user folder", "C:\\Local",
+       [&](Machine& m) {
+         m.windows.SetString(kHkeyCurrentUser, reg::kShellFolders, reg::kAppData, held_user);
+       },
+       refused("C:\\Local", "it holds the User folder"), kReferenceFolder,
+       held_user + kQuickLaunch},
+      {"past a link into the reference, its final path unreadable", "C:\\Into",
+       [](Machine& m) {
+         m.windows.AddFolder(InReference("Sub"));
+         m.windows.AddFolderLink("C:\\Into", InReference("Sub"));
+         m.windows.FailCall(Op::FinalPathName, "C:\\Into", 1450, model::Repeat::EveryCall);
+       },
+       "Problem while checking quarantine folder C:\\Into\\Norvane\\Halvard\\Pruned, User "
+       "folder left unpruned. Error: 1450"},
+      {"its identity unreadable", kLocal,
+       [](Machine& m) {
+         m.windows.AddFolder(kPruned);
+         m.windows.FailCall(Op::FileIdentity, kPruned, 5, model::Repeat::EveryCall);
+       },
+       "Problem while checking quarantine folder " + kPruned +
+           ", User folder left unpruned. Error: 5"},
+  };
+  for (const bool pilot : {false, true}) {
+    for (const auto& c : cases) {
+      SCOPED_TRACE(std::string(c.name) + (pilot ? ", pilot" : ""));
+      Machine m;
+      WithQuarantine(m);
+      m.windows.SetEnv("LOCALAPPDATA", c.local);
+      m.windows.AddFile(c.user + "\\Old.lnk", "old");
+      c.set_up(m);
+      if (pilot) Pilot(m);
+      const std::vector<std::string> reference_before = Tree(m.windows, c.reference);
+      const std::string root = c.local + "\\Norvane\\Halvard\\Pruned";
+      const bool made_before = m.windows.Exists(root);
+      m.RunStartup();
+      EXPECT_EQ(m.view.log().back(), c.line);
+      EXPECT_EQ(m.windows.Calls(Op::MoveEntry), 0);
+      EXPECT_EQ(m.windows.Calls(Op::MakeDirectory), 0);
+      EXPECT_EQ(m.windows.Exists(root), made_before);
+      EXPECT_TRUE(m.windows.Exists(c.user + "\\Old.lnk"));
+      EXPECT_EQ(Tree(m.windows, c.reference), reference_before);
+      EXPECT_EQ(m.windows.Events().at(0).type, EventType::kWarning);
+    }
+  }
+}
+
+// The clean-up of expired folders runs only in a quarantine placed well.
+TEST(QuarantineRunTest, ARefusedQuarantineIsNotCleanedUp) {
+  const std::string root = std::string(kUserFolder) + "\\Norvane\\Halvard\\Pruned";
+  for (const char* force : {"1", "0"}) {
+    SCOPED_TRACE(force);
+    Machine m;
+    WithQuarantine(m);
+    m.windows.SetEnv("LOCALAPPDATA", kUserFolder);
+    m.SetUserSwitch(force);
+    m.windows.AddFile(root + "\\2026-01-01 000000\\Old.lnk", "old");
+    m.RunStartup();
+    EXPECT_TRUE(m.windows.Exists(root + "\\2026-01-01 000000\\Old.lnk"));
+    EXPECT_EQ(m.windows.Calls(Op::RemoveFolder), 0);
   }
 }
 

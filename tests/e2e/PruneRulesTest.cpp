@@ -5,6 +5,7 @@
 // %LOCALAPPDATA% (AppData\Local in the test prefix).
 #include <gtest/gtest.h>
 
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -77,12 +78,20 @@ class PruneRulesTest : public testing::Test {
     Set(root, key, pattern, &pattern);
   }
 
+  Process Start(const std::map<std::string, std::string>& more = {}) {
+    std::map<std::string, std::string> variables = {{"USERNAME", kUserName}, {"windir", windir_}};
+    variables.insert(more.begin(), more.end());
+    return Process::Start(exe_, {}, variables);
+  }
   // One run without arguments, to its end.
-  void Run() {
-    Process process = Process::Start(exe_, {}, {{"USERNAME", kUserName}, {"windir", windir_}});
+  void Run() { Ended(Start()); }
+  void Ended(const Process& process) {
     ASSERT_TRUE(process.WaitForExit(kRunTimeout)) << "the window did not close";
     EXPECT_EQ(process.ExitCode(), 0u);
     EXPECT_EQ(ReadFile(user_ + "\\Browser.lnk"), "shortcut Browser.lnk") << "no copy pass";
+  }
+  void Quarantine() {
+    Set(HKEY_CURRENT_USER, reg::kPolicyKey, reg::kQuarantineDaysValue, nullptr, 30);
   }
   bool OwnKept() const { return ReadFile(user_ + "\\Own.url").has_value(); }
 
@@ -116,13 +125,75 @@ TEST_F(PruneRulesTest, AKeepListUnderThePreferenceKeyProtectsNothing) {
 
 TEST_F(PruneRulesTest, WithTheRetentionSetAPrunedExtraIsInTheQuarantineByteForByte) {
   ASSERT_NE(pruned_.find("\\AppData\\Local\\"), std::string::npos) << pruned_;
-  Set(HKEY_CURRENT_USER, reg::kPolicyKey, reg::kQuarantineDaysValue, nullptr, 30);
+  Quarantine();
   Run();
   EXPECT_FALSE(OwnKept());
   const std::vector<std::string> folders = ListFolder(pruned_);
   ASSERT_EQ(folders.size(), 1u) << pruned_;
   EXPECT_TRUE(ReadQuarantineName(folders[0]).has_value()) << folders[0];
   EXPECT_EQ(ReadFile(pruned_ + "\\" + folders[0] + "\\Own.url"), "the user's own \x01\x02 bytes");
+}
+
+// LOCALAPPDATA in the reference folder: the quarantine is refused, the
+// window stays with its line, and the reference is exactly as it was.
+TEST_F(PruneRulesTest, AQuarantineInsideTheReferenceLeavesTheReferenceAsItWas) {
+  Quarantine();
+  WriteFile(user_ + "\\Old.lnk", "old");
+  Process process = Start({{"LOCALAPPDATA", reference_}});
+  const HWND window = WaitForWindow(process, "TForm1", kRunTimeout);
+  ASSERT_NE(window, nullptr);
+  EXPECT_FALSE(process.WaitForExit(std::chrono::milliseconds(3000))) << "the window closed";
+  PostClose(window);
+  ASSERT_TRUE(process.WaitForExit(kRunTimeout));
+  EXPECT_EQ(ListFolder(reference_), std::vector<std::string>{"Browser.lnk"});
+  EXPECT_EQ(ReadFile(reference_ + "\\Browser.lnk"), "shortcut Browser.lnk");
+  EXPECT_EQ(ReadFile(user_ + "\\Old.lnk"), "old");
+  EXPECT_TRUE(OwnKept());
+}
+
+// The application-data folder on a share, LOCALAPPDATA on the local disk: a
+// read-only extra ends in the quarantine only, once, read-only.
+TEST_F(PruneRulesTest, AReadOnlyExtraOnAShareEndsOnceInTheQuarantineReadOnly) {
+  const auto share = win32test::MakePrefixShare("pinwellsrv", OwnName("ap"));
+  ASSERT_TRUE(share.has_value()) << "no dosdevices/unc in the prefix";
+  const std::string user = share->local + "\\A" + kQuickLaunch;
+  MakeFolders(user);
+  WriteFile(user + "\\Stale.lnk", "stale");
+  ASSERT_TRUE(
+      ::SetFileAttributesW(win32::WideText(user + "\\Stale.lnk").c_str(), FILE_ATTRIBUTE_READONLY));
+  registry_.shell_app_data.SetString(share->unc + "\\A");
+  Quarantine();
+  Process process = Start();
+  const bool ended = process.WaitForExit(kRunTimeout);
+  const std::vector<std::string> left = ListFolder(user);
+  const std::vector<std::string> folders = ListFolder(pruned_);
+  const std::string moved = folders.empty() ? "" : pruned_ + "\\" + folders[0] + "\\Stale.lnk";
+  const DWORD attributes = ::GetFileAttributesW(win32::WideText(moved).c_str());
+  ::SetFileAttributesW(win32::WideText(user + "\\Stale.lnk").c_str(), FILE_ATTRIBUTE_NORMAL);
+  if (!moved.empty()) ::SetFileAttributesW(win32::WideText(moved).c_str(), FILE_ATTRIBUTE_NORMAL);
+  win32test::RemovePrefixShare(*share);
+  ASSERT_TRUE(ended) << "the window did not close";
+  EXPECT_EQ(left, std::vector<std::string>{"Browser.lnk"});
+  ASSERT_EQ(folders.size(), 1u) << pruned_;
+  EXPECT_EQ(ListFolder(pruned_ + "\\" + folders[0]), std::vector<std::string>{"Stale.lnk"});
+  EXPECT_NE(attributes, INVALID_FILE_ATTRIBUTES);
+  EXPECT_NE(attributes & FILE_ATTRIBUTE_READONLY, 0u) << attributes;
+}
+
+// Two runs for one user started together: the second waits for the first,
+// then finds the folder in step; both windows close by themselves (a
+// "Cannot delete" line would keep one open), and one quarantine folder at most.
+TEST_F(PruneRulesTest, TwoRunsStartedTogetherOneAfterTheOther) {
+  Quarantine();
+  for (int i = 0; i < 60; ++i) WriteFile(user_ + "\\Extra " + std::to_string(i) + ".lnk", "x");
+  Process first = Start();
+  Process second = Start();
+  Ended(first);
+  Ended(second);
+  EXPECT_EQ(ListFolder(user_), std::vector<std::string>{"Browser.lnk"});
+  const std::vector<std::string> folders = ListFolder(pruned_);
+  ASSERT_EQ(folders.size(), 1u) << pruned_;
+  EXPECT_EQ(ListFolder(pruned_ + "\\" + folders[0]).size(), 61u);
 }
 
 }  // namespace

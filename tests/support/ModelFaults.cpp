@@ -39,6 +39,8 @@ Family FamilyOf(Op op) {
     case Op::CommandLine:
     case Op::WriteEvent:
     case Op::LocalTimeNow:
+    case Op::TakeLock:
+    case Op::ReleaseLock:
     case Op::LastError: return Family::None;
   }
   return Family::None;

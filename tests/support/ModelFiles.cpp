@@ -149,6 +149,10 @@ void WindowsModel::HoldOpen(const std::string& path, bool share_read, bool share
   node->hold = FileNode::Hold{share_read, share_write};
 }
 
+void WindowsModel::SetMoveDoneWithSourceLeft(bool done) {
+  impl_->move_done_with_source_left = done;
+}
+
 void WindowsModel::Release(const std::string& path) {
   FileNode* node = impl_->LocateForTest(path).node;
   if (node == nullptr) throw std::invalid_argument("model: missing: " + path);
@@ -168,6 +172,10 @@ DWord WindowsModel::GetAttributes(const std::string& path) {
   if (located.path.trailing_separator && !located.node->folder) {
     return impl_->Fail(win::kErrorInvalidName, kFailed);
   }
+  // A link answers with its own attributes, reparse-point mark and all.
+  const FileNode* own =
+      located.IsRoot() ? nullptr : located.parent->Child(located.path.parts.back());
+  if (own != nullptr && own->link != nullptr) return own->attributes;
   return located.node->attributes;
 }
 
@@ -305,11 +313,15 @@ bool WindowsModel::MoveEntry(const std::string& source, const std::string& desti
     to.parent->children[Fold(name)] = std::move(moved);
   } else {
     if (node->folder) return impl_->Fail(win::kErrorNotSameDevice, false);
-    if (node->attributes & kAttrReadOnly) return impl_->Fail(win::kErrorAccessDenied, false);
     FileNode* copy = impl_->AddChild(to.parent, name, false);
     copy->content = node->content;
     copy->attributes = node->attributes;
     copy->write_time = node->write_time;
+    to.parent->write_time = impl_->Tick();
+    // The source's deletion, which its read-only mark refuses.
+    if (node->attributes & kAttrReadOnly) {
+      return impl_->move_done_with_source_left ? true : impl_->Fail(win::kErrorAccessDenied, false);
+    }
     from.parent->children.erase(Fold(node->name));
   }
   from.parent->write_time = impl_->Tick();

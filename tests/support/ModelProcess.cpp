@@ -82,4 +82,28 @@ Platform::DateTime WindowsModel::LocalTimeNow() {
   return impl_->local_time;
 }
 
+void WindowsModel::HoldLockForTest(const std::string& name) {
+  impl_->locks_held_elsewhere[name] = true;
+}
+
+void WindowsModel::ReleaseLockForTest(const std::string& name) {
+  impl_->locks_held_elsewhere.erase(name);
+}
+
+int WindowsModel::HeldLocks() const { return static_cast<int>(impl_->locks.size()); }
+
+LockHandle WindowsModel::TakeLock(const std::string& name, DWord /*wait_ms*/) {
+  if (const auto fault = impl_->Enter(Op::TakeLock)) return impl_->Fail(*fault, kNoLock);
+  if (impl_->locks_held_elsewhere.contains(name)) return impl_->Fail(win::kWaitTimeout, kNoLock);
+  const LockHandle lock = ++impl_->next_lock;
+  impl_->locks[lock] = name;
+  return lock;
+}
+
+bool WindowsModel::ReleaseLock(LockHandle lock) {
+  if (const auto fault = impl_->Enter(Op::ReleaseLock)) return impl_->Fail(*fault, false);
+  if (impl_->locks.erase(lock) == 0) return impl_->Fail(win::kErrorInvalidHandle, false);
+  return true;
+}
+
 }  // namespace pinwell::model

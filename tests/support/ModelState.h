@@ -188,6 +188,9 @@ struct WindowsModel::Impl {
   std::map<std::u16string, bool> servers;  // server, whether it answers
   char current_drive = 'C';
   std::string current_share;  // set when the current folder is on a share
+  // How a move to another volume ends whose source cannot be deleted once
+  // copied: failed with 5, the copy left (Wine), or done, the source left.
+  bool move_done_with_source_left = false;
   std::vector<std::string> current_parts;
   std::uint64_t clock = 0;  // advanced by every write
   std::uint64_t next_file_index = 0;
@@ -216,6 +219,9 @@ struct WindowsModel::Impl {
   std::map<std::u16string, std::pair<std::string, std::string>> environment;  // name, value
   std::string command_line = "C:\\Pinwell32.exe";
   Platform::DateTime local_time{2026, 12, 20, 18, 30, 12};
+  std::map<std::string, bool> locks_held_elsewhere;  // by name
+  std::map<LockHandle, std::string> locks;           // taken here, by handle
+  LockHandle next_lock = 0;
 
   // --- Event log ---------------------------------------------------------
   std::vector<WrittenEvent> events;

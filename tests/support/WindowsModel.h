@@ -17,7 +17,9 @@
 //   wildcard language. Another process's open handle on a file, with its sharing.
 //   Aliases: a second drive letter for a drive's root or one of its folders
 //   (as `subst` or a Wine prefix's dosdevices link makes one), and folder
-//   links (junctions, directory symbolic links) that lead to another folder.
+//   links (junctions, directory symbolic links) that lead to another folder
+//   (their own attributes, with the reparse-point mark, in listings and
+//   GetFileAttributesW).
 //   Every file and folder has an identity (its volume's serial number and a
 //   file index of its own) and a final path (from its own drive, through
 //   folders alone) that the names reaching it share. A current folder longer
@@ -30,7 +32,8 @@
 //   rights they were granted, and a standard user who may only read the
 //   machine hive.
 // - Process: environment variables (names without regard to case), the
-//   command line and a local time that stands still until set.
+//   command line, a local time that stands still until set, and named locks
+//   that another process may hold.
 // - Event log: the events written, kept in order for inspection.
 // - Faults and accounting: calls counted per operation, faults aimed at a
 //   call's number or at the path it touches (the first, the nth or every call
@@ -41,9 +44,7 @@
 //   a share its server does not have 67.
 //
 // What it leaves out, since the program never meets it: short 8.3 names,
-// device names, file links
-// and a link's own attributes (GetFileAttributesW on a link answers for its
-// folder; listings show a link with its own), the "." and ".." of a second
+// device names, file links, the "." and ".." of a second
 // drive letter's root that names a folder, streams, file sizes and free
 // space, file access rights beyond read-only, one current folder per drive,
 // real clock times, key enumeration, registry views and ACLs beyond the
@@ -96,6 +97,8 @@ enum class Op {
   RegEnumerateValue,
   // GetLocalTime: counted; it never fails, so no fault takes it.
   LocalTimeNow,
+  TakeLock,
+  ReleaseLock,
   // GetLastError itself: counted; a fault makes that one call report the
   // fault's error instead of the stored code.
   LastError,
@@ -156,6 +159,8 @@ class WindowsModel : public Platform {
   // Attributes can still be read and set. A later HoldOpen replaces the hold.
   void HoldOpen(const std::string& path, bool share_read, bool share_write);
   void Release(const std::string& path);
+  // How a move to another volume ends whose source is read-only: see MoveEntry.
+  void SetMoveDoneWithSourceLeft(bool done);
   // The current folder, as an absolute path without a trailing "\" (but "C:\"),
   // "." and ".." resolved, in the case it was given in (as GetCurrentDirectory
   // returns it), the drive letter upper-cased.
@@ -186,6 +191,13 @@ class WindowsModel : public Platform {
   void SetEnv(const std::string& name, const std::string& value);
   void UnsetEnv(const std::string& name);
   void SetCommandLine(const std::string& line);
+  // Another process holds the named lock (names compare as written), until
+  // ReleaseLockForTest: TakeLock then fails at once with 258, the clock
+  // standing still however long it would wait.
+  void HoldLockForTest(const std::string& name);
+  void ReleaseLockForTest(const std::string& name);
+  // Locks TakeLock gave and ReleaseLock has not taken back.
+  int HeldLocks() const;
 
   // --- Inspection: event log ---------------------------------------------
   struct WrittenEvent {
@@ -221,7 +233,7 @@ class WindowsModel : public Platform {
   // (RegFlush, RegClose and RegEnumerateValue likewise); RegQuery the key's
   // path followed by the value's name; EnvironmentValue the variable's name;
   // ExpandEnvironment the whole text given, as written. CommandLine,
-  // LocalTimeNow, WriteEvent and LastError touch none (throws
+  // LocalTimeNow, TakeLock, ReleaseLock, WriteEvent and LastError touch none (throws
   // std::invalid_argument, as does an aim that cannot be resolved).
   void FailCall(Op op, const std::string& path, DWord error, Repeat repeat = Repeat::Once);
   // The nth call of op from now that touches path (1 = the next one) fails,
@@ -261,9 +273,11 @@ class WindowsModel : public Platform {
   // names as created, without the drive letters or links that led to it.
   bool FinalPathName(const std::string& path, std::string* final_path) override;
   // A rename on one volume; to another a copy (contents, attributes, write
-  // time) and the source's removal, refused for a folder (17) and, since the
-  // source's deletion would fail, a read-only file (5, nothing left behind).
-  // A source held open by another process cannot move (32).
+  // time) and the source's removal, refused for a folder (17). A read-only
+  // source is copied and then cannot be deleted: the move fails with 5 and
+  // leaves the copy, as Wine's does, or, after SetMoveDoneWithSourceLeft, is
+  // reported done with the source left, as Windows documents it. A source
+  // held open by another process cannot move (32).
   bool MoveEntry(const std::string& source, const std::string& destination) override;
   bool RemoveFolder(const std::string& path) override;
   DWord LastError() override;
@@ -286,6 +300,8 @@ class WindowsModel : public Platform {
   // Over the variables SetEnv gave, as ExpandEnvironmentStringsW expands.
   bool ExpandEnvironment(const std::string& text, std::string* expanded) override;
   DateTime LocalTimeNow() override;
+  LockHandle TakeLock(const std::string& name, DWord wait_ms) override;
+  bool ReleaseLock(LockHandle lock) override;
   // Keeps the event. An insertion string longer than 31,839 UTF-16 units is
   // refused with 87, as ReportEventW's documentation states the limit (Wine
   // takes any length).
