@@ -161,8 +161,8 @@ bool StartupRun::CheckFolders(Folder* user, Folder* reference) {
   }
   *user = {UserFolder(), {}, {}};
   *reference = {ReferenceFolder(), {}, {}};
-  if (!Resolve(user) || !Resolve(reference) || !FoldersApart(*user, *reference) ||
-      !ClearOfWindowsFolders(*user) || !FoldersApartByIdentity(*user, *reference)) {
+  if (!Resolve(user) || !Resolve(reference) || !ClearOfWindowsFolders(*user) ||
+      !FoldersApart(*user, *reference) || !FoldersApartByIdentity(*user, *reference)) {
     return false;
   }
   if (quarantine_days_.days > 0) ResolveQuarantine();
@@ -310,6 +310,9 @@ bool StartupRun::ClearOfWindowsFolders(const Folder& user) {
     UncheckedUserFolder(user, settings_.shell_folders.error);
     return false;
   }
+  // Compared without a trailing backslash, which names the same folder.
+  std::string folder_itself = user.full;
+  while (folder_itself.size() > 3 && folder_itself.back() == '\\') folder_itself.pop_back();
   std::vector<KeptFolder> named = settings_.shell_folders.folders;
   // The profile as the profile list gives it, and as the process has it
   // (Windows keys its profile list by the user's SID, not the name).
@@ -342,14 +345,20 @@ bool StartupRun::ClearOfWindowsFolders(const Folder& user) {
   };
   // The folder itself by its own name before any that it holds.
   for (const KeptFolder& folder : kept) {
-    if (IsSameOrInside(user.full, folder.path) && IsSameOrInside(folder.path, user.full)) {
+    if (IsSameOrInside(folder_itself, folder.path) && IsSameOrInside(folder.path, folder_itself)) {
       return refuse(folder.name);
     }
   }
-  if (ParentFolders(user.full).empty()) return refuse("root");
+  if (ParentFolders(folder_itself).empty()) return refuse("root");
+  // Of those it holds, the outermost: the profile rather than its Desktop.
+  const KeptFolder* held = nullptr;
   for (const KeptFolder& folder : kept) {
-    if (IsSameOrInside(folder.path, user.full)) return refuse(folder.name);
+    if (IsSameOrInside(folder.path, folder_itself) &&
+        (held == nullptr || folder.path.size() < held->path.size())) {
+      held = &folder;
+    }
   }
+  if (held != nullptr) return refuse(held->name);
   // Another drive letter, a link or a short name for one of them.
   for (const KeptFolder& folder : kept) {
     DWord error = 0;
