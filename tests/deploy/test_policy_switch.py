@@ -266,6 +266,7 @@ class SwitchUnderWine(unittest.TestCase):
         for name, steps, stored, used in cases:
             with self.subTest(name, windows=WINDOWS.name):
                 for folder in (apps, company):
+                    shutil.rmtree(folder, True)
                     self.wine.write_file(os.path.join(folder, "Stale.lnk"), b"L\0\0\0stale")
                 self.run_case(steps)
                 # Force Exact Synchro is on: the folder named holds the
