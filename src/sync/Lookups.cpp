@@ -1,5 +1,9 @@
 #include "Lookups.h"
 
+#include <cstdint>
+#include <utility>
+#include <vector>
+
 #include "FileRules.h"
 #include "WholeValue.h"
 
@@ -81,27 +85,64 @@ StoredSwitch LookUpSwitch(RegistryAccessor& registry, const std::string& name) {
   return {};
 }
 
-PolicyReference LookUpPolicyReference(RegistryAccessor& registry, Platform& platform) {
+PolicyFolder LookUpPolicyFolder(RegistryAccessor& registry, Platform& platform, const char* name) {
   for (const RegKey root : kPolicyRoots) {
     RegResult result = OpenPolicyKey(registry, root);
-    if (result == 0) result = registry.QueryValue(reg::kReferenceValue);
+    if (result == 0) result = registry.QueryValue(name);
     std::string value;
     DWord type = 0;
-    if (result == 0) result = registry.TryReadString(reg::kReferenceValue, &value, &type);
+    if (result == 0) result = registry.TryReadString(name, &value, &type);
     registry.CloseKey();
     // A missing key or value, or an empty one, leaves the choice to the next.
     if (result == kMissing || (result == 0 && value.empty())) continue;
     // Anything else names the folder, or fails to: either way this one decides.
-    PolicyReference reference{true, value, static_cast<DWord>(result)};
-    if (result != 0) return reference;
-    if (type == win::kRegExpandSz && !platform.ExpandEnvironment(value, &reference.folder)) {
-      reference.error = platform.LastError();
-    } else if (!IsFullPath(reference.folder)) {
-      reference.error = win::kErrorBadPathname;
+    PolicyFolder named{true, value, static_cast<DWord>(result)};
+    if (result != 0) return named;
+    if (type == win::kRegExpandSz && !platform.ExpandEnvironment(value, &named.folder)) {
+      named.error = platform.LastError();
+    } else if (!IsFullPath(named.folder)) {
+      named.error = win::kErrorBadPathname;
     }
-    return reference;
+    return named;
   }
   return {};
+}
+
+ShellFolders LookUpShellFolders(RegistryAccessor& registry, Platform& platform) {
+  ShellFolders found;
+  registry.SetRoot(kHkeyCurrentUser);
+  bool any_key = false;
+  for (const char* key : {reg::kShellFolders, reg::kUserShellFolders}) {
+    RegResult result = registry.OpenKeyForReading(key);
+    if (result == kMissing) continue;
+    any_key = true;
+    for (DWord index = 0; result == 0; ++index) {
+      std::string name;
+      DWord type = 0;
+      std::vector<std::uint8_t> data;
+      result = registry.EnumValue(index, &name, &type, &data);
+      if (result != 0) break;
+      if (type != win::kRegSz && type != win::kRegExpandSz) continue;
+      const auto text = StoredText(data.data(), data.size());
+      if (!text) {
+        result = static_cast<RegResult>(win::kErrorNoUnicodeTranslation);
+        break;
+      }
+      KeptFolder folder{name, {}};
+      if (!platform.ExpandEnvironment(*text, &folder.path)) {
+        result = static_cast<RegResult>(platform.LastError());
+        break;
+      }
+      found.folders.push_back(std::move(folder));
+    }
+    registry.CloseKey();
+    // Part of the list could leave out the very folder the user folder is.
+    if (result != static_cast<RegResult>(win::kErrorNoMoreItems)) {
+      return {{}, static_cast<DWord>(result)};
+    }
+  }
+  if (!any_key) found.error = win::kErrorFileNotFound;
+  return found;
 }
 
 std::string LookUpAppDataDir(RegistryAccessor& registry) {

@@ -3,6 +3,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "Platform.h"
 #include "Registry.h"
@@ -33,10 +34,10 @@ struct StoredSwitch {
 // one of them ends the look-up there.
 StoredSwitch LookUpSwitch(RegistryAccessor& registry, const std::string& name);
 
-// What the look-up of the reference folder named by policy found.
-struct PolicyReference {
-  // A policy holds a value: the reference folder is named by it, not formed
-  // from the Windows directory.
+// What the look-up of a folder named by policy found.
+struct PolicyFolder {
+  // A policy holds a value: the folder is named by it, not formed as the
+  // run forms it otherwise.
   bool named = false;
   // The folder as named, its environment references expanded for a
   // REG_EXPAND_SZ value.
@@ -47,13 +48,35 @@ struct PolicyReference {
   DWord error = 0;
 };
 
-// PinwellReference from the machine's policy key (64-bit view), then the
-// user's, both opened for reading only and never created: the first that
-// holds a non-empty value decides. REG_SZ is taken as it is, REG_EXPAND_SZ
-// expanded with the process's environment (variables not set stay as
-// written). The value must give a full path: a drive and a backslash, or
-// "\\server\share".
-PolicyReference LookUpPolicyReference(RegistryAccessor& registry, Platform& platform);
+// The folder value name (PinwellReference, PinwellUserFolder) from the
+// machine's policy key (64-bit view), then the user's, both opened for
+// reading only and never created: the first that holds a non-empty value
+// decides. REG_SZ is taken as it is, REG_EXPAND_SZ expanded with the
+// process's environment (variables not set stay as written). The value must
+// give a full path: a drive and a backslash, or "\\server\share".
+PolicyFolder LookUpPolicyFolder(RegistryAccessor& registry, Platform& platform, const char* name);
+
+// A folder that Windows keeps for the user, by the name of the value that
+// holds it.
+struct KeptFolder {
+  std::string name;
+  std::string path;
+};
+
+// What the look-up of the user's shell folders found.
+struct ShellFolders {
+  std::vector<KeptFolder> folders;
+  // Not 0 when they cannot be told: the code of the open, the listing or an
+  // expansion that failed, 1113 for a text with no UTF-8 form, or 2 when
+  // neither key is there.
+  DWord error = 0;
+};
+
+// Every string value of the user's Shell Folders and User Shell Folders,
+// each key opened for reading only and never created, its environment
+// references expanded whatever its type (Windows expands them on use).
+// Values of other types name no folder and are passed over.
+ShellFolders LookUpShellFolders(RegistryAccessor& registry, Platform& platform);
 
 // The user's application-data folder from Shell Folders, then User Shell
 // Folders, used as stored; "" when neither holds it. Leaves no key open.
@@ -71,6 +94,8 @@ inline constexpr char kPolicyKey[] = "Software\\Policies\\Norvane\\Halvard";
 inline constexpr char kForceValue[] = "PinwellForce";
 inline constexpr char kPilotValue[] = "PinwellPilot";
 inline constexpr char kReferenceValue[] = "PinwellReference";
+// The user folder named by policy, used instead of the Quick Launch folder.
+inline constexpr char kUserFolderValue[] = "PinwellUserFolder";
 inline constexpr char kShellFolders[] =
     "Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Shell Folders";
 inline constexpr char kUserShellFolders[] =

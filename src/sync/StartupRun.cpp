@@ -1,5 +1,9 @@
 #include "StartupRun.h"
 
+#include <algorithm>
+#include <utility>
+#include <vector>
+
 #include "FileRules.h"
 #include "FolderIdentity.h"
 #include "Lookups.h"
@@ -39,7 +43,9 @@ bool IsGone(DWord error) {
 
 StartupRun::StartupRun(Platform& platform, View& view) : platform_(platform), view_(view) {}
 
-std::string StartupRun::UserFolder() const { return state_.AppDataDir + kUserFolderTail; }
+std::string StartupRun::UserFolder() const {
+  return state_.UserFolderByPolicy ? state_.PolicyUserFolder : state_.AppDataDir + kUserFolderTail;
+}
 
 std::string StartupRun::ReferenceFolder() const {
   return state_.ReferenceByPolicy ? state_.PolicyReference : state_.WinDir + kReferenceFolderTail;
@@ -91,6 +97,8 @@ void StartupRun::ReadSettings() {
   state_.Pilot = false;
   state_.PolicyReference.clear();
   state_.ReferenceByPolicy = false;
+  state_.PolicyUserFolder.clear();
+  state_.UserFolderByPolicy = false;
 
   state_.UserName.clear();
   ReadEnvironmentValue(platform_, &state_.UserName, "USERNAME");
@@ -115,14 +123,23 @@ void StartupRun::ReadSettings() {
     view_.SetStatus(
         3, view_.Status(3) + "   Force Exact Synchro Enabled" + (state_.Pilot ? " (pilot)" : ""));
   }
-  const PolicyReference policy_reference =
-      LookUpPolicyReference(*state_.StartupRegistry, platform_);
+  const PolicyFolder policy_reference =
+      LookUpPolicyFolder(*state_.StartupRegistry, platform_, reg::kReferenceValue);
   state_.ReferenceByPolicy = policy_reference.named;
   state_.PolicyReference = policy_reference.folder;
   settings_.reference_error = policy_reference.error;
   keep_ = LookUpKeepList(*state_.StartupRegistry);
   quarantine_days_ = LookUpQuarantineDays(*state_.StartupRegistry);
+  const PolicyFolder policy_user_folder =
+      LookUpPolicyFolder(*state_.StartupRegistry, platform_, reg::kUserFolderValue);
+  state_.UserFolderByPolicy = policy_user_folder.named;
+  state_.PolicyUserFolder = policy_user_folder.folder;
+  settings_.user_folder_error = policy_user_folder.error;
   state_.AppDataDir = LookUpAppDataDir(*state_.StartupRegistry);
+  // The folders a user folder named by policy must keep clear of.
+  if (state_.UserFolderByPolicy && settings_.user_folder_error == 0) {
+    settings_.shell_folders = LookUpShellFolders(*state_.StartupRegistry, platform_);
+  }
   state_.StartupRegistry.reset();
 
   if (state_.AppDataDir.empty()) state_.AppDataDir = state_.ProfilePath + "\\Application Data";
@@ -135,6 +152,12 @@ bool StartupRun::CheckFolders(Folder* user, Folder* reference) {
   if (settings_.reference_error != 0) {
     view_.AppendLog("Problem while reading PinwellReference, nothing done. Error: " +
                     std::to_string(settings_.reference_error));
+    return false;
+  }
+  // So is a user folder named by policy: the wrong folder would be pruned.
+  if (settings_.user_folder_error != 0) {
+    view_.AppendLog("Problem while reading PinwellUserFolder, nothing done. Error: " +
+                    std::to_string(settings_.user_folder_error));
     return false;
   }
   // Rooted on the current drive, or relative to a drive's current folder: a
@@ -153,8 +176,8 @@ bool StartupRun::CheckFolders(Folder* user, Folder* reference) {
   }
   *user = {UserFolder(), {}, {}};
   *reference = {ReferenceFolder(), {}, {}};
-  if (!Resolve(user) || !Resolve(reference) || !FoldersApart(*user, *reference) ||
-      !FoldersApartByIdentity(*user, *reference)) {
+  if (!Resolve(user) || !Resolve(reference) || !ClearOfWindowsFolders(*user) ||
+      !FoldersApart(*user, *reference) || !FoldersApartByIdentity(*user, *reference)) {
     return false;
   }
   if (quarantine_days_.days > 0) ResolveQuarantine();
@@ -295,12 +318,83 @@ bool StartupRun::FoldersApartByIdentity(const Folder& user, const Folder& refere
       view_.AppendLog("Problem while checking Reference folder " + reference.formed +
                       ". Error: " + std::to_string(error));
       break;
-    case FolderRelation::kUserUnknown:
-      view_.AppendLog("Problem while checking User folder " + user.formed +
-                      ". Error: " + std::to_string(error));
-      break;
+    case FolderRelation::kUserUnknown: UncheckedUserFolder(user, error); break;
   }
   return false;
+}
+
+bool StartupRun::ClearOfWindowsFolders(const Folder& user) {
+  if (!state_.UserFolderByPolicy) return true;
+  if (settings_.shell_folders.error != 0) {
+    UncheckedUserFolder(user, settings_.shell_folders.error);
+    return false;
+  }
+  // Compared without a trailing backslash, which names the same folder.
+  std::string folder_itself = user.full;
+  while (folder_itself.size() > 3 && folder_itself.back() == '\\') folder_itself.pop_back();
+  std::vector<KeptFolder> named = settings_.shell_folders.folders;
+  // The profile as the profile list gives it, and as the process has it
+  // (Windows keys its profile list by the user's SID, not the name).
+  named.push_back({"profile", state_.ProfilePath});
+  named.push_back({"profile", {}});
+  ReadEnvironmentValue(platform_, &named.back().path, "USERPROFILE");
+  named.push_back({"windir", state_.WinDir});
+  // Resolved as the user folder is, each place once, by its first name.
+  std::vector<KeptFolder> kept;
+  for (const KeptFolder& folder : named) {
+    // A value that names no place (Shell Folders' own notice) holds nothing.
+    if (!IsFullPath(folder.path)) continue;
+    KeptFolder resolved{folder.name, {}};
+    DWord error = 0;
+    if (!ResolveFullPath(platform_, folder.path, &resolved.path, &error)) {
+      UncheckedUserFolder(user, error);
+      return false;
+    }
+    if (std::none_of(kept.begin(), kept.end(), [&](const KeptFolder& other) {
+          return IsSameOrInside(other.path, resolved.path) &&
+                 IsSameOrInside(resolved.path, other.path);
+        })) {
+      kept.push_back(std::move(resolved));
+    }
+  }
+  const auto refuse = [&](const std::string& name) {
+    view_.AppendLog("Problem with User folder " + user.formed + ", a folder that Windows keeps (" +
+                    name + "), nothing done");
+    return false;
+  };
+  // The folder itself by its own name before any that it holds.
+  for (const KeptFolder& folder : kept) {
+    if (IsSameOrInside(folder_itself, folder.path) && IsSameOrInside(folder.path, folder_itself)) {
+      return refuse(folder.name);
+    }
+  }
+  if (ParentFolders(folder_itself).empty()) return refuse("root");
+  // Of those it holds, the outermost: the profile rather than its Desktop.
+  const KeptFolder* held = nullptr;
+  for (const KeptFolder& folder : kept) {
+    if (IsSameOrInside(folder.path, folder_itself) &&
+        (held == nullptr || folder.path.size() < held->path.size())) {
+      held = &folder;
+    }
+  }
+  if (held != nullptr) return refuse(held->name);
+  // Another drive letter, a link or a short name for one of them.
+  for (const KeptFolder& folder : kept) {
+    DWord error = 0;
+    switch (RelateByIdentity(platform_, folder.path, user.full, &error)) {
+      case FolderRelation::kApart:
+      case FolderRelation::kReferenceInUser: break;
+      case FolderRelation::kUserInReference: return refuse(folder.name);
+      case FolderRelation::kReferenceUnknown:
+      case FolderRelation::kUserUnknown: UncheckedUserFolder(user, error); return false;
+    }
+  }
+  return true;
+}
+
+void StartupRun::UncheckedUserFolder(const Folder& user, DWord error) {
+  view_.AppendLog("Problem while checking User folder " + user.formed +
+                  ". Error: " + std::to_string(error));
 }
 
 void StartupRun::RefuseFolders(const Folder& user, const Folder& reference, const char* problem) {

@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 
+#include "Lookups.h"
 #include "Platform.h"
 #include "PruneSettings.h"
 #include "Registry.h"
@@ -35,6 +36,10 @@ struct StartupState {
   // used instead of the one under WinDir when ReferenceByPolicy.
   std::string PolicyReference;
   bool ReferenceByPolicy = false;
+  // The user folder as a policy names it (PinwellUserFolder), expanded; used
+  // instead of the Quick Launch folder when UserFolderByPolicy.
+  std::string PolicyUserFolder;
+  bool UserFolderByPolicy = false;
   // Exists only while the registry lookups run (or when one of them stopped the run).
   std::unique_ptr<RegistryAccessor> StartupRegistry;
   // The enumeration record shared by the copy pass and the prune pass.
@@ -63,8 +68,8 @@ class StartupRun {
   View& view() { return view_; }
 
   const StartupState& state() const { return state_; }
-  // The two folders, valid once the application-data folder is known; the
-  // reference folder is the one a policy names, when one does.
+  // The two folders, valid once the application-data folder is known; each
+  // is the one a policy names, when one does.
   std::string UserFolder() const;
   std::string ReferenceFolder() const;
 
@@ -88,6 +93,9 @@ class StartupRun {
     DWord force_error = 0;
     DWord pilot_error = 0;
     DWord reference_error = 0;
+    DWord user_folder_error = 0;
+    // The user's shell folders, read only for a user folder named by policy.
+    ShellFolders shell_folders;
   };
 
   // The phases, in their order, up to the last line and the auto-close
@@ -137,6 +145,13 @@ class StartupRun {
   // Makes the reference folder the current folder, or, when its path is too
   // long for one, checks that it is a folder; false when it is not there.
   bool EnterReference(const Folder& reference);
+  // False, with a line, when the user folder named by policy is a folder that
+  // Windows keeps (a shell folder, the profile, windir, a root) or holds one,
+  // by text and then by identity, or when that cannot be told: the prune
+  // would delete what Windows put there.
+  bool ClearOfWindowsFolders(const Folder& user);
+  // The line of a user folder whose place cannot be told, with its code.
+  void UncheckedUserFolder(const Folder& user, DWord error);
   // The line that refuses the two folders; problem tells how they lie.
   void RefuseFolders(const Folder& user, const Folder& reference, const char* problem);
   // Copies every reference entry; false when the reference folder could not be

@@ -10,6 +10,7 @@ REVISIONS = {
     "1.1": ("ForceExactSynchro_Machine", "ForceExactSynchro_User",
             "ForceExactSynchroPilot_Machine", "ForceExactSynchroPilot_User",
             "ReferenceFolder_Machine", "ReferenceFolder_User",
+            "UserFolder_Machine", "UserFolder_User",
             "PruneKeepList_Machine", "PruneKeepList_User",
             "PruneQuarantineDays_Machine", "PruneQuarantineDays_User"),
 }

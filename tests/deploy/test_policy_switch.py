@@ -6,7 +6,9 @@ switch comes out on and its pilot off, each from the first of the computer's
 policy, the user's policy, the user's preference and the machine's preference
 that holds it; and the reference folder that the template's text box names
 (PinwellReference, an expandable string) on a share that the prefix serves,
-read back where reg.exe wrote it and used by the run.
+read back where reg.exe wrote it and used by the run; and the user folder
+that it names (PinwellUserFolder), a folder of the Start menu or of the
+desktop, kept in step in place of the Quick Launch folder.
 
 Each case is one batch file run by the prefix's cmd, so the values are
 written by the prefix's own reg.exe: on the 64-bit Windows (wineprefix.py) the
@@ -26,6 +28,7 @@ PREFIX = os.environ.get("PINWELL_DEPLOY_PREFIX", "")
 FORCE = template.program_constant("kForceValue")
 PILOT = template.program_constant("kPilotValue")
 REFERENCE = template.program_constant("kReferenceValue")
+USER_FOLDER = template.program_constant("kUserFolderValue")
 MAKER_KEY = template.program_constant("kMakerKey")
 POLICY_KEY = template.program_constant("kPolicyKey")
 USER_PREFERENCE = "HKCU\\" + MAKER_KEY
@@ -75,7 +78,7 @@ class SwitchUnderWine(unittest.TestCase):
         waited for. A step that fails ends the batch with a code over 100."""
         lines = ["@echo off"]
         for key in EVERY_KEY:
-            for name in (FORCE, PILOT, REFERENCE):
+            for name in (FORCE, PILOT, REFERENCE, USER_FOLDER):
                 lines.append('reg delete "%s" /v %s /f >nul 2>&1' % (key, name))
         for root in ("HKLM", "HKCU"):
             lines.append('reg delete "%s\\%s" /f >nul 2>&1' % (root, KEEP_KEY))
@@ -237,6 +240,44 @@ class SwitchUnderWine(unittest.TestCase):
                 self.assertEqual(self.user_folder_after_run(steps), names)
                 for root in ("HKLM", "HKCU"):
                     value = self.wine.reg_value("%s\\%s" % (root, POLICY_KEY), REFERENCE)
+                    expected = ("REG_EXPAND_SZ", stored[root]) if root in stored else None
+                    self.assertEqual(None if value is None else reg_text(value), expected, root)
+
+    def test_the_templates_user_folder_is_read_where_reg_wrote_it(self):
+        # The prefix user's folders, from the Quick Launch folder's place
+        # under AppData (Roaming) and its profile.
+        app_data = os.path.dirname(os.path.dirname(os.path.dirname(self.user)))
+        profile = os.path.dirname(os.path.dirname(app_data))
+        apps = os.path.join(app_data, "Microsoft", "Windows", "Start Menu", "Programs",
+                            "Norvane Apps")
+        company = os.path.join(profile, "Desktop", "Company %d" % os.getpid())
+        for folder in (apps, company):
+            self.addCleanup(shutil.rmtree, folder, True)
+        start_menu = "%APPDATA%\\Microsoft\\Windows\\Start Menu\\Programs\\Norvane Apps"
+        on_desktop = "%%USERPROFILE%%\\Desktop\\Company %d" % os.getpid()
+        machine = ("text", "Machine", USER_FOLDER, start_menu)
+        user = ("text", "User", USER_FOLDER, on_desktop)
+        cases = [
+            ("machine policy: a Start menu folder", [machine], {"HKLM": start_menu}, apps),
+            ("user policy: a folder on the desktop", [user], {"HKCU": on_desktop}, company),
+            ("machine policy over the user's", [user, machine],
+             {"HKLM": start_menu, "HKCU": on_desktop}, apps),
+        ]
+        for name, steps, stored, used in cases:
+            with self.subTest(name, windows=WINDOWS.name):
+                for folder in (apps, company):
+                    shutil.rmtree(folder, True)
+                    self.wine.write_file(os.path.join(folder, "Stale.lnk"), b"L\0\0\0stale")
+                self.run_case(steps)
+                # Force Exact Synchro is on: the folder named holds the
+                # reference's entries alone, the other is left as it was, and
+                # so is the Quick Launch folder.
+                self.assertEqual(sorted(os.listdir(used)), ["Notepad.lnk"])
+                other = company if used == apps else apps
+                self.assertEqual(sorted(os.listdir(other)), ["Stale.lnk"])
+                self.assertTrue(os.path.exists(os.path.join(self.user, "Own.lnk")))
+                for root in ("HKLM", "HKCU"):
+                    value = self.wine.reg_value("%s\\%s" % (root, POLICY_KEY), USER_FOLDER)
                     expected = ("REG_EXPAND_SZ", stored[root]) if root in stored else None
                     self.assertEqual(None if value is None else reg_text(value), expected, root)
 

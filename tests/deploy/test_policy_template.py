@@ -3,9 +3,11 @@ files are well-formed, every string and presentation that the template names
 exists in each language, and what they write is the key, value name and type
 that the program's own look-up reads (its constants in src/sync): the policies
 one string under the Policies branch, for the computer and for the user (the
-reference folder an expandable one); the ready files the machine's preference value where Pinwell32 reads it, one
-file for 32-bit and one for 64-bit Windows."""
+reference folder and the user folder expandable ones); the ready files the
+machine's preference value where Pinwell32 reads it, one file for 32-bit and
+one for 64-bit Windows."""
 
+import itertools
 import re
 import unittest
 import xml.etree.ElementTree as ElementTree
@@ -20,6 +22,20 @@ POLICY_KEY = template.program_constant("kPolicyKey")
 FORCE = template.program_constant("kForceValue")
 PILOT = template.program_constant("kPilotValue")
 REFERENCE = template.program_constant("kReferenceValue")
+USER_FOLDER = template.program_constant("kUserFolderValue")
+# The folders named by policy, each one text box: the value it writes, its
+# name stem (the id of its strings, presentation and box), and what its
+# explanation must say besides its value and keys.
+FOLDER_SETTINGS = {
+    REFERENCE: ("ReferenceFolder",
+                ("%USERNAME%", "Problem while reading PinwellReference, nothing done. Error:",
+                 "No folder")),
+    USER_FOLDER: ("UserFolder",
+                  ("%APPDATA%", "Windows 11", "Start Menu\\Programs",
+                   "Problem while reading PinwellUserFolder, nothing done. Error:",
+                   "Problem with User folder", ", a folder that Windows keeps (",
+                   "Desktop", "Programs", "Startup", "AppData", "profile", "windir", "root")),
+}
 # Each setting of the template: the value it writes, and its name and
 # explanation, shown alike under Computer and User Configuration.
 SETTINGS = {FORCE: ("ForceExactSynchro", "Force Exact Synchro"),
@@ -72,9 +88,10 @@ class TemplateFiles(unittest.TestCase):
         supported = {d.get("name") for d in
                      self.admx.findall("p:supportedOn/p:definitions/p:definition", template.NS)}
         policies = template.policies()
-        # The switches, and the reference folder.
+        # The switches, the folders and the prune's settings.
         self.assertEqual(sorted(p.get("class") for p in policies),
-                         sorted(["Machine", "User"] * (len(SETTINGS) + 1 + len(PRUNE_SETTINGS))))
+                         sorted(["Machine", "User"] * (len(SETTINGS) + len(FOLDER_SETTINGS)
+                                                       + len(PRUNE_SETTINGS))))
         self.assertEqual(len({p.get("name") for p in policies}), len(policies), "names not unique")
         for value, (string, shown) in SETTINGS.items():
             for scope in ("Machine", "User"):
@@ -142,32 +159,33 @@ class TemplateFiles(unittest.TestCase):
             self.assertIn("Windows Vista", template.strings(language)["SUPPORTED_Pinwell32"], language)
 
 
-    def test_the_reference_folder_is_one_text_box_in_each_configuration(self):
-        for language in template.LANGUAGES:
+    def test_each_folder_is_one_text_box_in_each_configuration(self):
+        for (value, (stem, _)), language in itertools.product(FOLDER_SETTINGS.items(),
+                                                               template.LANGUAGES):
             adml = self.admls[language]
             shown = self.table(adml, "presentationTable", "presentation")
             for scope in ("Machine", "User"):
-                policy = template.policy_for(scope, REFERENCE)
-                element = template.text_element(scope, REFERENCE)
-                with self.subTest(language=language, scope=scope):
-                    self.assertEqual(policy.get("displayName"), "$(string.ReferenceFolder)")
-                    self.assertEqual(policy.get("explainText"), "$(string.ReferenceFolder_Explain)")
-                    self.assertEqual(policy.get("presentation"), "$(presentation.ReferenceFolder)")
-                    boxes = shown["ReferenceFolder"].findall("p:textBox", template.NS)
+                policy = template.policy_for(scope, value)
+                element = template.text_element(scope, value)
+                with self.subTest(value=value, language=language, scope=scope):
+                    self.assertEqual(policy.get("name"), "%s_%s" % (stem, scope))
+                    self.assertEqual(policy.get("displayName"), "$(string.%s)" % stem)
+                    self.assertEqual(policy.get("explainText"), "$(string.%s_Explain)" % stem)
+                    self.assertEqual(policy.get("presentation"), "$(presentation.%s)" % stem)
+                    boxes = shown[stem].findall("p:textBox", template.NS)
                     self.assertEqual([box.get("refId") for box in boxes], [element.get("id")])
                     self.assertTrue(boxes[0].find("p:label", template.NS).text.strip())
                     # Enabled, it must hold a folder; a path of any length fits.
                     self.assertEqual(element.get("required"), "true")
                     self.assertGreaterEqual(int(element.get("maxLength", "1023")), 32767)
 
-    def test_the_reference_explanation_names_its_keys_value_and_lines(self):
+    def test_each_folders_explanation_names_its_keys_value_and_lines(self):
         order = ["HKEY_LOCAL_MACHINE\\" + POLICY_KEY, "HKEY_CURRENT_USER\\" + POLICY_KEY]
-        for language in template.LANGUAGES:
-            text = template.strings(language)["ReferenceFolder_Explain"]
-            with self.subTest(language=language):
-                for needed in (REFERENCE, "REG_EXPAND_SZ", "%USERNAME%",
-                               "Problem while reading PinwellReference, nothing done. Error:",
-                               "No folder", "161", "13"):
+        for (value, (stem, lines)), language in itertools.product(FOLDER_SETTINGS.items(),
+                                                                  template.LANGUAGES):
+            text = template.strings(language)[stem + "_Explain"]
+            with self.subTest(value=value, language=language):
+                for needed in (value, "REG_EXPAND_SZ", "161", "13") + lines:
                     self.assertIn(needed, text)
                 places = [text.find(key) for key in order]
                 self.assertNotIn(-1, places)
@@ -378,16 +396,17 @@ class TemplateWrites(unittest.TestCase):
                         self.assertEqual(template.writes(scope, state, value),
                                          [(root, POLICY_KEY, value, "REG_SZ", data)])
 
-    def test_the_reference_folder_is_written_as_typed_as_an_expandable_string(self):
+    def test_each_folder_is_written_as_typed_as_an_expandable_string(self):
         # Expanded by the program, at each run, with the run's environment;
         # disabled or not configured, the Group Policy client removes the
         # value, which an enabledValue or a disabledValue would not.
         typed = "\\\\corp.example\\NETLOGON\\QuickLaunch\\%DEPARTMENT%"
-        for scope, root in (("Machine", "HKLM"), ("User", "HKCU")):
-            with self.subTest(scope=scope):
-                self.assertEqual(template.text_writes(scope, REFERENCE, typed),
-                                 [(root, POLICY_KEY, REFERENCE, "REG_EXPAND_SZ", typed)])
-                policy = template.policy_for(scope, REFERENCE)
+        for value, (scope, root) in itertools.product(FOLDER_SETTINGS, (("Machine", "HKLM"),
+                                                                        ("User", "HKCU"))):
+            with self.subTest(value=value, scope=scope):
+                self.assertEqual(template.text_writes(scope, value, typed),
+                                 [(root, POLICY_KEY, value, "REG_EXPAND_SZ", typed)])
+                policy = template.policy_for(scope, value)
                 for state in ("enabled", "disabled"):
                     self.assertIsNone(policy.find("p:%sValue" % state, template.NS))
                     self.assertIsNone(policy.find("p:%sList" % state, template.NS))

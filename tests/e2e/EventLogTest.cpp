@@ -7,6 +7,7 @@
 // table, which gives the events their texts.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <iterator>
 #include <optional>
@@ -540,6 +541,83 @@ TEST_F(PolicyReferenceTest, ServerThatDoesNotAnswerTouchesNothingAndTheWindowClo
     // The reference not listed: no entry, the empty reference's event.
     EXPECT_EQ(output.EventIds(), std::vector<DWORD>{kEventEmptyReferenceRun});
   }
+}
+
+// --- The user folder named by policy -----------------------------------------------
+
+// PinwellUserFolder set by the machine's or the user's policy: a folder of the
+// Start menu, or one that Windows keeps.
+class PolicyUserFolderTest : public EventLogTest {
+ protected:
+  // Sets the policy value, put back (or deleted, with the keys made for it)
+  // when the test ends.
+  void SetPolicy(HKEY root, const std::string& value) {
+    const std::wstring wide = win32::WideText(value);
+    win32test::WriteValue(root, reg::kPolicyKey, reg::kUserFolderValue, REG_EXPAND_SZ, wide.c_str(),
+                          static_cast<DWORD>((wide.size() + 1) * sizeof(wchar_t)));
+  }
+
+  KeyCleanup machine_keys_{HKEY_LOCAL_MACHINE, reg::kPolicyKey};
+  KeyCleanup user_keys_{HKEY_CURRENT_USER, reg::kPolicyKey};
+  SavedRegistryValue machine_value_{HKEY_LOCAL_MACHINE, reg::kPolicyKey, reg::kUserFolderValue};
+  SavedRegistryValue user_value_{HKEY_CURRENT_USER, reg::kPolicyKey, reg::kUserFolderValue};
+};
+
+TEST_F(PolicyUserFolderTest, MachinePolicyNamingAStartMenuFolderIsKeptExactly) {
+  const std::string tail = "\\Microsoft\\Windows\\Start Menu\\Programs\\Norvane Apps";
+  const std::string apps = app_data_ + tail;
+  MakeFolders(apps);
+  WriteFile(apps + "\\Mail.lnk", "stale mail");
+  WriteFile(apps + "\\Stale.lnk", "stale");
+  SetPolicy(HKEY_LOCAL_MACHINE, "%APPDATA%" + tail);
+  DebugOutput output;
+
+  Process process = Process::Start(exe_, {},
+                                   {{"USERNAME", kUserName},
+                                    {"windir", windir_},
+                                    {"WINEDEBUG", kEventChannel},
+                                    {"APPDATA", app_data_}});
+  ASSERT_TRUE(process.WaitForExit(kStartTimeout + kExitTimeout)) << "the window did not close";
+  EXPECT_EQ(process.ExitCode(), 0u);
+
+  EXPECT_EQ(ListFolder(apps),
+            (std::vector<std::string>{"Browser.lnk", "Mail.lnk", "Show Desktop.scf"}));
+  EXPECT_EQ(ReadFile(apps + "\\Mail.lnk"), "shortcut Mail.lnk");
+  // The Quick Launch folder is no longer the user folder: left as it was.
+  EXPECT_EQ(ListFolder(user_), (std::vector<std::string>{"Old.lnk", "Zed.lnk"}));
+  EXPECT_EQ(output.Strings(), Strings("trace", {kUserName, reference_, apps, "3", "1",
+                                                "Deleting " + apps + "\\Stale.lnk", "0", "3", ""}));
+}
+
+TEST_F(PolicyUserFolderTest, UserPolicyNamingTheDesktopIsRefusedWithNothingTouched) {
+  // The prefix user's Desktop, which the prefix's shell folders name.
+  wchar_t expanded[MAX_PATH] = {};
+  ASSERT_GT(::ExpandEnvironmentStringsW(L"%USERPROFILE%\\Desktop", expanded, MAX_PATH), 0u);
+  const std::string desktop = win32::ShownText(expanded);
+  const std::string notes = desktop + "\\" + OwnName("notes") + ".txt";
+  MakeFolders(desktop);
+  WriteFile(notes, "the user's notes");
+  SetPolicy(HKEY_CURRENT_USER, "%USERPROFILE%\\Desktop");
+  DebugOutput output;
+
+  Process process = Start({});
+  HWND form = WaitForWindow(process, "TForm1", kStartTimeout);
+  ASSERT_NE(form, nullptr) << "no window shown";
+  const std::vector<std::string> log = Lines(TextOf(::GetDlgItem(form, kMemoId)));
+  Click(::GetDlgItem(form, kCloseId));
+  ASSERT_TRUE(process.WaitForExit(kExitTimeout)) << "Close did not end the process";
+  const std::vector<std::string> names = ListFolder(desktop);
+  const auto kept = ReadFile(notes);
+  RemoveTree(notes);
+
+  const std::string line = "Problem with User folder " + desktop +
+                           ", a folder that Windows keeps (Desktop), nothing done";
+  EXPECT_EQ(log, (std::vector<std::string>{"", line}));
+  EXPECT_EQ(kept, "the user's notes");
+  EXPECT_EQ(std::count(names.begin(), names.end(), "Browser.lnk"), 0) << "copied to the Desktop";
+  EXPECT_EQ(ListFolder(user_), (std::vector<std::string>{"Old.lnk", "Zed.lnk"}));
+  EXPECT_EQ(output.Strings(), Strings("warn", {kUserName, reference_, desktop, "0", "0", line, "0",
+                                               "", "0", "0", ""}));
 }
 
 // The executable's English message for each event takes every insertion

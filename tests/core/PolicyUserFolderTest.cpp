@@ -1,0 +1,397 @@
+// The user folder named by policy (PinwellUserFolder), typically a folder of
+// the user's Start menu: which key decides, how its value is read, that it is
+// the user folder for every step of the run, and the folders that Windows
+// keeps, which it may neither be nor hold.
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "TypicalMachine.h"
+#include "support/StoredString.h"
+
+namespace pinwell::testing {
+namespace {
+
+constexpr char kStartMenu[] =
+    "C:\\Documents and Settings\\alice\\Application Data\\Microsoft\\Windows\\Start Menu";
+const std::string kPrograms = std::string(kStartMenu) + "\\Programs";
+const std::string kAppsFolder = kPrograms + "\\Norvane Apps";
+const std::string kAppsValue = "%APPDATA%\\Microsoft\\Windows\\Start Menu\\Programs\\Norvane Apps";
+const std::string kDesktop = std::string(kProfile) + "\\Desktop";
+constexpr char kLocal[] = "C:\\Documents and Settings\\alice\\Local Settings\\Application Data";
+
+Stored ExpandSz(const std::string& text) { return Sz(text, win::kRegExpandSz); }
+
+std::string Problem(DWord code) {
+  return "Problem while reading PinwellUserFolder, nothing done. Error: " + std::to_string(code);
+}
+std::string Kept(const std::string& folder, const std::string& name) {
+  return "Problem with User folder " + folder + ", a folder that Windows keeps (" + name +
+         "), nothing done";
+}
+std::string Unchecked(const std::string& folder, DWord code) {
+  return "Problem while checking User folder " + folder + ". Error: " + std::to_string(code);
+}
+
+// A typical machine with the shell folders Windows records for alice: the
+// expanded ones in Shell Folders, the forms with variables in User Shell
+// Folders, and the notice that Shell Folders carries.
+struct StartMenuMachine : Machine {
+  StartMenuMachine() {
+    windows.SetEnv("APPDATA", kAppData);
+    windows.SetEnv("USERPROFILE", kProfile);
+    windows.SetEnv("LOCALAPPDATA", kLocal);
+    windows.AddDrive('D');
+    const std::string shell = reg::kShellFolders;
+    windows.SetString(kHkeyCurrentUser, shell, "!Do not use this registry key",
+                      "Use the SHGetFolderPath function instead");
+    for (const auto& [name, folder] : std::vector<std::pair<std::string, std::string>>{
+             {"Desktop", kDesktop},
+             {"Programs", kPrograms},
+             {"Start Menu", kStartMenu},
+             {"Startup", kPrograms + "\\Startup"},
+             {"Personal", std::string(kProfile) + "\\My Documents"},
+             {"Local AppData", kLocal},
+         }) {
+      // One stored with a trailing backslash, which names the same folder.
+      windows.SetString(kHkeyCurrentUser, shell, name, name == "Personal" ? folder + "\\" : folder);
+      windows.AddFolder(folder);
+    }
+    const std::string user_shell = reg::kUserShellFolders;
+    windows.SetString(kHkeyCurrentUser, user_shell, "Favorites", "%USERPROFILE%\\Favorites",
+                      win::kRegExpandSz);
+    windows.SetString(kHkeyCurrentUser, user_shell, "AppData", "%USERPROFILE%\\Application Data",
+                      win::kRegExpandSz);
+    windows.SetDword(kHkeyCurrentUser, user_shell, "Not a folder", 1);
+    windows.AddFolder(std::string(kProfile) + "\\Favorites");
+    windows.AddFile(kDesktop + "\\Notes.txt", "alice's notes");
+    windows.AddFile(kPrograms + "\\Startup\\Tool.lnk", "alice's tool");
+  }
+  void SetPolicy(RegKey root, const Stored& value) {
+    windows.SetValue(root, reg::kPolicyKey, reg::kUserFolderValue, value.type, value.data);
+  }
+  const WindowsModel::WrittenEvent& Event() const { return windows.Events().back(); }
+};
+
+// The whole run into the folder named: its header, its copies, its event.
+void ExpectSynchronisedInto(StartMenuMachine& m, const std::string& folder) {
+  std::vector<std::string> copies;
+  for (const std::string& icon : kReferenceIcons) copies.push_back(Copying(icon));
+  EXPECT_EQ(m.view.log(), Concat(Header(kReferenceFolder, folder), copies));
+  EXPECT_EQ(m.windows.List(folder), kReferenceIcons);
+  EXPECT_EQ(m.run->UserFolder(), folder);
+  ASSERT_FALSE(m.windows.Events().empty());
+  EXPECT_EQ(m.Event().type, EventType::kInformation);
+  EXPECT_EQ(m.Event().strings.at(2), folder);
+  EXPECT_TRUE(m.view.timer_enabled());
+}
+
+TEST(PolicyUserFolderTest, FirstKeyWithANonEmptyValueDecides) {
+  using V = std::optional<Stored>;
+  const std::string mine = kPrograms + "\\Mine";
+  // clang-format off
+  const struct {
+    const char* name;
+    V machine, user;
+    std::string folder;  // the user folder used
+  } cases[] = {
+      {"neither: the Quick Launch folder", {}, {}, kUserFolder},
+      {"machine's policy", ExpandSz(kAppsValue), {}, kAppsFolder},
+      {"user's policy", {}, Sz(mine), mine},
+      {"machine's over the user's", Sz(kAppsFolder), Sz(mine), kAppsFolder},
+      {"machine's empty: the user's", Sz(""), Sz(mine), mine},
+      {"both empty: the Quick Launch folder", Sz(""), ExpandSz(""), kUserFolder},
+      {"on another drive", Sz("D:\\Apps\\alice"), {}, "D:\\Apps\\alice"},
+  };
+  // clang-format on
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    StartMenuMachine m;
+    if (c.machine) m.SetPolicy(kHkeyLocalMachine, *c.machine);
+    if (c.user) m.SetPolicy(kHkeyCurrentUser, *c.user);
+
+    m.RunStartup();
+
+    ExpectSynchronisedInto(m, c.folder);
+    EXPECT_EQ(m.state().UserFolderByPolicy, c.folder != kUserFolder);
+    // The Quick Launch folder is made only when it is the user folder.
+    EXPECT_EQ(m.windows.Exists(kUserFolder), c.folder == kUserFolder);
+    // The policy keys are read, never made; the shell folders only read.
+    EXPECT_EQ(m.windows.KeyExists(kHkeyLocalMachine, reg::kPolicyKey), c.machine.has_value());
+    EXPECT_EQ(m.windows.KeyExists(kHkeyCurrentUser, reg::kPolicyKey), c.user.has_value());
+    EXPECT_EQ(m.windows.OpenKeys(), 0);
+  }
+}
+
+// The copy, the prune, the keep list, the quarantine and the event all work
+// on the folder named; the Quick Launch folder is left as it was.
+TEST(PolicyUserFolderTest, NamedFolderIsTheUserFolderForEveryStep) {
+  for (const bool made : {true, false}) {
+    SCOPED_TRACE(made ? "the folder there" : "the folder not made yet");
+    StartMenuMachine m;
+    m.GiveUserFolder({"Old.lnk"});
+    m.SetPolicy(kHkeyLocalMachine, ExpandSz(kAppsValue));
+    m.windows.SetString(kHkeyLocalMachine, reg::kKeepKey, "k", "Own*");
+    m.windows.SetDword(kHkeyLocalMachine, reg::kPolicyKey, reg::kQuarantineDaysValue, 30);
+    if (made) {
+      m.windows.AddFile(kAppsFolder + "\\Extra.lnk", "extra");
+      m.windows.AddFile(kAppsFolder + "\\Own.lnk", "alice's own");
+      m.windows.AddFile(kAppsFolder + "\\Mail.lnk", "stale mail");
+    }
+
+    m.RunStartup();
+
+    const std::string quarantine =
+        std::string(kLocal) + "\\Norvane\\Halvard\\Pruned\\2026-12-20 183012";
+    std::vector<std::string> log = Header(kReferenceFolder, kAppsFolder);
+    for (const std::string& icon : kReferenceIcons) log.push_back(Copying(icon));
+    if (made) {
+      log.push_back("Deleting " + kAppsFolder + "\\Extra.lnk, moving it to " + quarantine +
+                    "\\Extra.lnk");
+    }
+    EXPECT_EQ(m.view.log(), log);
+    std::vector<std::string> left = kReferenceIcons;
+    if (made) left.push_back("Own.lnk");
+    EXPECT_EQ(Sorted(m.windows.List(kAppsFolder)), Sorted(left));
+    EXPECT_EQ(m.windows.Content(kAppsFolder + "\\Mail.lnk"), IconContent("Mail.lnk"));
+    if (made) {
+      EXPECT_EQ(m.windows.Content(quarantine + "\\Extra.lnk"), "extra");
+    }
+    EXPECT_EQ(m.windows.List(kUserFolder), std::vector<std::string>{"Old.lnk"});
+    EXPECT_EQ(m.Event().strings.at(2), kAppsFolder);
+    EXPECT_EQ(m.Event().strings.back(), made ? quarantine : "");
+    EXPECT_TRUE(m.view.timer_enabled());
+  }
+}
+
+TEST(PolicyUserFolderTest, ValueThatCannotBeUsedStopsTheRunBeforeAnyFileWork) {
+  const std::string user_key = std::string("HKEY_CURRENT_USER\\") + reg::kPolicyKey;
+  const std::string user_value = user_key + "\\" + reg::kUserFolderValue;
+  // clang-format off
+  const struct {
+    const char* name;
+    RegKey root;
+    Stored value;
+    DWord code;
+    std::optional<Op> op;  // a call that fails, on aim
+    std::string aim;
+  } cases[] = {
+      {"a number", kHkeyLocalMachine, {win::kRegDword, {1, 0, 0, 0}}, 13, {}, {}},
+      {"a multi-string", kHkeyCurrentUser, {win::kRegMultiSz, Utf16LeBytes(kAppsFolder + '\0' + '\0')},
+       13, {}, {}},
+      {"a relative folder", kHkeyLocalMachine, Sz("Norvane Apps"), 161, {}, {}},
+      {"from the current drive's root", kHkeyCurrentUser, Sz("\\Apps"), 161, {}, {}},
+      {"a drive without its backslash", kHkeyCurrentUser, Sz("D:Apps"), 161, {}, {}},
+      {"an unset variable stays, not a full path", kHkeyCurrentUser,
+       ExpandSz("%NOSUCH%\\Norvane Apps"), 161, {}, {}},
+      {"the machine's decides over a good user's", kHkeyLocalMachine, Sz("Apps"), 161, {}, {}},
+      {"its expansion fails", kHkeyCurrentUser, ExpandSz(kAppsValue), 8, Op::ExpandEnvironment,
+       kAppsValue},
+      {"the user's value cannot be read", kHkeyCurrentUser, Sz(kAppsFolder), 21, Op::RegQuery,
+       user_value},
+  };
+  // clang-format on
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    StartMenuMachine m;
+    m.GiveUserFolder({"Old.lnk"});
+    m.SetPolicy(c.root, c.value);
+    if (c.root == kHkeyLocalMachine) m.SetPolicy(kHkeyCurrentUser, Sz(kAppsFolder));
+    // The value's test and its sizing pass, its read fails.
+    if (c.op == Op::RegQuery) m.windows.FailCall(*c.op, c.aim, 3, c.code);
+    if (c.op == Op::ExpandEnvironment) m.windows.FailCall(*c.op, c.aim, c.code);
+
+    m.RunStartup();  // raises nothing: no error box at logon
+
+    EXPECT_EQ(m.windows.UnusedFaults(), 0);
+    EXPECT_EQ(m.view.log(), (std::vector<std::string>{"", Problem(c.code)}));
+    ExpectNoFileChanges(m.windows, {Op::FindFirst, Op::GetAttributes});
+    EXPECT_EQ(m.windows.List(kUserFolder), std::vector<std::string>{"Old.lnk"});
+    EXPECT_FALSE(m.windows.Exists(kAppsFolder));
+    EXPECT_EQ(m.Event().type, EventType::kWarning);
+    EXPECT_EQ(m.Event().strings.at(5), Problem(c.code));
+    EXPECT_FALSE(m.view.timer_enabled());
+    EXPECT_EQ(m.windows.OpenKeys(), 0);
+  }
+}
+
+// The prune deletes what the reference does not hold: a folder that Windows
+// keeps, or one that holds such a folder, would lose what Windows and the
+// user put there.
+TEST(PolicyUserFolderTest, FolderThatWindowsKeepsIsRefusedWithNothingTouched) {
+  // clang-format off
+  const struct {
+    const char* name;
+    std::string value;
+    const char* kept;  // the name the line gives
+    bool by_text;      // told from the text alone: no file call at all
+  } cases[] = {
+      {"Desktop", kDesktop, "Desktop", true},
+      {"Programs", kPrograms, "Programs", true},
+      {"Start Menu", kStartMenu, "Start Menu", true},
+      {"Startup", kPrograms + "\\Startup", "Startup", true},
+      {"Personal", std::string(kProfile) + "\\My Documents", "Personal", true},
+      {"Local AppData", kLocal, "Local AppData", true},
+      {"from User Shell Folders, expanded", std::string(kProfile) + "\\Favorites", "Favorites", true},
+      {"AppData, also in User Shell Folders", kAppData, "AppData", true},
+      {"the profile", kProfile, "profile", true},
+      {"the profile from USERPROFILE", "D:\\Profiles\\alice", "profile", true},
+      {"windir", kWinDir, "windir", true},
+      {"a drive's root", "D:\\", "root", true},
+      {"a share's root", "\\\\home\\alice", "root", true},
+      {"a share's root with its backslash", "\\\\home\\alice\\", "root", true},
+      {"the parent of a redirected Desktop", "D:\\Desktops\\alice", "Desktop", true},
+      {"the parent of Programs", std::string(kStartMenu), "Start Menu", true},
+      {"a folder that holds the profile", "C:\\Documents and Settings", "profile", true},
+      {"Desktop in another case", "c:\\documents and settings\\ALICE\\desktop", "Desktop", true},
+      {"Desktop with a trailing backslash", kDesktop + "\\", "Desktop", true},
+      {"Desktop through a link", "D:\\Links\\desk", "Desktop", false},
+      {"the profile through a drive letter", "P:\\", "root", true},
+      {"Desktop through a drive letter", "P:\\Desktop", "Desktop", false},
+  };
+  // clang-format on
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    StartMenuMachine m;
+    m.windows.AddFolder("D:\\Profiles\\alice");
+    m.windows.AddShare("home", "alice", "D:\\Profiles\\alice");
+    m.windows.AddFolder("D:\\Desktops\\alice\\Desktop");
+    m.windows.SetEnv("DESKTOPS", "D:\\Desktops");
+    m.windows.SetString(kHkeyCurrentUser, reg::kUserShellFolders, "Desktop",
+                        "%DESKTOPS%\\alice\\Desktop", win::kRegExpandSz);
+    m.windows.AddFolderLink("D:\\Links\\desk", kDesktop);
+    m.windows.AddDriveAlias('P', kProfile);
+    if (std::string(c.name) == "the profile from USERPROFILE") {
+      m.windows.SetEnv("USERPROFILE", "D:\\Profiles\\alice");
+    }
+    m.GiveUserFolder({"Old.lnk"});
+    m.SetPolicy(kHkeyCurrentUser, Sz(c.value));
+
+    m.RunStartup();
+
+    EXPECT_EQ(m.view.log(), (std::vector<std::string>{"", Kept(c.value, c.kept)}));
+    ExpectNoFileChanges(m.windows);
+    if (c.by_text) {
+      for (const Op op : {Op::FindFirst, Op::GetAttributes, Op::FileIdentity, Op::FinalPathName}) {
+        EXPECT_EQ(m.windows.Calls(op), 0) << "file call " << static_cast<int>(op);
+      }
+    }
+    EXPECT_EQ(m.windows.List(kDesktop), std::vector<std::string>{"Notes.txt"});
+    EXPECT_EQ(m.windows.List(kPrograms + "\\Startup"), std::vector<std::string>{"Tool.lnk"});
+    EXPECT_EQ(m.windows.List(kUserFolder), std::vector<std::string>{"Old.lnk"});
+    EXPECT_EQ(m.Event().type, EventType::kWarning);
+    EXPECT_EQ(m.Event().strings.at(2), c.value);
+    EXPECT_FALSE(m.view.timer_enabled());
+    EXPECT_EQ(m.windows.OpenKeys(), 0);
+  }
+}
+
+TEST(PolicyUserFolderTest, FolderInsideOneThatWindowsKeepsIsAccepted) {
+  for (const std::string& folder : {
+           kAppsFolder,
+           kDesktop + "\\Company",
+           std::string(kProfile) + "\\Desktop Company",  // beside Desktop, named like it
+           std::string(kLocal) + "\\Norvane Apps",
+           // A link from the Start menu to a folder of its own.
+           kPrograms + "\\Linked Apps",
+       }) {
+    SCOPED_TRACE(folder);
+    StartMenuMachine m;
+    m.windows.AddFolder("D:\\Apps");
+    m.windows.AddFolderLink(kPrograms + "\\Linked Apps", "D:\\Apps");
+    m.SetPolicy(kHkeyCurrentUser, Sz(folder));
+
+    m.RunStartup();
+
+    ExpectSynchronisedInto(m, folder);
+    EXPECT_EQ(m.windows.Content(kDesktop + "\\Notes.txt"), "alice's notes");
+  }
+}
+
+TEST(PolicyUserFolderTest, ShellFoldersThatCannotBeReadStopTheRun) {
+  const std::string shell = std::string("HKEY_CURRENT_USER\\") + reg::kShellFolders;
+  const std::string user_shell = std::string("HKEY_CURRENT_USER\\") + reg::kUserShellFolders;
+  // clang-format off
+  const struct {
+    const char* name;
+    Op op;
+    std::string aim;
+    int nth;
+    DWord code;
+  } cases[] = {
+      {"Shell Folders refused", Op::RegOpen, shell, 1, 5},
+      {"User Shell Folders refused", Op::RegOpen, user_shell, 1, 1450},
+      {"a listing cut short", Op::RegEnumerateValue, user_shell, 2, 1450},
+      {"a value that cannot be expanded", Op::ExpandEnvironment, "%USERPROFILE%\\Favorites", 1, 8},
+      {"a shell folder that cannot be resolved", Op::FullPathName, kPrograms, 1, 206},
+  };
+  // clang-format on
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    StartMenuMachine m;
+    m.SetPolicy(kHkeyLocalMachine, Sz(kAppsFolder));
+    m.windows.FailCall(c.op, c.aim, c.nth, c.code);
+
+    m.RunStartup();
+
+    EXPECT_EQ(m.windows.UnusedFaults(), 0);
+    EXPECT_EQ(m.view.log(), (std::vector<std::string>{"", Unchecked(kAppsFolder, c.code)}));
+    ExpectNoFileChanges(m.windows);
+    EXPECT_FALSE(m.windows.Exists(kAppsFolder));
+    EXPECT_EQ(m.Event().type, EventType::kWarning);
+    EXPECT_FALSE(m.view.timer_enabled());
+    EXPECT_EQ(m.windows.OpenKeys(), 0);
+  }
+}
+
+TEST(PolicyUserFolderTest, ShellFolderThatCannotBeOpenedLeavesNothingToTell) {
+  StartMenuMachine m;
+  m.windows.AddFolder(kAppsFolder);
+  m.SetPolicy(kHkeyLocalMachine, Sz(kAppsFolder));
+  m.windows.FailCall(Op::FileIdentity, "\\\\?\\" + kDesktop, 5);
+
+  m.RunStartup();
+
+  EXPECT_EQ(m.view.log(), (std::vector<std::string>{"", Unchecked(kAppsFolder, 5)}));
+  ExpectNoFileChanges(m.windows);
+  EXPECT_EQ(m.windows.List(kAppsFolder), std::vector<std::string>{});
+}
+
+// What holds between the user folder and the reference holds for the one named.
+TEST(PolicyUserFolderTest, NamedFolderAgainstTheReferenceIsRefused) {
+  const std::string r = kReferenceFolder;
+  // clang-format off
+  const struct {
+    const char* name;
+    std::string value;
+    const char* problem;
+  } cases[] = {
+      {"the reference itself", r, ", same as or inside Reference folder "},
+      {"the reference in another case", "c:\\windows\\application data\\microsoft"
+       "\\internet explorer\\quick launch", ", same as or inside Reference folder "},
+      {"a folder that holds it", std::string(kWinDir) + "\\Application Data",
+       ", it holds Reference folder "},
+      {"a link into it", "D:\\Links\\ref", ", same as or inside Reference folder "},
+      {"below a link into it", "D:\\Links\\ref\\Sub", ", same as or inside Reference folder "},
+  };
+  // clang-format on
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    StartMenuMachine m;
+    m.windows.AddFolderLink("D:\\Links\\ref", r);
+    m.SetPolicy(kHkeyCurrentUser, Sz(c.value));
+
+    m.RunStartup();
+
+    EXPECT_EQ(m.view.log(), (std::vector<std::string>{"", "Problem with User folder " + c.value +
+                                                              c.problem + r + ", nothing done"}));
+    ExpectNoFileChanges(m.windows);
+    EXPECT_EQ(m.windows.List(r), kReferenceIcons);
+    EXPECT_EQ(m.Event().strings.at(2), c.value);
+  }
+}
+
+}  // namespace
+}  // namespace pinwell::testing
