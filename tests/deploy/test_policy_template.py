@@ -257,15 +257,19 @@ class TemplateSchema(unittest.TestCase):
         def control_of_another_kind(_, adml):
             adml.find(".//%slistBox" % ns).tag = ns + "multiTextBox"
 
+        # Where the quarantine's policy stands in the template, as a fault names it.
+        names = [p.get("name") for p in admxschema.parse(template.ADMX).iter(ns + "policy")]
+        quarantine_at = "policyDefinitions/policies[1]/policy[%d]" % (
+            names.index("PruneQuarantineDays_Machine") + 1)
         cases = [
             ("elements before disabledList", elements_before_disabled_list,
-             "policyDefinitions/policies[1]/policy[9]: disabledList after elements"),
+             quarantine_at + ": disabledList after elements"),
             ("a policy without supportedOn", no_supported_on,
-             "policyDefinitions/policies[1]/policy[9]: supportedOn missing"),
+             quarantine_at + ": supportedOn missing"),
             ("categories before supportedOn", categories_before_supported_on,
              "policyDefinitions: supportedOn after categories"),
-            ("a child where none is", a_stray_child, "policyDefinitions/policies[1]/policy[9]/"
-             "elements[1]/decimal[1]: label is no child of decimal"),
+            ("a child where none is", a_stray_child,
+             quarantine_at + "/elements[1]/decimal[1]: label is no child of decimal"),
             ("a text box's default before its label", default_before_label,
              "policyDefinitionResources/resources[1]/presentationTable[1]/presentation[1]/"
              "textBox[1]: label after defaultValue"),
