@@ -358,7 +358,8 @@ bool StartupRun::CopyPass(const Folder& reference, const Folder& user, const Ent
     do {
       if (IsDotEntry(entry.name)) continue;
       view_.CountReferenceEntry();
-      reference_entries_.Add(entry);
+      // Held only for a prune to judge by.
+      if (state_.ForceExactSynchro) reference_entries_.Add(entry);
       if (!entry.name_converts) {
         view_.AppendLog(UnconvertibleName(reference.FormedEntry(entry.name), "not copied"));
         continue;
