@@ -29,7 +29,8 @@ SETTINGS = {FORCE: ("ForceExactSynchro", "Force Exact Synchro"),
 # stem, which is also the id of its strings and of its presentation.
 KEEP_KEY = template.program_constant("kKeepKey")
 QUARANTINE_DAYS = template.program_constant("kQuarantineDaysValue")
-PRUNE_SETTINGS = ("PruneKeepList", "PruneQuarantineDays")
+MAX_DELETIONS = template.program_constant("kMaxDeletionsValue")
+PRUNE_SETTINGS = ("PruneKeepList", "PruneQuarantineDays", "PruneMaxDeletions")
 
 
 def references(root, kind):
@@ -219,6 +220,24 @@ class PruneTemplate(unittest.TestCase):
             self.assertEqual(template.presentation_default(language, "PruneQuarantineDays",
                                                            "PruneQuarantineDaysNumber"), "30")
 
+    def test_the_deletion_limit_writes_a_number_the_program_reads(self):
+        for scope, root in (("Machine", "HKLM"), ("User", "HKCU")):
+            name = "PruneMaxDeletions_" + scope
+            with self.subTest(scope=scope):
+                for most in (1, 20, 100000):
+                    self.assertEqual(
+                        template.element_writes(name, "enabled", {"PruneMaxDeletionsNumber": most}),
+                        [(root, POLICY_KEY, MAX_DELETIONS, "REG_DWORD", str(most))])
+                # 0 is the disabled state's: no limit.
+                for refused in (0, 100001):
+                    with self.assertRaises(ValueError):
+                        template.element_writes(name, "enabled", {"PruneMaxDeletionsNumber": refused})
+                self.assertEqual(template.element_writes(name, "disabled"),
+                                 [(root, POLICY_KEY, MAX_DELETIONS, "REG_DWORD", "0")])
+        for language in template.LANGUAGES:
+            self.assertEqual(template.presentation_default(language, "PruneMaxDeletions",
+                                                           "PruneMaxDeletionsNumber"), "20")
+
     def test_the_explanations_name_the_keys_values_and_lines(self):
         needed = {
             "PruneKeepList": [KEEP_KEY, "REG_SZ", "REG_EXPAND_SZ", "*.url", "Show Desktop.scf",
@@ -230,6 +249,11 @@ class PruneTemplate(unittest.TestCase):
                                     "Problem while reading PinwellQuarantineDays, User folder "
                                     "left unpruned. Error: 13",
                                     "Problem while making quarantine folder"],
+            "PruneMaxDeletions": [MAX_DELETIONS, "REG_DWORD", "Would delete",
+                                  "Problem: the prune would delete N entries, more than "
+                                  "PinwellMaxDeletions (M), User folder left unpruned",
+                                  "Problem while reading PinwellMaxDeletions, User folder "
+                                  "left unpruned. Error: 13"],
         }
         for language in template.LANGUAGES:
             strings = template.strings(language)
