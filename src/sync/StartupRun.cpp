@@ -1,6 +1,7 @@
 #include "StartupRun.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "FileRules.h"
 #include "FolderIdentity.h"
@@ -226,23 +227,17 @@ void StartupRun::Prune(const Folder& reference, const Folder& user, bool listed)
   }
   // A prune that cannot keep what it must, keep for a while what it
   // deletes, or hold itself to its limit, does not run.
-  if (keep_.error != 0) {
-    view_.AppendLog("Problem while reading PinwellKeep, User folder left unpruned. Error: " +
-                    std::to_string(static_cast<DWord>(keep_.error)));
-  }
-  if (quarantine_days_.error != 0) {
+  bool readable = true;
+  for (const auto& [value, error] : {std::pair{"PinwellKeep", keep_.error},
+                                     std::pair{"PinwellQuarantineDays", quarantine_days_.error},
+                                     std::pair{"PinwellMaxDeletions", max_deletions_.error}}) {
+    if (error == 0) continue;
+    readable = false;
     view_.AppendLog(
-        "Problem while reading PinwellQuarantineDays, User folder left unpruned. Error: " +
-        std::to_string(static_cast<DWord>(quarantine_days_.error)));
+        std::string("Problem while reading ") + value +
+        ", User folder left unpruned. Error: " + std::to_string(static_cast<DWord>(error)));
   }
-  if (max_deletions_.error != 0) {
-    view_.AppendLog(
-        "Problem while reading PinwellMaxDeletions, User folder left unpruned. Error: " +
-        std::to_string(static_cast<DWord>(max_deletions_.error)));
-  }
-  if (keep_.error == 0 && quarantine_days_.error == 0 && max_deletions_.error == 0) {
-    PrunePass(user);
-  }
+  if (readable) PrunePass(user);
 }
 
 void StartupRun::CleanQuarantine() {
@@ -310,8 +305,9 @@ bool StartupRun::UserFolderReachable(const Folder& user) {
   const std::size_t server_end = path.find('\\', kUnc.size());
   const std::size_t share_end =
       server_end == std::string::npos ? server_end : path.find('\\', server_end + 1);
-  if (platform_.GetAttributes(path.substr(0, share_end)) != win::kInvalidFileAttributes)
+  if (platform_.GetAttributes(path.substr(0, share_end)) != win::kInvalidFileAttributes) {
     return true;
+  }
   const DWord error = platform_.LastError();
   if (!IsUnreachableShare(error)) return true;
   view_.AppendLog("Problem while reaching User folder " + user.formed +
