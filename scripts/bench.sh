@@ -1,20 +1,23 @@
 #!/usr/bin/env bash
 # The real-scale benchmark: Pinwell32.exe under Wine against a bare loop of the
-# same Win32 calls in a program without window (tests/bench/BareLoop.cpp), at
-# 100, 1,000 and 10,000 reference entries, side by side in one run.
+# same Win32 calls in a program without window (tests/bench/BareLoop.cpp),
+# which judges each user entry from the reference listing as Pinwell32 does,
+# and against the same loop in the form that searches each counterpart (what
+# Pinwell32 did before), at 100, 1,000 and 10,000 reference entries, side by
+# side in one run.
 #
 #   bash scripts/bench.sh            (Debian 12; as root or as a user with Wine)
 #
-# For each count N the reference folder holds N files and the user folder N
-# entries: an outdated copy of every other reference file and as many stale
-# extras, so that each run copies N files (half of them new), checks 1.5 N
-# counterparts and deletes N/2 extras. Both folders are laid out afresh before
-# every measurement. Pinwell32.exe is timed from its start until its window is
-# shown (it does all of its work before), the bare loop until it ends; both
-# include the start of a process, which the marginal cost (time at N minus
+# For each count N the reference folder holds N files and the user folder an
+# outdated copy of every other reference file (N/2) and N/10 stale extras, so
+# that each run copies N files (half of them new), judges 0.6 N user entries
+# and deletes N/10 extras. Both folders are laid out afresh before every
+# measurement. Pinwell32.exe is timed from its start until its window is
+# shown (it does all of its work before), the loops until they end; each
+# includes the start of a process, which the marginal cost (time at N minus
 # time at 0) takes away. Each figure is the median of PINWELL_BENCH_REPEATS
 # runs (default 3; at 10,000 entries or more PINWELL_BENCH_LARGE_REPEATS,
-# default 1, as one such run takes minutes under Wine), the two programs
+# default 1, as one such run takes minutes under Wine), the three programs
 # taking turns at each count.
 #
 # Environment it honours:
@@ -75,8 +78,12 @@ for i in range(count):
     name = f"Shortcut {i:05}.lnk"
     with open(os.path.join(reference, name), "w") as f:
         f.write(f"reference shortcut {i}\n")
-    with open(os.path.join(user, name if i % 2 == 0 else f"Stale {i:05}.lnk"), "w") as f:
-        f.write("old\n")
+    if i % 2 == 0:
+        with open(os.path.join(user, name), "w") as f:
+            f.write("old\n")
+    if i % 10 == 0:
+        with open(os.path.join(user, f"Stale {i:05}.lnk"), "w") as f:
+            f.write("old\n")
 PY
 }
 
@@ -84,11 +91,13 @@ PY
 measure() {  # program-name count
   local name="$1" count="$2" ms
   lay_out "$count"
-  if [ "$name" = Pinwell32 ]; then
-    ms="$(wine_run "$timer" window "$pinwell" | tr -d '\r')"
-  else
-    ms="$(wine_run "$timer" exit "$bare" "$reference_win" "$user_win" | tr -d '\r')"
-  fi
+  case "$name" in
+    Pinwell32) ms="$(wine_run "$timer" window "$pinwell" | tr -d '\r')" ;;
+    bare) ms="$(wine_run "$timer" exit "$bare" "$reference_win" "$user_win" | tr -d '\r')" ;;
+    per-entry)
+      ms="$(wine_run "$timer" exit "$bare" --per-entry "$reference_win" "$user_win" | tr -d '\r')"
+      ;;
+  esac
   local left
   left="$(ls "$user" | wc -l)"
   if [ "$left" -ne "$count" ] || [ -n "$(ls "$user" | grep -v '^Shortcut' || true)" ]; then
@@ -102,12 +111,13 @@ measure() {  # program-name count
 # Wine loads what later starts find ready.
 measure Pinwell32 0 >/dev/null
 measure bare 0 >/dev/null
+measure per-entry 0 >/dev/null
 results="$(mktemp)"
 for run in $(seq "$repeats"); do
   for count in 0 $counts; do
     # A run at 10,000 entries takes minutes, and its spread is small beside it.
     if [ "$count" -ge 10000 ] && [ "$run" -gt "$large_repeats" ]; then continue; fi
-    for name in Pinwell32 bare; do
+    for name in Pinwell32 bare per-entry; do
       line="$(measure "$name" "$count")"
       echo "bench: run $run: $line"
       echo "$line" >>"$results"
@@ -124,16 +134,20 @@ for line in open(sys.argv[1]):
 median = {key: statistics.median(values) for key, values in times.items()}
 counts = sorted({count for _, count in times})
 print()
-print(f"{'entries':>8} {'Pinwell32 ms':>13} {'bare loop ms':>13} {'Pinwell32 +ms':>14} "
-      f"{'bare loop +ms':>14} {'ratio':>6}")
+print(f"{'entries':>8} {'Pinwell32 ms':>13} {'bare loop ms':>13} {'per-entry ms':>13} "
+      f"{'Pinwell32 +ms':>14} {'bare loop +ms':>14} {'per-entry +ms':>14} {'ratio':>6} "
+      f"{'per-entry ratio':>16}")
 for count in counts:
-    p, b = median[("Pinwell32", count)], median[("bare", count)]
-    line = f"{count:>8} {p:>13.1f} {b:>13.1f}"
+    p, b, e = (median[(name, count)] for name in ("Pinwell32", "bare", "per-entry"))
+    line = f"{count:>8} {p:>13.1f} {b:>13.1f} {e:>13.1f}"
     if count:
-        mp, mb = p - median[("Pinwell32", 0)], b - median[("bare", 0)]
-        line += f" {mp:>14.1f} {mb:>14.1f} {mp / mb:>6.3f}"
+        mp, mb, me = (median[(name, count)] - median[(name, 0)]
+                      for name in ("Pinwell32", "bare", "per-entry"))
+        line += f" {mp:>14.1f} {mb:>14.1f} {me:>14.1f} {mp / mb:>6.3f} {me / mb:>16.3f}"
     print(line)
 runs = ", ".join(f"{count}: {len(times[('bare', count)])}" for count in counts)
-print(f"(medians of the runs per count, {runs}; +ms: the time at N minus the time at 0)")
+print(f"(medians of the runs per count, {runs}; +ms: the time at N minus the time at 0; "
+      "ratio: Pinwell32's +ms over the bare loop's; per-entry ratio: the per-entry loop's over "
+      "the bare loop's)")
 PY
 rm -f "$results"

@@ -30,6 +30,44 @@ EntryKind LookUpEntry(Platform& platform, const std::string& path, DWord* error)
   return (entry.attributes & win::kAttrDirectory) != 0 ? EntryKind::kFolder : EntryKind::kFile;
 }
 
+void ListedEntries::Add(const FindEntry& entry) {
+  ++count_;
+  if (!entry.name_converts) return;
+  const bool folder = (entry.attributes & win::kAttrDirectory) != 0;
+  AddName(entry.name, folder);
+  if (!entry.short_name.empty()) AddName(entry.short_name, folder);
+}
+
+void ListedEntries::AddName(std::string_view name, bool folder) {
+  // Each unit upper-cased stays a unit of its kind: a name that converts
+  // folds to one that converts.
+  const auto folded = ToUtf8(FoldedName(name));
+  if (!folded) return;
+  spans_.push_back({static_cast<std::uint32_t>(names_.size()),
+                    static_cast<std::uint16_t>(folded->size()), folder});
+  names_.insert(names_.end(), folded->begin(), folded->end());
+}
+
+void ListedEntries::Seal() {
+  std::sort(spans_.begin(), spans_.end(), [this](const Span& a, const Span& b) {
+    return std::lexicographical_compare(Begin(a), End(a), Begin(b), End(b));
+  });
+}
+
+EntryKind ListedEntries::Find(std::string_view name) const {
+  const auto folded = ToUtf8(FoldedName(name));
+  if (!folded) return EntryKind::kMissing;
+  const std::string_view key = *folded;
+  const auto found = std::lower_bound(
+      spans_.begin(), spans_.end(), key, [this](const Span& span, std::string_view k) {
+        return std::lexicographical_compare(Begin(span), End(span), k.begin(), k.end());
+      });
+  if (found == spans_.end() || !std::equal(Begin(*found), End(*found), key.begin(), key.end())) {
+    return EntryKind::kMissing;
+  }
+  return found->folder ? EntryKind::kFolder : EntryKind::kFile;
+}
+
 bool IsRegularFile(Platform& platform, const std::string& path) {
   return LookUpEntry(platform, path) == EntryKind::kFile;
 }

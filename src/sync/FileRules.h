@@ -1,7 +1,11 @@
 // The file-system rules the run builds on the platform's calls.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
+#include <deque>
 #include <string>
+#include <string_view>
 
 #include "Platform.h"
 
@@ -42,6 +46,43 @@ enum class EntryKind { kFile, kFolder, kMissing, kUnreadable };
 // platform says the entry does not exist (2); any other failure is
 // kUnreadable, with the code in *error when given.
 EntryKind LookUpEntry(Platform& platform, const std::string& path, DWord* error = nullptr);
+
+// A folder's entries as one listing of it gave them, which answer for a name
+// what LookUpEntry of folder\name finds there, without a search per name: the
+// entry of that name or short name by the file system's case rule. Held as
+// each name and short name folded, in UTF-8, with whether it is a folder, not
+// as whole entries; both deques grow without copying what they hold, so that
+// the listing never takes much more memory than its names' own size.
+class ListedEntries {
+ public:
+  // Takes one entry of the listing ("." and ".." are no entries). An entry
+  // whose name does not convert is counted and found by no name: a search of
+  // a name with a UTF-8 form would not find it either.
+  void Add(const FindEntry& entry);
+  // Once the listing has ended: makes the entries ready for Find.
+  void Seal();
+  // kFile, kFolder or kMissing; only after Seal.
+  EntryKind Find(std::string_view name) const;
+  // The entries taken, whatever their names.
+  std::size_t count() const { return count_; }
+
+ private:
+  struct Span {
+    std::uint32_t start = 0;
+    std::uint16_t size = 0;
+    bool folder = false;
+  };
+  void AddName(std::string_view name, bool folder);
+  // The span's folded name, from the shared buffer.
+  std::deque<char>::const_iterator Begin(const Span& span) const {
+    return names_.begin() + span.start;
+  }
+  std::deque<char>::const_iterator End(const Span& span) const { return Begin(span) + span.size; }
+
+  std::deque<char> names_;
+  std::deque<Span> spans_;
+  std::size_t count_ = 0;
+};
 
 // True only when a search finds path and it is not a folder.
 bool IsRegularFile(Platform& platform, const std::string& path);

@@ -106,6 +106,8 @@ inline constexpr char kAppData[] = "AppData";
 inline constexpr char kKeepKey[] = "Software\\Policies\\Norvane\\Halvard\\PinwellKeep";
 inline constexpr char kKeepKeyName[] = "PinwellKeep";
 inline constexpr char kQuarantineDaysValue[] = "PinwellQuarantineDays";
+// The most entries one run's prune may delete, a number under both Policies keys.
+inline constexpr char kMaxDeletionsValue[] = "PinwellMaxDeletions";
 }  // namespace reg
 
 // The two Policies roots, in the order their values decide: the machine's,

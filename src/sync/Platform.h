@@ -41,6 +41,16 @@ inline constexpr DWord kErrorAccessDenied = 5;
 inline constexpr DWord kErrorInvalidHandle = 6;
 inline constexpr DWord kErrorInvalidData = 13;
 inline constexpr DWord kErrorNoMoreFiles = 18;
+// A share that cannot be reached: the remote computer is not available, the
+// network path is not found, the network name is gone or not found, no
+// network, the network or the host cannot be reached.
+inline constexpr DWord kErrorRemNotList = 51;
+inline constexpr DWord kErrorBadNetPath = 53;
+inline constexpr DWord kErrorNetNameDeleted = 64;
+inline constexpr DWord kErrorBadNetName = 67;
+inline constexpr DWord kErrorNoNetwork = 1222;
+inline constexpr DWord kErrorNetworkUnreachable = 1231;
+inline constexpr DWord kErrorHostUnreachable = 1232;
 // A path that is not a full one where one must be given.
 inline constexpr DWord kErrorBadPathname = 161;
 inline constexpr DWord kErrorAlreadyExists = 183;
@@ -91,6 +101,9 @@ struct FindEntry {
   // systems allow): name is then only what can be shown of it, and must not
   // be used as a path.
   bool name_converts = true;
+  // The short 8.3 name (cAlternateFileName), which a search of a name also
+  // matches; "" when the entry has none besides its long name.
+  std::string short_name;
 };
 
 class Platform {

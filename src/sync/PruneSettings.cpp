@@ -49,6 +49,26 @@ bool MatchesFolded(const std::u32string& p, const std::u32string& n) {
   return pi == p.size();
 }
 
+// A REG_DWORD policy value from the machine's policy key (64-bit view), then
+// the user's: the first that holds it decides; 0 when neither does, or with
+// the code of the read that failed.
+struct PolicyNumber {
+  DWord value = 0;
+  RegResult error = 0;
+};
+PolicyNumber LookUpPolicyNumber(RegistryAccessor& registry, const char* name) {
+  for (const RegKey root : kPolicyRoots) {
+    DWord value = 0;
+    RegResult result = OpenPolicyKey(registry, root);
+    if (result == 0) result = registry.ReadDword(name, &value);
+    registry.CloseKey();
+    if (result == kMissing) continue;
+    if (result != 0) return {0, result};
+    return {value, 0};
+  }
+  return {};
+}
+
 }  // namespace
 
 bool MatchesNamePattern(std::string_view pattern, std::string_view name) {
@@ -113,16 +133,13 @@ KeepList LookUpKeepList(RegistryAccessor& registry) {
 }
 
 QuarantineSetting LookUpQuarantineDays(RegistryAccessor& registry) {
-  for (const RegKey root : kPolicyRoots) {
-    DWord days = 0;
-    RegResult result = OpenPolicyKey(registry, root);
-    if (result == 0) result = registry.ReadDword(reg::kQuarantineDaysValue, &days);
-    registry.CloseKey();
-    if (result == kMissing) continue;
-    if (result != 0) return {0, result};
-    return {std::min(days, kMaxQuarantineDays), 0};
-  }
-  return {};
+  const PolicyNumber days = LookUpPolicyNumber(registry, reg::kQuarantineDaysValue);
+  return {std::min(days.value, kMaxQuarantineDays), days.error};
+}
+
+DeletionLimit LookUpMaxDeletions(RegistryAccessor& registry) {
+  const PolicyNumber most = LookUpPolicyNumber(registry, reg::kMaxDeletionsValue);
+  return {most.value, most.error};
 }
 
 }  // namespace pinwell

@@ -62,4 +62,17 @@ struct QuarantineSetting {
 // user's; the first that holds it decides. Leaves no key open.
 QuarantineSetting LookUpQuarantineDays(RegistryAccessor& registry);
 
+// What the look-up of PinwellMaxDeletions found: the most entries one run's
+// prune may delete (or move to the quarantine); a plan of more deletes none.
+struct DeletionLimit {
+  DWord most = 0;  // 0: no limit
+  // Not 0 when the value could not be read: the code, 13 for another type.
+  RegResult error = 0;
+  // True when a plan of count deletions goes past the limit.
+  bool Exceeded(std::size_t count) const { return most != 0 && count > most; }
+};
+
+// PinwellMaxDeletions, read as PinwellQuarantineDays is.
+DeletionLimit LookUpMaxDeletions(RegistryAccessor& registry);
+
 }  // namespace pinwell

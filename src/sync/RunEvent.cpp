@@ -16,6 +16,7 @@ struct ListedPrefix {
 constexpr ListedPrefix kListedPrefixes[] = {
     {"Problem while ", Listed::kProblem},    {"Problem with ", Listed::kProblem},
     {"Cannot delete ", Listed::kProblem},    {"No folder ", Listed::kProblem},
+    {"Problem: ", Listed::kProblem},         {"Reference folder ", Listed::kProblem},
     {"Would delete ", Listed::kWouldDelete}, {"Deleting ", Listed::kDeleted},
 };
 
@@ -84,14 +85,16 @@ void RunRecord::AppendLog(const std::string& line) {
   if (!kind) return;
   if (*kind == Listed::kDeleted) {
     pending_deletion_ = line;
-  } else {
-    listed_[Index(*kind)].push_back(line);
+    return;
   }
+  listed_[Index(*kind)].push_back(line);
+  problems_and_held_.push_back(line);
 }
 
 void RunRecord::ClearLog() {
   view_.ClearLog();
   for (auto& lines : listed_) lines.clear();
+  problems_and_held_.clear();
   pending_deletion_.clear();
 }
 
@@ -108,7 +111,8 @@ Event RunRecord::RunEvent(const std::string& user_name, const std::string& refer
               pilot ? kEventCleanPilotRun : kEventCleanRun,
               {Limited(user_name), Limited(reference_folder), Limited(user_folder),
                std::to_string(copied_), std::to_string(deleted_)}};
-  const std::vector<std::string>& problems = listed_[Index(Listed::kProblem)];
+  const std::vector<std::string>& problems =
+      pilot ? listed_[Index(Listed::kProblem)] : problems_and_held_;
   // An empty reference folder prunes every user entry: always worth a look,
   // under an id of its own.
   if (!problems.empty() || reference_entries_ == 0) {

@@ -71,7 +71,9 @@ struct Event {
 
 // The kinds of run-log line that an event lists.
 enum class Listed : std::size_t {
-  kProblem,      // "Problem while ...", "Problem with ...", "Cannot delete ...", "No folder ..."
+  // "Problem while ...", "Problem with ...", "Problem: ...", "Cannot delete ...",
+  // "No folder ...", "Reference folder ..." (one that is empty)
+  kProblem,
   kWouldDelete,  // "Would delete ...", the pilot's
   kDeleted,      // "Deleting ...", listed once its deletion is counted
   kCount
@@ -126,6 +128,10 @@ class RunRecord final : public View {
  private:
   View& view_;
   std::array<std::vector<std::string>, static_cast<std::size_t>(Listed::kCount)> listed_;
+  // The problem lines and the "Would delete" lines together, in their order:
+  // outside the pilot, a prune held back by its limit names what it would
+  // have deleted, and the event lists those among the problems.
+  std::vector<std::string> problems_and_held_;
   // The latest "Deleting " line, until a deletion is counted for it.
   std::string pending_deletion_;
   int copied_ = 0;

@@ -39,6 +39,24 @@ bool IsGone(DWord error) {
   return error == win::kErrorFileNotFound || error == win::kErrorPathNotFound;
 }
 
+// The codes of a share's root that mean the share cannot be reached: its
+// server does not answer or lacks it, the network is gone, or, under Wine,
+// the share is not served (2, 3).
+bool IsUnreachableShare(DWord error) {
+  switch (error) {
+    case win::kErrorFileNotFound:
+    case win::kErrorPathNotFound:
+    case win::kErrorRemNotList:
+    case win::kErrorBadNetPath:
+    case win::kErrorNetNameDeleted:
+    case win::kErrorBadNetName:
+    case win::kErrorNoNetwork:
+    case win::kErrorNetworkUnreachable:
+    case win::kErrorHostUnreachable: return true;
+    default: return false;
+  }
+}
+
 }  // namespace
 
 StartupRun::StartupRun(Platform& platform, View& view) : platform_(platform), view_(view) {}
@@ -135,6 +153,7 @@ void StartupRun::ReadSettings() {
   state_.UserFolderByPolicy = policy_user_folder.named;
   state_.PolicyUserFolder = policy_user_folder.folder;
   settings_.user_folder_error = policy_user_folder.error;
+  max_deletions_ = LookUpMaxDeletions(*state_.StartupRegistry);
   state_.AppDataDir = LookUpAppDataDir(*state_.StartupRegistry);
   // The folders a user folder named by policy must keep clear of.
   if (state_.UserFolderByPolicy && settings_.user_folder_error == 0) {
@@ -176,8 +195,9 @@ bool StartupRun::CheckFolders(Folder* user, Folder* reference) {
   }
   *user = {UserFolder(), {}, {}};
   *reference = {ReferenceFolder(), {}, {}};
-  if (!Resolve(user) || !Resolve(reference) || !ClearOfWindowsFolders(*user) ||
-      !FoldersApart(*user, *reference) || !FoldersApartByIdentity(*user, *reference)) {
+  if (!Resolve(user) || !Resolve(reference) || !UserFolderReachable(*user) ||
+      !ClearOfWindowsFolders(*user) || !FoldersApart(*user, *reference) ||
+      !FoldersApartByIdentity(*user, *reference)) {
     return false;
   }
   if (quarantine_days_.days > 0) ResolveQuarantine();
@@ -233,22 +253,31 @@ void StartupRun::Prune(const Folder& reference, const Folder& user, bool listed)
     return;
   }
   if (!state_.ForceExactSynchro || !listed) return;
-  // A prune that cannot keep what it must, or keep for a while what it
-  // deletes, does not run.
-  if (keep_.error != 0) {
-    view_.AppendLog("Problem while reading PinwellKeep, User folder left unpruned. Error: " +
-                    std::to_string(static_cast<DWord>(keep_.error)));
+  // One folder decides for the whole fleet: a share that shows no entry (a
+  // mirror of the wrong source, a replica still being seeded, entries hidden
+  // from this user) does not say "delete every user's icons".
+  if (state_.ReferenceByPolicy && reference_entries_.count() == 0) {
+    view_.AppendLog("Reference folder " + reference.formed +
+                    " is empty, User folder left unpruned");
+    return;
   }
-  if (quarantine_days_.error != 0) {
+  // A prune that cannot keep what it must, keep for a while what it
+  // deletes, or hold itself to its limit, does not run.
+  bool readable = true;
+  for (const auto& [value, error] : {std::pair{"PinwellKeep", keep_.error},
+                                     std::pair{"PinwellQuarantineDays", quarantine_days_.error},
+                                     std::pair{"PinwellMaxDeletions", max_deletions_.error}}) {
+    if (error == 0) continue;
+    readable = false;
     view_.AppendLog(
-        "Problem while reading PinwellQuarantineDays, User folder left unpruned. Error: " +
-        std::to_string(static_cast<DWord>(quarantine_days_.error)));
+        std::string("Problem while reading ") + value +
+        ", User folder left unpruned. Error: " + std::to_string(static_cast<DWord>(error)));
   }
   if (quarantine_days_.days > 0 && !quarantine_refusal_.empty()) {
     view_.AppendLog(quarantine_refusal_);
     return;
   }
-  if (keep_.error == 0 && quarantine_days_.error == 0) PrunePass(reference, user);
+  if (readable) PrunePass(user);
 }
 
 void StartupRun::CleanQuarantine() {
@@ -305,6 +334,25 @@ bool StartupRun::FoldersApart(const Folder& user, const Folder& reference) {
     return true;
   }
   RefuseFolders(user, reference, problem);
+  return false;
+}
+
+bool StartupRun::UserFolderReachable(const Folder& user) {
+  // The share's root: "\\?\UNC\server\share".
+  const std::string path = ExtendedPath(user.full);
+  constexpr std::string_view kUnc = "\\\\?\\UNC\\";
+  if (path.rfind(kUnc, 0) != 0) return true;
+  const std::size_t server_end = path.find('\\', kUnc.size());
+  const std::size_t share_end =
+      server_end == std::string::npos ? server_end : path.find('\\', server_end + 1);
+  if (platform_.GetAttributes(path.substr(0, share_end)) != win::kInvalidFileAttributes) {
+    return true;
+  }
+  const DWord error = platform_.LastError();
+  if (!IsUnreachableShare(error)) return true;
+  view_.AppendLog("Problem while reaching User folder " + user.formed +
+                  ", nothing done. Error: " + std::to_string(error));
+  view_.SetAutoClose(ArgumentCount(settings_.command_line) == 0);
   return false;
 }
 
@@ -404,6 +452,7 @@ void StartupRun::RefuseFolders(const Folder& user, const Folder& reference, cons
 
 bool StartupRun::CopyPass(const Folder& reference, const Folder& user, const EntryCopier& copy) {
   FindEntry& entry = state_.FolderSearch;
+  reference_entries_ = {};
   Search search(platform_, reference.path + kAllEntries, &entry);
   DWord error = win::kErrorNoMoreFiles;
   if (!search.started()) {
@@ -416,6 +465,8 @@ bool StartupRun::CopyPass(const Folder& reference, const Folder& user, const Ent
     do {
       if (IsDotEntry(entry.name)) continue;
       view_.CountReferenceEntry();
+      // Held only for a prune to judge by.
+      if (state_.ForceExactSynchro) reference_entries_.Add(entry);
       if (!entry.name_converts) {
         view_.AppendLog(UnconvertibleName(reference.FormedEntry(entry.name), "not copied"));
         continue;
@@ -424,7 +475,10 @@ bool StartupRun::CopyPass(const Folder& reference, const Folder& user, const Ent
       if (copy(reference.FullEntry(entry.name), user.FullEntry(entry.name))) view_.CountCopy();
     } while (search.Next(&entry));
     error = platform_.LastError();
-    if (error == win::kErrorNoMoreFiles) return true;
+    if (error == win::kErrorNoMoreFiles) {
+      reference_entries_.Seal();
+      return true;
+    }
   }
   // The reference folder could not be read to its end: what is missing from
   // the listing may well exist, so no user entry may be judged against it.
@@ -434,57 +488,67 @@ bool StartupRun::CopyPass(const Folder& reference, const Folder& user, const Ent
   return false;
 }
 
-void StartupRun::PrunePass(const Folder& reference, const Folder& user) {
-  FindEntry& entry = state_.FolderSearch;
-  Search search(platform_, user.path + kAllEntries, &entry);
-  DWord error = win::kErrorNoMoreFiles;
-  if (!search.started()) {
-    // A folder with no first entry to give has nothing to prune.
-    error = platform_.LastError();
-    if (IsNoEntries(error)) return;
+void StartupRun::PrunePass(const Folder& user) {
+  // The whole plan first, so that a plan past its limit deletes nothing.
+  std::vector<FindEntry> plan;
+  const DWord error = PlanPrune(user, &plan);
+  const auto deletions = static_cast<std::size_t>(std::count_if(
+      plan.begin(), plan.end(), [](const FindEntry& entry) { return entry.name_converts; }));
+  if (max_deletions_.Exceeded(deletions)) {
+    for (const FindEntry& entry : plan) {
+      view_.AppendLog(entry.name_converts
+                          ? "Would delete " + user.FormedEntry(entry.name)
+                          : UnconvertibleName(user.FormedEntry(entry.name), "kept"));
+    }
+    view_.AppendLog("Problem: the prune would delete " + std::to_string(deletions) +
+                    " entries, more than PinwellMaxDeletions (" +
+                    std::to_string(max_deletions_.most) + "), User folder left unpruned");
   } else {
-    do {
-      if (IsDotEntry(entry.name)) continue;
-      // A folder is never a prune candidate: it cannot be deleted as a file,
-      // and Windows keeps the taskbar's pins in one (User Pinned), hidden.
-      if ((entry.attributes & win::kAttrDirectory) != 0) continue;
-      if (!entry.name_converts) {
-        view_.AppendLog(UnconvertibleName(user.FormedEntry(entry.name), "kept"));
-        continue;
-      }
-      DWord check_error = 0;
-      switch (LookUpEntry(platform_, reference.PathEntry(entry.name), &check_error)) {
-        case EntryKind::kFile: break;
-        case EntryKind::kUnreadable:
-          // What the keep list names is kept anyway, and never mentioned.
-          if (keep_.Keeps(entry.name)) break;
-          // Never delete a user's entry because its counterpart could not be read.
-          view_.AppendLog("Problem while checking " + reference.FormedEntry(entry.name) +
-                          ", kept " + user.FormedEntry(entry.name) +
-                          " Error: " + std::to_string(check_error));
-          break;
-        case EntryKind::kFolder:
-        case EntryKind::kMissing:
-          // What the keep list names is never deleted, and never mentioned.
-          if (keep_.Keeps(entry.name)) break;
-          // The pilot says what the prune would delete, and deletes nothing.
-          if (state_.Pilot) {
-            view_.AppendLog("Would delete " + user.FormedEntry(entry.name));
-            break;
-          }
-          if (quarantine_days_.days > 0) {
-            if (!Quarantine(user, entry)) return;
-            break;
-          }
-          Delete(user, entry);
-          break;
-      }
-    } while (search.Next(&entry));
-    error = platform_.LastError();
+    CarryOut(user, plan);
   }
   // Entries past a listing cut short were not examined; say so.
   if (error != win::kErrorNoMoreFiles) {
     view_.AppendLog("Problem while listing User folder. Error: " + std::to_string(error));
+  }
+}
+
+DWord StartupRun::PlanPrune(const Folder& user, std::vector<FindEntry>* plan) {
+  FindEntry& entry = state_.FolderSearch;
+  Search search(platform_, user.path + kAllEntries, &entry);
+  if (!search.started()) {
+    // A folder with no first entry to give has nothing to prune.
+    const DWord error = platform_.LastError();
+    return IsNoEntries(error) ? win::kErrorNoMoreFiles : error;
+  }
+  do {
+    if (IsDotEntry(entry.name)) continue;
+    // A folder is never a prune candidate: it cannot be deleted as a file,
+    // and Windows keeps the taskbar's pins in one (User Pinned), hidden.
+    if ((entry.attributes & win::kAttrDirectory) != 0) continue;
+    // An entry whose name does not convert is planned for its line alone.
+    // The counterpart is a reference file of the same name, as a search of
+    // R\NAME finds it; the listing in hand answers without one. What the
+    // keep list names is never deleted, and never mentioned.
+    if (!entry.name_converts ||
+        (reference_entries_.Find(entry.name) != EntryKind::kFile && !keep_.Keeps(entry.name))) {
+      plan->push_back(entry);
+    }
+  } while (search.Next(&entry));
+  return platform_.LastError();
+}
+
+void StartupRun::CarryOut(const Folder& user, const std::vector<FindEntry>& plan) {
+  for (const FindEntry& entry : plan) {
+    if (!entry.name_converts) {
+      view_.AppendLog(UnconvertibleName(user.FormedEntry(entry.name), "kept"));
+    } else if (state_.Pilot) {
+      // The pilot says what the prune would delete, and deletes nothing.
+      view_.AppendLog("Would delete " + user.FormedEntry(entry.name));
+    } else if (quarantine_days_.days > 0) {
+      if (!Quarantine(user, entry)) return;
+    } else {
+      Delete(user, entry);
+    }
   }
 }
 

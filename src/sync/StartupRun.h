@@ -8,7 +8,9 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
+#include "FileRules.h"
 #include "Lookups.h"
 #include "Platform.h"
 #include "PruneSettings.h"
@@ -121,7 +123,8 @@ class StartupRun {
   // folder could not be listed to its end.
   bool CopyEntries(const Folder& reference, const Folder& user, const EntryCopier& copy);
   // The prune pass, when the switch asks for it, the listing allows it and
-  // its policies could be read.
+  // its policies could be read; never against a reference named by policy
+  // whose listing gave no entry.
   void Prune(const Folder& reference, const Folder& user, bool listed);
   // Removes the quarantine folders past their retention.
   void CleanQuarantine();
@@ -129,6 +132,11 @@ class StartupRun {
   void Finish();
   // Resolves folder's full path; false, with a line, when it cannot be.
   bool Resolve(Folder* folder);
+  // False, with a line, when the user folder lies on a share that cannot be
+  // reached (a folder redirected to a server, a laptop off the network):
+  // routine, so the window then closes as after a full run, unless the
+  // command line holds an argument.
+  bool UserFolderReachable(const Folder& user);
   // False, with a line, when the user folder is the reference folder, lies
   // inside it or holds it: then no file work may be done.
   bool FoldersApart(const Folder& user, const Folder& reference);
@@ -154,10 +162,21 @@ class StartupRun {
   void UncheckedUserFolder(const Folder& user, DWord error);
   // The line that refuses the two folders; problem tells how they lie.
   void RefuseFolders(const Folder& user, const Folder& reference, const char* problem);
-  // Copies every reference entry; false when the reference folder could not be
-  // listed to its end, which rules out pruning.
+  // Copies every reference entry and keeps the listing in reference_entries_;
+  // false when the reference folder could not be listed to its end, which
+  // rules out pruning.
   bool CopyPass(const Folder& reference, const Folder& user, const EntryCopier& copy);
-  void PrunePass(const Folder& reference, const Folder& user);
+  // Judges every user entry against the reference listing, then, unless the
+  // plan goes past PinwellMaxDeletions, carries it out.
+  void PrunePass(const Folder& user);
+  // The user entries that have no counterpart in the reference listing and
+  // that the keep list does not name, and those whose name does not convert
+  // (kept, with their line), in listing order; the code that ended the user
+  // folder's listing.
+  DWord PlanPrune(const Folder& user, std::vector<FindEntry>* plan);
+  // Deletes, moves to the quarantine or, under the pilot, names each entry
+  // of the plan; an entry whose name does not convert gets its line.
+  void CarryOut(const Folder& user, const std::vector<FindEntry>& plan);
   // Deletes one user entry of the listing; a deletion that fails, or that is
   // reported done while the entry still stands, puts the entry's attributes
   // back and says so with the code. An entry already gone (2 or 3, and not
@@ -185,6 +204,9 @@ class StartupRun {
   // The prune's policies: what it keeps, and how long it keeps what it deletes.
   KeepList keep_;
   QuarantineSetting quarantine_days_;
+  DeletionLimit max_deletions_;
+  // The reference folder's entries as the copy pass listed them.
+  ListedEntries reference_entries_;
   Folder quarantine_root_;
   DWord quarantine_error_ = 0;
   std::string quarantine_refusal_;  // the line that refuses its place, if any

@@ -28,6 +28,8 @@ void Fill(const WIN32_FIND_DATAW& data, FindEntry* entry) {
     entry->name_converts = false;
   }
   entry->attributes = data.dwFileAttributes;
+  // Short names are of the OEM code page's characters: they always convert.
+  entry->short_name = win32::Narrow(std::wstring_view(data.cAlternateFileName)).value_or("");
 }
 
 // A wide value read whole through a call that answers as GetEnvironmentVariableW

@@ -1,10 +1,15 @@
 // The start-up run's file work and nothing else, for the benchmark under Wine:
-// the same wide listings, copies with their one retry, regular-file tests and
+// the same wide listings, copies with their one retry, counterpart checks and
 // deletions that Pinwell32.exe makes, on the "\\?\" form of the two folders,
-// in a console program without a window.
+// in a console program without a window. Each user entry is judged, as the
+// run judges it, against the reference listing in hand: the upper-cased long
+// and short names of its files. With --per-entry, by one search of its
+// counterpart instead, as the run did before, so that the benchmark shows what
+// those searches cost.
 //
-//   bare_loop.exe REFERENCE-FOLDER USER-FOLDER
+//   bare_loop.exe [--per-entry] REFERENCE-FOLDER USER-FOLDER
 #include <cwchar>
+#include <set>
 #include <string>
 
 #include "win32/WindowsApi.h"
@@ -15,18 +20,41 @@ bool IsDotEntry(const wchar_t* name) {
   return std::wcscmp(name, L".") == 0 || std::wcscmp(name, L"..") == 0;
 }
 
+std::wstring Upper(const wchar_t* name) {
+  std::wstring upper(name);
+  ::CharUpperBuffW(upper.data(), static_cast<DWORD>(upper.size()));
+  return upper;
+}
+
+// True when a search finds path and it is not a folder.
+bool IsRegularFile(const std::wstring& path) {
+  WIN32_FIND_DATAW found{};
+  HANDLE check = ::FindFirstFileW(path.c_str(), &found);
+  if (check == INVALID_HANDLE_VALUE) return false;
+  ::FindClose(check);
+  return (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
+}
+
 }  // namespace
 
 int wmain(int argc, wchar_t** argv) {
-  if (argc != 3) return 2;
-  const std::wstring reference = std::wstring(L"\\\\?\\") + argv[1];
-  const std::wstring user = std::wstring(L"\\\\?\\") + argv[2];
+  const bool per_entry = argc == 4 && std::wcscmp(argv[1], L"--per-entry") == 0;
+  if (argc != (per_entry ? 4 : 3)) return 2;
+  const std::wstring reference = std::wstring(L"\\\\?\\") + argv[argc - 2];
+  const std::wstring user = std::wstring(L"\\\\?\\") + argv[argc - 1];
   WIN32_FIND_DATAW entry{};
+  std::set<std::wstring> reference_files;
 
   HANDLE listing = ::FindFirstFileW((reference + L"\\*.*").c_str(), &entry);
   if (listing != INVALID_HANDLE_VALUE) {
     do {
       if (IsDotEntry(entry.cFileName)) continue;
+      if ((entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
+        reference_files.insert(Upper(entry.cFileName));
+        if (entry.cAlternateFileName[0] != L'\0') {
+          reference_files.insert(Upper(entry.cAlternateFileName));
+        }
+      }
       const std::wstring source = reference + L"\\" + entry.cFileName;
       const std::wstring destination = user + L"\\" + entry.cFileName;
       if (!::CopyFileW(source.c_str(), destination.c_str(), FALSE)) {
@@ -41,11 +69,8 @@ int wmain(int argc, wchar_t** argv) {
   if (listing != INVALID_HANDLE_VALUE) {
     do {
       if (IsDotEntry(entry.cFileName)) continue;
-      WIN32_FIND_DATAW counterpart{};
-      HANDLE check = ::FindFirstFileW((reference + L"\\" + entry.cFileName).c_str(), &counterpart);
-      const bool regular = check != INVALID_HANDLE_VALUE &&
-                           (counterpart.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
-      if (check != INVALID_HANDLE_VALUE) ::FindClose(check);
+      const bool regular = per_entry ? IsRegularFile(reference + L"\\" + entry.cFileName)
+                                     : reference_files.count(Upper(entry.cFileName)) != 0;
       if (regular) continue;
       const std::wstring extra = user + L"\\" + entry.cFileName;
       ::SetFileAttributesW(extra.c_str(), 0);

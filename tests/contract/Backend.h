@@ -35,6 +35,14 @@ class Backend {
   // Creates a file holding content with these attributes. Every file made
   // gets a last-write time of its own, distinct from any other's.
   virtual void MakeFile(const std::string& path, const std::string& content, DWord attributes) = 0;
+  // The short 8.3 name of the file at path, whose long name is not of that
+  // form: the one the file system made for it, or, on the model, which makes
+  // none, proposed, given to it. "" where the file system makes none.
+  virtual std::string ShortName(const std::string& path, const std::string& proposed) = 0;
+  // Makes an empty file in folder whose name is a lone surrogate (U+D800)
+  // followed by tail, a name no UTF-8 can spell; false where the file
+  // system refuses such a name.
+  virtual bool MakeLoneSurrogateFile(const std::string& folder, const std::string& tail) = 0;
   // The content of a file that nobody holds without share-read.
   virtual std::string ReadFile(const std::string& path) = 0;
   virtual DWord Attributes(const std::string& path) = 0;

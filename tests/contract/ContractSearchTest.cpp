@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "contract/Contract.h"
+#include "sync/FileRules.h"
 
 namespace pinwell::contract {
 namespace {
@@ -245,6 +246,85 @@ TEST_P(Contract, DeletingDuringASearchKeepsTheListing) {
   EXPECT_TRUE(P().FindEnd(search));
   EXPECT_EQ(seen, (std::set<std::string>{"..", "a", "b", "c"}));
   EXPECT_EQ(List(P(), At("U\\*")).Names(), (std::vector<std::string>{".", ".."}));
+}
+
+// The prune judges each user entry by the reference folder's listing: for
+// every user name, what that listing holds answers as a search of the
+// reference's entry of that name does, by the file system's case rule, its
+// short names, its names ending in "." or " " and whatever no UTF-8 spells.
+TEST_P(Contract, AListingAnswersAsASearchOfEachName) {
+  const std::string reference = "\\\\?\\" + At("R");
+  const std::string user = "\\\\?\\" + At("U");
+  B().MakeFolder(reference);
+  B().MakeFolder(user);
+  for (const char* name :
+       {"Mail.lnk", "\xCE\xA9MEGA.LNK",
+        "\xC3\x89"
+        "COLE.lnk",
+        "\xC5\x81\xC3\xB3\x64\xC5\xBA.url", "\xE3\x83\xA1\xE3\x83\xBC\xE3\x83\xAB.lnk",
+        "Stra\xC3\x9F"
+        "e.lnk",
+        "dot.", "space ", "A long name for short.lnk"}) {
+    B().MakeFile(reference + "\\" + name, name, kPlain);
+  }
+  B().MakeFolder(reference + "\\Folder.lnk");
+  const std::string short_name =
+      B().ShortName(reference + "\\A long name for short.lnk", "ALONGN~1.LNK");
+  // Wine refuses a name with a lone surrogate; the model and Windows hold one.
+  const bool lone_surrogate = B().MakeLoneSurrogateFile(reference, "bad.lnk");
+
+  const struct {
+    std::string name;
+    EntryKind kind;
+  } cases[] = {
+      {"mail.LNK", EntryKind::kFile},          // another case
+      {"\xCF\x89mega.lnk", EntryKind::kFile},  // ωmega
+      {"\xC3\xA9"
+       "cole.LNK",
+       EntryKind::kFile},                                      // école
+      {"\xC5\x81\xC3\x93\x44\xC5\xB9.URL", EntryKind::kFile},  // ŁÓDŹ, outside code page 1252
+      {"\xE3\x83\xA1\xE3\x83\xBC\xE3\x83\xAB.lnk", EntryKind::kFile},  // メール
+      {"STRASSE.lnk", EntryKind::kMissing},                            // no folding to two letters
+      {"dot.", EntryKind::kFile},
+      {"dot", EntryKind::kMissing},
+      {"space ", EntryKind::kFile},
+      {"space", EntryKind::kMissing},
+      {"Folder.lnk", EntryKind::kFolder},  // a folder is no counterpart
+      {"\xEF\xBF\xBD"
+       "bad.lnk",
+       EntryKind::kMissing},  // U+FFFD, not the lone surrogate
+      {"bad.lnk", EntryKind::kMissing},
+      {"Extra.lnk", EntryKind::kMissing},
+  };
+  for (const auto& c : cases) B().MakeFile(user + "\\" + c.name, c.name, kPlain);
+  if (!short_name.empty()) B().MakeFile(user + "\\" + short_name, "short", kPlain);
+
+  ListedEntries listed;
+  const Listing listing = List(P(), reference + "\\*.*");
+  ASSERT_EQ(listing.end_error, kErrorNoMoreFiles);
+  for (const FindEntry& entry : listing.entries) {
+    if (!IsDotEntry(entry.name)) listed.Add(entry);
+  }
+  listed.Seal();
+  EXPECT_EQ(listed.count(), 10u + (lone_surrogate ? 1 : 0));
+
+  std::size_t judged = 0;
+  for (const FindEntry& entry : List(P(), user + "\\*.*").entries) {
+    if (IsDotEntry(entry.name)) continue;
+    SCOPED_TRACE(entry.name);
+    ASSERT_TRUE(entry.name_converts);
+    const EntryKind searched = LookUpEntry(P(), reference + "\\" + entry.name);
+    EXPECT_EQ(listed.Find(entry.name), searched);
+    const auto expected = std::find_if(std::begin(cases), std::end(cases),
+                                       [&](const auto& c) { return c.name == entry.name; });
+    EXPECT_EQ(searched, expected == std::end(cases) ? EntryKind::kFile : expected->kind);
+    ++judged;
+  }
+  EXPECT_EQ(judged, std::size(cases) + (short_name.empty() ? 0 : 1));
+  // Names that only the "\\?\" form reaches go by it.
+  for (const std::string& folder : {reference, user}) {
+    for (const char* name : {"dot.", "space "}) EXPECT_TRUE(P().RemoveFile(folder + "\\" + name));
+  }
 }
 
 }  // namespace

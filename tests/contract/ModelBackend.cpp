@@ -23,6 +23,15 @@ class ModelBackend final : public Backend {
   void MakeFile(const std::string& path, const std::string& content, DWord attributes) override {
     model_.AddFile(path, content, attributes);
   }
+  std::string ShortName(const std::string& path, const std::string& proposed) override {
+    model_.SetShortName(path, proposed);
+    return proposed;
+  }
+  bool MakeLoneSurrogateFile(const std::string& folder, const std::string& tail) override {
+    // The model's set-up spells the surrogate in generalized UTF-8.
+    model_.AddFile(folder + "\\\xED\xA0\x80" + tail, "", kPlain);
+    return true;
+  }
   std::string ReadFile(const std::string& path) override { return model_.Content(path); }
   DWord Attributes(const std::string& path) override { return model_.AttributesOf(path); }
   std::uint64_t WriteTime(const std::string& path) override { return model_.WriteTime(path); }

@@ -89,6 +89,7 @@ class Win32Backend final : public Backend {
 
   ~Win32Backend() override {
     held_.clear();
+    for (const std::wstring& name : unspelt_) ::DeleteFileW(name.c_str());
     ::SetCurrentDirectoryA(start_directory_.c_str());
     // A throw here would end the whole test program; the leftover is
     // reported against the case instead.
@@ -137,6 +138,25 @@ class Win32Backend final : public Backend {
     win32test::WriteFile(path, content, attributes, &time);
   }
 
+  std::string ShortName(const std::string& path, const std::string&) override {
+    const std::wstring wide = win32::WideText(path);
+    wchar_t buffer[MAX_PATH * 4] = {};
+    const DWORD length = ::GetShortPathNameW(wide.c_str(), buffer, MAX_PATH * 4);
+    if (length == 0 || length >= MAX_PATH * 4) Fail("GetShortPathNameW", path);
+    const std::wstring short_path(buffer, length);
+    const std::string name = win32::ShownText(short_path.substr(short_path.rfind(L'\\') + 1));
+    return name == path.substr(path.rfind('\\') + 1) ? std::string() : name;
+  }
+  bool MakeLoneSurrogateFile(const std::string& folder, const std::string& tail) override {
+    const std::wstring name =
+        win32::WideText(folder) + L"\\" + wchar_t{0xD800} + win32::WideText(tail);
+    const UniqueFile file(::CreateFileW(name.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                                        FILE_ATTRIBUTE_ARCHIVE, nullptr));
+    if (file.get() == INVALID_HANDLE_VALUE) return false;
+    // No UTF-8 path names it: deleted by its wide name before the scratch folder.
+    unspelt_.push_back(name);
+    return true;
+  }
   std::string ReadFile(const std::string& path) override {
     std::optional<std::string> content = win32test::ReadFile(path);
     if (!content) {
@@ -302,6 +322,7 @@ class Win32Backend final : public Backend {
   std::optional<win32test::PrefixShare> share_;
   std::vector<std::pair<std::string, UniqueFile>> held_;  // path, handle
   std::unique_ptr<LockHolder> lock_holder_;
+  std::vector<std::wstring> unspelt_;  // files named by no UTF-8
   std::vector<std::string> variables_;
   std::vector<ValueSet> values_outside_;
   std::vector<std::pair<std::string, std::string>> drive_folders_;  // "=D:", its value

@@ -26,6 +26,7 @@
 
 #include "TypicalMachine.h"
 #include "sync/RunError.h"
+#include "sync/Unicode.h"
 
 namespace pinwell::testing {
 namespace {
@@ -54,7 +55,8 @@ struct Call {
   RegResult result = 0;             // Reg*: the code returned
   SearchHandle search = kNoSearch;  // FindFirst: the search made; FindNext: the search read
   RegKey key = kNoKey;              // RegCreate/RegOpen: the key opened; RegQuery: the key read
-  DWord attributes = 0;             // FindFirst: the first entry's attributes
+  DWord attributes = 0;             // FindFirst, FindNext: the entry's attributes
+  std::string name = {};            // FindFirst, FindNext: the entry's name
   bool size_only = false;           // RegQuery without a data buffer
   DWord told = 0;                   // LastError: the code it gave
   std::string destination = {};     // MoveEntry: where the entry was to go
@@ -70,13 +72,15 @@ class TracingPlatform final : public Platform {
     Call& call = Add(Op::FindFirst, pattern);
     call.search = inner_.FindFirst(pattern, entry);
     call.ok = call.search != kNoSearch;
-    if (call.ok) call.attributes = entry->attributes;
+    if (call.ok) Given(call, *entry);
     return call.search;
   }
   bool FindNext(SearchHandle search, FindEntry* entry) override {
     Call& call = Add(Op::FindNext, {});
     call.search = search;
-    return call.ok = inner_.FindNext(search, entry);
+    call.ok = inner_.FindNext(search, entry);
+    if (call.ok) Given(call, *entry);
+    return call.ok;
   }
   bool FindEnd(SearchHandle search) override {
     Call& call = Add(Op::FindEnd, {});
@@ -209,6 +213,11 @@ class TracingPlatform final : public Platform {
     return calls_.back();
   }
 
+  static void Given(Call& call, const FindEntry& entry) {
+    call.attributes = entry.attributes;
+    call.name = entry.name;
+  }
+
   Platform& inner_;
   std::vector<Call> calls_;
   int counts_[kOpCount] = {};
@@ -278,15 +287,28 @@ class Answers {
     return false;
   }
 
-  // The counterpart check of name said that no regular file of that name is
-  // in the reference folder: a folder was found, or nothing ("not found").
+  // The reference listing, which the prune judges by, said that no regular
+  // file of that name is in the reference folder: it was told to its end (or
+  // to have no entry) and gave none, only a folder or nothing of that name.
   bool NoCounterpart(const std::string& name) const {
-    const std::string counterpart = std::string(kReferenceFolder) + "\\" + name;
+    const std::string listing_pattern = std::string(kReferenceFolder) + "\\*.*";
+    SearchHandle listing = kNoSearch;
+    bool file_listed = false;
     for (std::size_t i = 0; i < calls_.size(); ++i) {
       const Call& call = calls_[i];
-      if (call.op != Op::FindFirst || call.subject != counterpart) continue;
-      if (call.ok) return (call.attributes & win::kAttrDirectory) != 0;
-      return ToldAfter(i) == win::kErrorFileNotFound;
+      const bool first = call.op == Op::FindFirst && call.subject == listing_pattern;
+      const bool next = call.op == Op::FindNext && listing != kNoSearch && call.search == listing;
+      if (!first && !next) continue;
+      if (first) listing = call.search;
+      if (!call.ok) {
+        const auto told = ToldAfter(i);
+        const bool none = first && told == win::kErrorFileNotFound;
+        return (none || told == win::kErrorNoMoreFiles) && !file_listed;
+      }
+      if (FoldedName(call.name) == FoldedName(name) &&
+          (call.attributes & win::kAttrDirectory) == 0) {
+        file_listed = true;
+      }
     }
     return false;
   }

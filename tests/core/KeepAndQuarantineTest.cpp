@@ -99,19 +99,18 @@ TEST(KeepListRunTest, EntriesThatAPatternOfEitherListNamesStayWithoutALine) {
   }
 }
 
-TEST(KeepListRunTest, AKeptEntryWhoseCounterpartCannotBeCheckedHasNoLineEither) {
+TEST(KeepListRunTest, EntriesAreJudgedByTheListingWithoutALookUpOfTheirOwn) {
   Machine m;
   GiveExtras(m);
   Keep(m, kHkeyLocalMachine, "1", "*.url");
+  // A look-up of a counterpart would fail; the prune makes none.
   m.windows.FailCall(Op::FindFirst, InReference("Intranet.URL"), 5);
   m.windows.FailCall(Op::FindFirst, InReference("Old.lnk"), 5);
   m.RunStartup();
-  EXPECT_EQ(m.view.log(),
-            Concat(CopyingAll(), {"Problem while checking " + InReference("Old.lnk") + ", kept " +
-                                      InUserFolder("Old.lnk") + " Error: 5",
-                                  "Deleting " + InUserFolder("Team Site.lnk"),
-                                  "Deleting " + InUserFolder("ΩMEGA.LNK")}));
-  EXPECT_EQ(m.windows.UnusedFaults(), 0);
+  EXPECT_EQ(m.view.log(), Concat(CopyingAll(), {"Deleting " + InUserFolder("Old.lnk"),
+                                                "Deleting " + InUserFolder("Team Site.lnk"),
+                                                "Deleting " + InUserFolder("ΩMEGA.LNK")}));
+  EXPECT_EQ(m.windows.UnusedFaults(), 2);
 }
 
 TEST(KeepListRunTest, ThePilotDoesNotListWhatTheListKeeps) {

@@ -557,35 +557,24 @@ TEST_F(StartupRunTest, FailedListingOfTheReferenceNeverPrunes) {
   }
 }
 
-TEST_F(StartupRunTest, FailedCheckOfAReferenceEntryKeepsTheUserEntry) {
-  // The one user entry is checked against the empty reference.
+TEST_F(StartupRunTest, UserEntriesAreJudgedByTheReferenceListingAlone) {
+  // The one user entry is judged against the empty reference's listing: no
+  // search of its counterpart, so a fault there is never met.
   const std::string counterpart = kBareReference + "\\Old.lnk";
-  const std::string kept =
-      "Problem while checking " + counterpart + ", kept " + InUserFolder("Old.lnk") + " Error: ";
-  const struct {
-    const char* name;
-    DWord code;
-    std::string line;
-    bool kept;
-  } cases[] = {
-      {"refused", 5, kept + "5", true},
-      {"path not found", 3, kept + "3", true},
-      {"no more files is no answer", 18, kept + "18", true},
-      {"not found is an answer", 2, Deleting(InUserFolder("Old.lnk")), false},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
+  for (const DWord code : {5u, 3u, 18u, 2u}) {
+    SCOPED_TRACE(code);
     Machine m;
     m.windows.SetEnv("windir", kBareWinDir);
     m.windows.AddFolder(kBareReference);
     m.GiveUserFolder({"Old.lnk"});
-    m.windows.FailCall(Op::FindFirst, counterpart, c.code);
+    m.windows.FailCall(Op::FindFirst, counterpart, code);
 
     m.RunStartup();
 
-    EXPECT_EQ(m.windows.UnusedFaults(), 0);
-    EXPECT_EQ(m.view.log(), Concat(Header(kBareReference, kUserFolder), {c.line}));
-    EXPECT_EQ(m.windows.Exists(InUserFolder("Old.lnk")), c.kept);
+    EXPECT_EQ(m.windows.UnusedFaults(), 1);
+    EXPECT_EQ(m.view.log(),
+              Concat(Header(kBareReference, kUserFolder), {Deleting(InUserFolder("Old.lnk"))}));
+    EXPECT_FALSE(m.windows.Exists(InUserFolder("Old.lnk")));
     EXPECT_EQ(m.windows.OpenSearches(), 0);
   }
 }

@@ -12,5 +12,6 @@ REVISIONS = {
             "ReferenceFolder_Machine", "ReferenceFolder_User",
             "UserFolder_Machine", "UserFolder_User",
             "PruneKeepList_Machine", "PruneKeepList_User",
-            "PruneQuarantineDays_Machine", "PruneQuarantineDays_User"),
+            "PruneQuarantineDays_Machine", "PruneQuarantineDays_User",
+            "PruneMaxDeletions_Machine", "PruneMaxDeletions_User"),
 }

@@ -44,7 +44,8 @@ SETTINGS = {FORCE: ("ForceExactSynchro", "Force Exact Synchro"),
 # stem, which is also the id of its strings and of its presentation.
 KEEP_KEY = template.program_constant("kKeepKey")
 QUARANTINE_DAYS = template.program_constant("kQuarantineDaysValue")
-PRUNE_SETTINGS = ("PruneKeepList", "PruneQuarantineDays")
+MAX_DELETIONS = template.program_constant("kMaxDeletionsValue")
+PRUNE_SETTINGS = ("PruneKeepList", "PruneQuarantineDays", "PruneMaxDeletions")
 
 
 def references(root, kind):
@@ -340,26 +341,36 @@ class PruneTemplate(unittest.TestCase):
                 self.assertEqual(template.element_writes(name, "disabled"), [])
         self.assertTrue(KEEP_KEY.startswith(POLICY_KEY + "\\"))
 
-    def test_the_retention_writes_a_number_the_program_reads(self):
+    def check_number_policy(self, stem, value, accepted, refused, default):
+        """A number setting: each accepted number written as the REG_DWORD value the
+        program reads, the refused ones not taken, disabled writing 0 (the program's
+        off), and the presentation's default."""
+        element = stem + "Number"
         for scope, root in (("Machine", "HKLM"), ("User", "HKCU")):
-            name = "PruneQuarantineDays_" + scope
+            name = "%s_%s" % (stem, scope)
             with self.subTest(scope=scope):
-                for days in (1, 30, 3650):
-                    self.assertEqual(
-                        template.element_writes(name, "enabled", {"PruneQuarantineDaysNumber": days}),
-                        [(root, POLICY_KEY, QUARANTINE_DAYS, "REG_DWORD", str(days))])
-                # The program's own ceiling; 0 is the disabled state's, off.
-                for refused in (0, 3651):
+                for number in accepted:
+                    self.assertEqual(template.element_writes(name, "enabled", {element: number}),
+                                     [(root, POLICY_KEY, value, "REG_DWORD", str(number))])
+                for number in refused:
                     with self.assertRaises(ValueError):
-                        template.element_writes(name, "enabled",
-                                                {"PruneQuarantineDaysNumber": refused})
+                        template.element_writes(name, "enabled", {element: number})
                 with self.assertRaises(ValueError):
                     template.element_writes(name, "enabled")
                 self.assertEqual(template.element_writes(name, "disabled"),
-                                 [(root, POLICY_KEY, QUARANTINE_DAYS, "REG_DWORD", "0")])
+                                 [(root, POLICY_KEY, value, "REG_DWORD", "0")])
         for language in template.LANGUAGES:
-            self.assertEqual(template.presentation_default(language, "PruneQuarantineDays",
-                                                           "PruneQuarantineDaysNumber"), "30")
+            self.assertEqual(template.presentation_default(language, stem, element), default)
+
+    def test_the_retention_writes_a_number_the_program_reads(self):
+        # The program's own ceiling; 0 is the disabled state's, off.
+        self.check_number_policy("PruneQuarantineDays", QUARANTINE_DAYS, (1, 30, 3650), (0, 3651),
+                                 "30")
+
+    def test_the_deletion_limit_writes_a_number_the_program_reads(self):
+        # 0 is the disabled state's: no limit.
+        self.check_number_policy("PruneMaxDeletions", MAX_DELETIONS, (1, 20, 100000), (0, 100001),
+                                 "20")
 
     def test_the_explanations_name_the_keys_values_and_lines(self):
         needed = {
@@ -372,6 +383,11 @@ class PruneTemplate(unittest.TestCase):
                                     "Problem while reading PinwellQuarantineDays, User folder "
                                     "left unpruned. Error: 13",
                                     "Problem while making quarantine folder"],
+            "PruneMaxDeletions": [MAX_DELETIONS, "REG_DWORD", "Would delete",
+                                  "Problem: the prune would delete N entries, more than "
+                                  "PinwellMaxDeletions (M), User folder left unpruned",
+                                  "Problem while reading PinwellMaxDeletions, User folder "
+                                  "left unpruned. Error: 13"],
         }
         for language in template.LANGUAGES:
             strings = template.strings(language)

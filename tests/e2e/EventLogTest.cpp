@@ -620,6 +620,80 @@ TEST_F(PolicyUserFolderTest, UserPolicyNamingTheDesktopIsRefusedWithNothingTouch
                                                "", "0", "0", ""}));
 }
 
+// A share that lists no entry does not say "delete every user's icons".
+TEST_F(PolicyReferenceTest, AnEmptyShareLeavesEveryUserEntry) {
+  const std::string empty = share_->unc + "\\empty";
+  MakeFolders(share_->local + "\\empty");
+  SetPolicy(HKEY_LOCAL_MACHINE, REG_SZ, empty);
+  DebugOutput output;
+
+  Process process = Start({});
+  ASSERT_TRUE(process.WaitForExit(kStartTimeout + kExitTimeout)) << "the window did not close";
+  EXPECT_EQ(process.ExitCode(), 0u);
+
+  EXPECT_EQ(Names(), (std::vector<std::string>{"Old.lnk", "Zed.lnk"}));
+  EXPECT_EQ(output.Strings(),
+            Strings("warn", {kUserName, empty, user_, "0", "0",
+                             "Reference folder " + empty + " is empty, User folder left unpruned",
+                             "0", "", "0", "0", ""}));
+}
+
+TEST_F(PolicyReferenceTest, APrunePastPinwellMaxDeletionsDeletesNoneAndNamesThem) {
+  WriteFile(user_ + "\\Extra1.lnk", "user's own");
+  WriteFile(user_ + "\\Extra2.lnk", "user's own");
+  SetPolicy(HKEY_LOCAL_MACHINE, REG_SZ, share_->unc);
+  SavedRegistryValue limit(HKEY_LOCAL_MACHINE, reg::kPolicyKey, reg::kMaxDeletionsValue);
+  limit.SetDword(2);
+  DebugOutput output;
+
+  Process process = Start({});
+  ASSERT_TRUE(process.WaitForExit(kStartTimeout + kExitTimeout)) << "the window did not close";
+  EXPECT_EQ(process.ExitCode(), 0u);
+
+  EXPECT_EQ(Names(), (std::vector<std::string>{"Browser.lnk", "Extra1.lnk", "Extra2.lnk", "Old.lnk",
+                                               "Zed.lnk"}));
+  // The three held back, in the order the folder lists them, then the limit;
+  // Wine shows the first 300 characters or so of it.
+  std::vector<Written> strings = output.Strings();
+  ASSERT_EQ(strings.size(), 11u);
+  const std::wstring shown = strings[5].text;
+  strings[5] = {"warn", L""};
+  EXPECT_EQ(strings,
+            Strings("warn", {kUserName, share_->unc, user_, "2", "0", "", "0", "", "0", "2", ""}));
+  std::string problems;
+  for (const std::string& name : ListFolder(user_)) {
+    if (name == "Browser.lnk" || name == "Zed.lnk") continue;
+    problems += "Would delete " + user_ + "\\" + name + "\r\n";
+  }
+  problems +=
+      "Problem: the prune would delete 3 entries, more than PinwellMaxDeletions (2), User "
+      "folder left unpruned";
+  EXPECT_GT(shown.size(), 200u);
+  EXPECT_EQ(win32::WideText(problems).substr(0, shown.size()), shown);
+}
+
+// An application-data folder redirected to a server that does not answer (a
+// laptop that logs on offline): nothing done, a warning, and the window closes.
+TEST_F(PolicyReferenceTest, AUserFolderOnAServerThatDoesNotAnswerClosesWithAWarning) {
+  const std::string app_data = "\\\\" + OwnName("pinwell-down") + "\\home\\A";
+  registry_.shell_app_data.SetString(app_data);
+  const std::string user = app_data + kQuickLaunch;
+  DebugOutput output;
+
+  Process process = Start({});
+  ASSERT_TRUE(process.WaitForExit(kStartTimeout + kExitTimeout)) << "the window did not close";
+  EXPECT_EQ(process.ExitCode(), 0u);
+
+  EXPECT_EQ(Names(), (std::vector<std::string>{"Old.lnk", "Zed.lnk"}));
+  EXPECT_EQ(ListFolder(reference_),
+            (std::vector<std::string>{"Browser.lnk", "Mail.lnk", "Show Desktop.scf"}));
+  // Wine answers 3 for a server its prefix does not serve (Windows: 53).
+  EXPECT_EQ(output.Strings(), Strings("warn", {kUserName, reference_, user, "0", "0",
+                                               "Problem while reaching User folder " + user +
+                                                   ", nothing done. Error: 3",
+                                               "0", "", "0", "0", ""}));
+}
+
 // The executable's English message for each event takes every insertion
 // string that the event carries.
 TEST(MessageTableTest, EachEventsMessageTakesItsStrings) {

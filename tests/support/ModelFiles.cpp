@@ -103,6 +103,15 @@ void WindowsModel::AddFile(const std::string& path, const std::string& content, 
   file->write_time = impl_->Tick();
 }
 
+void WindowsModel::SetShortName(const std::string& path, const std::string& short_name) {
+  const Located located = impl_->LocateForTest(path);
+  if (located.node == nullptr) throw std::invalid_argument("model: missing: " + path);
+  if (located.parent != nullptr && located.parent->Found(short_name) != nullptr) {
+    throw std::invalid_argument("model: the short name is taken: " + short_name);
+  }
+  located.node->short_name = short_name;
+}
+
 bool WindowsModel::Exists(const std::string& path) const { return impl_->Peek(path) != nullptr; }
 
 bool WindowsModel::IsFolder(const std::string& path) const {

@@ -49,9 +49,18 @@ std::u16string Fold(std::string_view name) {
   return folded;
 }
 
-FindEntry EntryOf(std::string_view name, DWord attributes) {
-  if (ToUtf16(name)) return {std::string(name), attributes, true};
-  return {Shown(Units(name)), attributes, false};
+FindEntry EntryOf(const FileNode& node) {
+  if (ToUtf16(node.name)) return {node.name, node.attributes, true, node.short_name};
+  return {Shown(Units(node.name)), node.attributes, false, node.short_name};
+}
+
+FileNode* FileNode::Found(std::string_view child_name) const {
+  if (FileNode* child = Child(child_name)) return child;
+  const std::u16string folded = Fold(child_name);
+  for (const auto& [key, child] : children) {
+    if (!child->short_name.empty() && Fold(child->short_name) == folded) return child.get();
+  }
+  return nullptr;
 }
 
 bool HasWildcard(std::string_view name) {

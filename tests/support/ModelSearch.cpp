@@ -12,8 +12,9 @@ namespace detail {
 // "*.*" means every name; otherwise "?" is DOS_QM (one character, or none
 // before a dot or at the end), "*" before a dot is DOS_STAR (any run that
 // stays before the name's last dot), and a dot before "*" or "?" is DOS_DOT
-// (a dot, or nothing at the end of the name). Short 8.3 names do not exist in
-// the model, so nothing matches by one.
+// (a dot, or nothing at the end of the name). A pattern is matched against
+// long names only; a search of one exact name also finds an entry by its
+// short name, as FindFirstFileW does.
 Pattern::Pattern(std::string_view text) {
   if (text == "*.*") text = "*";
   const std::u16string mask = Fold(text);
@@ -107,20 +108,21 @@ SearchHandle WindowsModel::FindFirst(const std::string& pattern, FindEntry* entr
   if (!folder.node->folder) return impl_->Fail(win::kErrorDirectory, kNoSearch);
 
   if (!detail::HasWildcard(mask)) {
-    if (const detail::FileNode* found = folder.node->Child(mask)) {
-      search.entries.push_back(detail::EntryOf(found->name, found->attributes));
+    if (const detail::FileNode* found = folder.node->Found(mask)) {
+      search.entries.push_back(detail::EntryOf(*found));
     }
   } else {
     const detail::Pattern compiled(mask);
     // A share's root is a folder of its server's: it lists its "." and "..".
     if (!folder.IsRoot() || !folder.path.share.empty()) {
       for (const char* dots : {".", ".."}) {
-        if (compiled.Matches(dots)) search.entries.push_back({dots, folder.node->attributes, true});
+        if (compiled.Matches(dots))
+          search.entries.push_back({dots, folder.node->attributes, true, {}});
       }
     }
     for (const auto& [key, child] : folder.node->children) {
       if (compiled.Matches(child->name)) {
-        search.entries.push_back(detail::EntryOf(child->name, child->attributes));
+        search.entries.push_back(detail::EntryOf(*child));
       }
     }
   }

@@ -39,9 +39,10 @@ std::u16string Units(std::string_view name);
 // A name's key for case-insensitive lookup: its units upper-cased as the file
 // system's upcase table does. Ordering by it is the NTFS order.
 std::u16string Fold(std::string_view name);
-// What a listing gives of a node's name: the name itself, or, when it has no
-// UTF-8 form, what can be shown of it.
-FindEntry EntryOf(std::string_view name, DWord attributes);
+struct FileNode;
+// What a listing gives of a node: its name itself, or, when it has no UTF-8
+// form, what can be shown of it; its attributes and short name.
+FindEntry EntryOf(const FileNode& node);
 
 inline bool IsSeparator(char c) { return c == '\\' || c == '/'; }
 inline bool IsWildcard(char c) { return c == '*' || c == '?'; }
@@ -72,6 +73,8 @@ class Pattern {
 
 struct FileNode {
   std::string name;  // as created
+  // Its short 8.3 name when set-up gave it one, as FindFirstFileW reports it.
+  std::string short_name;
   bool folder = false;
   DWord attributes = 0;
   std::string content;
@@ -93,6 +96,9 @@ struct FileNode {
     const auto it = children.find(Fold(child_name));
     return it == children.end() ? nullptr : it->second.get();
   }
+  // The child that a search of child_name finds: by its name, or else by its
+  // short name.
+  FileNode* Found(std::string_view child_name) const;
 };
 
 // Where a node leads: a link's folder, any other node itself (null stays null).

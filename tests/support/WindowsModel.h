@@ -43,8 +43,12 @@
 //   reach the folder a share serves; a server that does not answer gives 53,
 //   a share its server does not have 67.
 //
-// What it leaves out, since the program never meets it: short 8.3 names,
-// device names, file links, the "." and ".." of a second
+//   Short 8.3 names where set-up gives them: listings report them, and a
+//   search of one exact name finds an entry by its short name too.
+//
+// What it leaves out, since the program never meets it: short names made by
+// the file system, short names in wildcard searches and in any call but a
+// search, device names, file links, the "." and ".." of a second
 // drive letter's root that names a folder, streams, file sizes and free
 // space, file access rights beyond read-only, one current folder per drive,
 // real clock times, key enumeration, registry views and ACLs beyond the
@@ -136,6 +140,9 @@ class WindowsModel : public Platform {
   // Whether the server answers: one that does not (a laptop off the network,
   // a server down) gives 53 for every path on it.
   void SetServerAnswers(const std::string& server, bool answers);
+  // Gives the existing entry at path the short name short_name (an 8.3
+  // name no other entry of its folder bears), as SetFileShortNameW does.
+  void SetShortName(const std::string& path, const std::string& short_name);
   // Creates a folder and every missing parent.
   void AddFolder(const std::string& path);
   // Creates or replaces a file (parents created); attributes as stored.

@@ -1,0 +1,458 @@
+// The prune as a plan: judged against the reference listing that the copy
+// pass has in hand (no call per user entry reaches the reference folder),
+// held to the fleet's limits (an empty reference named by policy,
+// PinwellMaxDeletions) before anything is deleted; and a user folder on a
+// share that cannot be reached, left alone.
+#include <algorithm>
+#include <cctype>
+#include <map>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "TypicalMachine.h"
+#include "sync/RunEvent.h"
+
+namespace pinwell::testing {
+namespace {
+
+// The reference server: \\refsrv\ql serves S:\served, which holds the icons.
+constexpr char kShare[] = "\\\\refsrv\\ql";
+constexpr char kServed[] = "S:\\served";
+const std::string kPruned =
+    std::string("C:\\Users\\alice\\AppData\\Local\\Norvane\\Halvard\\Pruned");
+
+std::string InShare(const std::string& name) { return std::string(kShare) + "\\" + name; }
+std::string Deleting(const std::string& name) { return "Deleting " + InUserFolder(name); }
+std::string WouldDelete(const std::string& name) { return "Would delete " + InUserFolder(name); }
+std::string Moving(const std::string& name) {
+  return "Deleting " + InUserFolder(name) + ", moving it to " + kPruned + "\\2026-12-20 183012\\" +
+         name;
+}
+std::string OverLimit(std::size_t count, DWord most) {
+  return "Problem: the prune would delete " + std::to_string(count) +
+         " entries, more than PinwellMaxDeletions (" + std::to_string(most) +
+         "), User folder left unpruned";
+}
+const std::string kEmptyShare =
+    std::string("Reference folder ") + kShare + " is empty, User folder left unpruned";
+
+// Every call passed on to the model, those that reach the share counted by
+// operation (a listing's steps with its first call).
+class ShareCounter final : public Platform {
+ public:
+  explicit ShareCounter(Platform& inner) : inner_(inner) {}
+  int Calls(model::Op op) const {
+    const auto it = counts_.find(op);
+    return it == counts_.end() ? 0 : it->second;
+  }
+  int AllCalls() const {
+    int all = 0;
+    for (const auto& [op, count] : counts_) all += count;
+    return all;
+  }
+
+  SearchHandle FindFirst(const std::string& pattern, FindEntry* entry) override {
+    const SearchHandle search = inner_.FindFirst(pattern, entry);
+    if (Note(model::Op::FindFirst, pattern)) share_search_ = search;
+    return search;
+  }
+  bool FindNext(SearchHandle search, FindEntry* entry) override {
+    if (search == share_search_) ++counts_[model::Op::FindNext];
+    return inner_.FindNext(search, entry);
+  }
+  bool FindEnd(SearchHandle search) override { return inner_.FindEnd(search); }
+  DWord GetAttributes(const std::string& path) override {
+    Note(model::Op::GetAttributes, path);
+    return inner_.GetAttributes(path);
+  }
+  bool SetAttributes(const std::string& path, DWord attributes) override {
+    Note(model::Op::SetAttributes, path);
+    return inner_.SetAttributes(path, attributes);
+  }
+  bool MakeDirectory(const std::string& path) override { return inner_.MakeDirectory(path); }
+  bool ChangeDirectory(const std::string& path) override {
+    Note(model::Op::ChangeDirectory, path);
+    return inner_.ChangeDirectory(path);
+  }
+  bool RemoveFile(const std::string& path) override { return inner_.RemoveFile(path); }
+  bool CopyOver(const std::string& source, const std::string& destination,
+                bool fail_if_exists) override {
+    Note(model::Op::CopyOver, source);
+    return inner_.CopyOver(source, destination, fail_if_exists);
+  }
+  bool FileIdentity(const std::string& path, FileId* id) override {
+    Note(model::Op::FileIdentity, path);
+    return inner_.FileIdentity(path, id);
+  }
+  bool FinalPathName(const std::string& path, std::string* final_path) override {
+    Note(model::Op::FinalPathName, path);
+    return inner_.FinalPathName(path, final_path);
+  }
+  bool MoveEntry(const std::string& source, const std::string& destination) override {
+    return inner_.MoveEntry(source, destination);
+  }
+  bool RemoveFolder(const std::string& path) override { return inner_.RemoveFolder(path); }
+  DWord LastError() override { return inner_.LastError(); }
+  RegResult RegCreate(RegKey root, const std::string& sub_key, DWord access, RegKey* key,
+                      DWord* disposition) override {
+    return inner_.RegCreate(root, sub_key, access, key, disposition);
+  }
+  RegResult RegOpen(RegKey root, const std::string& sub_key, DWord access, RegKey* key) override {
+    return inner_.RegOpen(root, sub_key, access, key);
+  }
+  RegResult RegQuery(RegKey key, const std::string& name, DWord* type, std::uint8_t* data,
+                     DWord* size) override {
+    return inner_.RegQuery(key, name, type, data, size);
+  }
+  RegResult RegFlush(RegKey key) override { return inner_.RegFlush(key); }
+  RegResult RegClose(RegKey key) override { return inner_.RegClose(key); }
+  RegResult RegEnumerateValue(RegKey key, DWord index, std::string* name, DWord* type,
+                              std::uint8_t* data, DWord* size) override {
+    return inner_.RegEnumerateValue(key, index, name, type, data, size);
+  }
+  DWord EnvironmentValue(const std::string& name, char* buffer, DWord size) override {
+    return inner_.EnvironmentValue(name, buffer, size);
+  }
+  std::string CommandLine() override { return inner_.CommandLine(); }
+  DWord FullPathName(const std::string& path, char* buffer, DWord size) override {
+    return inner_.FullPathName(path, buffer, size);
+  }
+  bool ExpandEnvironment(const std::string& text, std::string* expanded) override {
+    return inner_.ExpandEnvironment(text, expanded);
+  }
+  DateTime LocalTimeNow() override { return inner_.LocalTimeNow(); }
+  bool WriteEvent(EventType type, DWord event_id,
+                  const std::vector<std::string>& strings) override {
+    return inner_.WriteEvent(type, event_id, strings);
+  }
+
+ private:
+  // Counts the call when path lies on the share, in either form.
+  bool Note(model::Op op, std::string path) {
+    for (char& c : path) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    const bool on_share =
+        path.rfind("\\\\refsrv\\", 0) == 0 || path.rfind("\\\\?\\unc\\refsrv\\", 0) == 0;
+    if (on_share) ++counts_[op];
+    return on_share;
+  }
+
+  Platform& inner_;
+  std::map<model::Op, int> counts_;
+  SearchHandle share_search_ = kNoSearch;
+};
+
+// A typical machine whose reference folder is the share's root, named by the
+// machine's policy, holding the three reference icons.
+struct ShareMachine : Machine {
+  ShareMachine() {
+    windows.AddDrive('S');
+    windows.AddFolder(kServed);
+    windows.AddShare("refsrv", "ql", kServed);
+    windows.SetString(kHkeyLocalMachine, reg::kPolicyKey, reg::kReferenceValue, kShare);
+  }
+  void GiveIcons() {
+    for (const auto& name : kReferenceIcons) {
+      windows.AddFile(std::string(kServed) + "\\" + name, IconContent(name));
+    }
+  }
+  void SetPolicyNumber(const char* name, DWord value) {
+    windows.SetDword(kHkeyLocalMachine, reg::kPolicyKey, name, value);
+  }
+  const WindowsModel::WrittenEvent& Event() const { return windows.Events().back(); }
+};
+
+TEST(PrunePlanTest, NoCallPerUserEntryReachesTheShare) {
+  std::vector<int> share_calls;
+  for (const int extras : {2, 40}) {
+    SCOPED_TRACE(extras);
+    ShareMachine m;
+    m.GiveIcons();
+    std::vector<std::string> names = kReferenceIcons;
+    for (int i = 0; i < extras; ++i) names.push_back("Extra " + std::to_string(i) + ".lnk");
+    m.GiveUserFolder(names);
+    ShareCounter counter(m.windows);
+    StartupRun run(counter, m.view);
+    run.Run();
+
+    EXPECT_EQ(m.windows.List(kUserFolder), kReferenceIcons);
+    // One listing of the reference, to its end ("." and ".." and the icons).
+    EXPECT_EQ(counter.Calls(model::Op::FindFirst), 1);
+    EXPECT_EQ(counter.Calls(model::Op::FindNext), 2 + static_cast<int>(kReferenceIcons.size()));
+    // One copy per reference entry.
+    EXPECT_EQ(counter.Calls(model::Op::CopyOver), static_cast<int>(kReferenceIcons.size()));
+    share_calls.push_back(counter.AllCalls());
+  }
+  // The folder checks aside, nothing more: the same count for 2 and 40 extras.
+  EXPECT_EQ(share_calls[0], share_calls[1]);
+}
+
+TEST(PrunePlanTest, AnEmptyReferenceNamedByPolicyNeverPrunes) {
+  const std::vector<std::string> user = {"Browser.lnk", "Mail.lnk", "Old.lnk", "Zed.url"};
+  // clang-format off
+  const struct {
+    const char* name;
+    bool no_first_entry;  // otherwise "." and ".." only
+    bool pilot;
+    bool quarantine;
+    bool force_by_value;
+  } cases[] = {
+      {"dots only", false, false, false, false},
+      {"no first entry", true, false, false, false},
+      {"dots only, Force on by value", false, false, false, true},
+      {"no first entry, Force on by value", true, false, false, true},
+      {"dots only, under the pilot", false, true, false, false},
+      {"no first entry, under the pilot", true, true, false, false},
+      {"dots only, with the quarantine", false, false, true, false},
+      {"no first entry, with the quarantine", true, false, true, false},
+  };
+  // clang-format on
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ShareMachine m;
+    m.GiveUserFolder(user);
+    if (c.force_by_value) m.SetUserSwitch("1");
+    if (c.pilot) m.windows.SetString(kHkeyLocalMachine, reg::kPolicyKey, reg::kPilotValue, "1");
+    if (c.quarantine) {
+      m.windows.SetEnv("LOCALAPPDATA", "C:\\Users\\alice\\AppData\\Local");
+      m.SetPolicyNumber(reg::kQuarantineDaysValue, 30);
+    }
+    if (c.no_first_entry) {
+      m.windows.FailCall(Op::FindFirst, InShare("*.*"), win::kErrorFileNotFound);
+    }
+
+    m.RunStartup();
+
+    std::vector<std::string> expected = Header(kShare);
+    if (c.no_first_entry) expected.push_back("No Reference Quick Launch Icons");
+    expected.push_back(kEmptyShare);
+    EXPECT_EQ(m.view.log(), expected);
+    EXPECT_EQ(m.windows.List(kUserFolder), user);
+    EXPECT_EQ(m.windows.Calls(Op::RemoveFile), 0);
+    EXPECT_EQ(m.windows.Calls(Op::MoveEntry), 0);
+    EXPECT_FALSE(m.windows.Exists(kPruned));
+    EXPECT_EQ(m.windows.UnusedFaults(), 0);
+    EXPECT_EQ(m.Event().type, EventType::kWarning);
+    EXPECT_EQ(m.Event().strings.at(5), kEmptyShare);
+    EXPECT_TRUE(m.view.timer_enabled());
+  }
+}
+
+TEST(PrunePlanTest, AnEmptyReferenceUnderTheWindowsDirectoryPrunesAsBefore) {
+  Machine m;
+  m.windows.SetEnv("windir", "C:\\Bare");
+  const std::string reference = "C:\\Bare\\Application Data" + std::string(kQuickLaunch);
+  m.windows.AddFolder(reference);
+  m.GiveUserFolder({"Old.lnk"});
+
+  m.RunStartup();
+
+  EXPECT_EQ(m.view.log(), Concat(Header(reference), {Deleting("Old.lnk")}));
+  EXPECT_EQ(m.windows.Events().back().type, EventType::kWarning);
+}
+
+TEST(PrunePlanTest, APlanPastPinwellMaxDeletionsDeletesNone) {
+  // Four extras besides the reference icons.
+  const std::vector<std::string> extras = {"Extra1.lnk", "Extra2.lnk", "Kept.url", "Old.lnk"};
+  // clang-format off
+  const struct {
+    const char* name;
+    DWord most;
+    bool keep_url;    // the keep list takes Kept.url out of the plan and its count
+    bool quarantine;
+    std::size_t planned;
+    bool held;        // the plan goes past the limit
+  } cases[] = {
+      {"limit one below the plan", 3, false, false, 4, true},
+      {"limit at the plan", 4, false, false, 4, false},
+      {"limit one above the plan", 5, false, false, 4, false},
+      {"the keep list brings the plan to the limit", 3, true, false, 3, false},
+      {"the keep list, still past the limit", 2, true, false, 3, true},
+      {"with the quarantine, past the limit", 3, false, true, 4, true},
+      {"with the quarantine, at the limit", 4, false, true, 4, false},
+  };
+  // clang-format on
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ShareMachine m;
+    m.GiveIcons();
+    m.GiveUserFolder(extras);
+    m.SetPolicyNumber(reg::kMaxDeletionsValue, c.most);
+    if (c.keep_url) m.windows.SetString(kHkeyCurrentUser, reg::kKeepKey, "1", "*.url");
+    if (c.quarantine) {
+      m.windows.SetEnv("LOCALAPPDATA", "C:\\Users\\alice\\AppData\\Local");
+      m.SetPolicyNumber(reg::kQuarantineDaysValue, 30);
+    }
+
+    m.RunStartup();
+
+    std::vector<std::string> planned;
+    for (const auto& name : extras) {
+      if (!(c.keep_url && name == "Kept.url")) planned.push_back(name);
+    }
+    ASSERT_EQ(planned.size(), c.planned);
+    std::vector<std::string> lines = Header(kShare);
+    for (const auto& name : kReferenceIcons) lines.push_back(Copying(name));
+    std::vector<std::string> problems;
+    for (const auto& name : planned) {
+      if (c.held) {
+        lines.push_back(WouldDelete(name));
+        problems.push_back(WouldDelete(name));
+      } else {
+        lines.push_back(c.quarantine ? Moving(name) : Deleting(name));
+      }
+    }
+    if (c.held) {
+      lines.push_back(OverLimit(c.planned, c.most));
+      problems.push_back(OverLimit(c.planned, c.most));
+    }
+    EXPECT_EQ(m.view.log(), lines);
+    const std::size_t left = kReferenceIcons.size() + extras.size() - (c.held ? 0 : c.planned);
+    EXPECT_EQ(m.windows.List(kUserFolder).size(), left);
+    if (c.held) {
+      EXPECT_EQ(m.windows.Calls(Op::MoveEntry), 0);
+      EXPECT_FALSE(m.windows.Exists(kPruned));
+    }
+    // The warning names every entry held back, then the limit.
+    EXPECT_EQ(m.Event().type, c.held ? EventType::kWarning : EventType::kInformation);
+    if (c.held) {
+      EXPECT_EQ(m.Event().strings.at(5), ListLines(problems).text);
+    }
+  }
+}
+
+TEST(PrunePlanTest, UnderThePilotALimitAlsoNamesWhatItHoldsBack) {
+  ShareMachine m;
+  m.GiveIcons();
+  m.GiveUserFolder({"Old.lnk", "Zed.lnk"});
+  m.SetPolicyNumber(reg::kMaxDeletionsValue, 1);
+  m.windows.SetString(kHkeyLocalMachine, reg::kPolicyKey, reg::kPilotValue, "1");
+
+  m.RunStartup();
+
+  std::vector<std::string> lines = Header(kShare);
+  for (const auto& name : kReferenceIcons) lines.push_back(Copying(name));
+  EXPECT_EQ(m.view.log(),
+            Concat(lines, {WouldDelete("Old.lnk"), WouldDelete("Zed.lnk"), OverLimit(2, 1)}));
+  EXPECT_EQ(m.windows.List(kUserFolder).size(), 5u);
+  EXPECT_EQ(m.Event().id, kEventPilotRunWithProblems);
+  EXPECT_EQ(m.Event().strings.at(5), OverLimit(2, 1));
+}
+
+TEST(PrunePlanTest, PinwellMaxDeletionsAsStored) {
+  const std::string problem =
+      "Problem while reading PinwellMaxDeletions, User folder left unpruned. Error: ";
+  const std::string value_path =
+      std::string("HKEY_LOCAL_MACHINE\\") + reg::kPolicyKey + "\\" + reg::kMaxDeletionsValue;
+  // clang-format off
+  const struct {
+    const char* name;
+    std::function<void(ShareMachine&)> set_up;
+    std::vector<std::string> lines;  // after the copies
+  } cases[] = {
+      {"absent: no limit", [](ShareMachine&) {},
+       {Deleting("Old.lnk"), Deleting("Zed.lnk")}},
+      {"0: no limit", [](ShareMachine& m) { m.SetPolicyNumber(reg::kMaxDeletionsValue, 0); },
+       {Deleting("Old.lnk"), Deleting("Zed.lnk")}},
+      {"the user's policy when the machine's has none",
+       [](ShareMachine& m) {
+         m.windows.SetDword(kHkeyCurrentUser, reg::kPolicyKey, reg::kMaxDeletionsValue, 1);
+       },
+       {WouldDelete("Old.lnk"), WouldDelete("Zed.lnk"), OverLimit(2, 1)}},
+      {"the machine's before the user's",
+       [](ShareMachine& m) {
+         m.SetPolicyNumber(reg::kMaxDeletionsValue, 2);
+         m.windows.SetDword(kHkeyCurrentUser, reg::kPolicyKey, reg::kMaxDeletionsValue, 1);
+       },
+       {Deleting("Old.lnk"), Deleting("Zed.lnk")}},
+      {"REG_SZ",
+       [](ShareMachine& m) {
+         m.windows.SetString(kHkeyLocalMachine, reg::kPolicyKey, reg::kMaxDeletionsValue, "5");
+       },
+       {problem + "13"}},
+      {"unreadable",
+       [&](ShareMachine& m) { m.windows.FailCall(Op::RegQuery, value_path, 5); },
+       {problem + "5"}},
+  };
+  // clang-format on
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ShareMachine m;
+    m.GiveIcons();
+    m.GiveUserFolder({"Old.lnk", "Zed.lnk"});
+    c.set_up(m);
+
+    m.RunStartup();
+
+    std::vector<std::string> lines = Header(kShare);
+    for (const auto& name : kReferenceIcons) lines.push_back(Copying(name));
+    EXPECT_EQ(m.view.log(), Concat(lines, c.lines));
+    EXPECT_EQ(m.windows.UnusedFaults(), 0);
+    const bool pruned = c.lines.front().rfind("Deleting ", 0) == 0;
+    EXPECT_EQ(m.windows.List(kUserFolder).size(), pruned ? 3u : 5u);
+    EXPECT_EQ(m.Event().type, pruned ? EventType::kInformation : EventType::kWarning);
+    EXPECT_TRUE(m.view.timer_enabled());
+  }
+}
+
+TEST(PrunePlanTest, AUserFolderOnAShareThatCannotBeReachedIsLeftAlone) {
+  // clang-format off
+  const struct {
+    const char* name;
+    std::string app_data;
+    bool server_down;
+    const char* command_line;
+    DWord error;
+    bool closes;
+  } cases[] = {
+      {"server down", "\\\\homesrv\\home\\alice\\AppData", true, "C:\\Pinwell32.exe",
+       win::kErrorBadNetPath, true},
+      {"server down, with an argument", "\\\\homesrv\\home\\alice\\AppData", true,
+       "C:\\Pinwell32.exe /stay", win::kErrorBadNetPath, false},
+      {"no such share", "\\\\homesrv\\gone\\alice\\AppData", false, "C:\\Pinwell32.exe",
+       win::kErrorBadNetName, true},
+      {"no such server, long form", "\\\\?\\UNC\\nosrv\\home\\alice\\AppData", false,
+       "C:\\Pinwell32.exe", win::kErrorBadNetPath, true},
+  };
+  // clang-format on
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Machine m;
+    m.windows.AddDrive('H');
+    m.windows.AddFolder("H:\\home\\alice\\AppData");
+    m.windows.AddShare("homesrv", "home", "H:\\home");
+    m.windows.SetString(kHkeyCurrentUser, reg::kShellFolders, reg::kAppData, c.app_data);
+    if (c.server_down) m.windows.SetServerAnswers("homesrv", false);
+    m.windows.SetCommandLine(c.command_line);
+
+    m.RunStartup();
+
+    const std::string user = c.app_data + kQuickLaunch;
+    const std::string line = "Problem while reaching User folder " + user +
+                             ", nothing done. Error: " + std::to_string(c.error);
+    EXPECT_EQ(m.view.log(), (std::vector<std::string>{"", line}));
+    ExpectNoFileChanges(m.windows);
+    EXPECT_EQ(m.view.timer_enabled(), c.closes);
+    EXPECT_EQ(m.windows.Events().back().type, EventType::kWarning);
+    EXPECT_EQ(m.windows.Events().back().strings.at(5), line);
+  }
+}
+
+TEST(PrunePlanTest, AUserFolderOnAShareThatAnswersIsSynchronised) {
+  Machine m;
+  m.windows.AddDrive('H');
+  m.windows.AddFolder("H:\\home\\alice\\AppData");
+  m.windows.AddShare("homesrv", "home", "H:\\home");
+  const std::string app_data = "\\\\homesrv\\home\\alice\\AppData";
+  m.windows.SetString(kHkeyCurrentUser, reg::kShellFolders, reg::kAppData, app_data);
+
+  m.RunStartup();
+
+  EXPECT_EQ(m.windows.List(std::string("H:\\home\\alice\\AppData") + kQuickLaunch),
+            kReferenceIcons);
+  EXPECT_EQ(m.windows.Events().back().type, EventType::kInformation);
+}
+
+}  // namespace
+}  // namespace pinwell::testing
