@@ -195,9 +195,11 @@ bool StartupRun::CheckFolders(Folder* user, Folder* reference) {
   }
   *user = {UserFolder(), {}, {}};
   *reference = {ReferenceFolder(), {}, {}};
-  if (!Resolve(user) || !Resolve(reference) || !UserFolderReachable(*user) ||
-      !ClearOfWindowsFolders(*user) || !FoldersApart(*user, *reference) ||
-      !FoldersApartByIdentity(*user, *reference)) {
+  // The checks by text first, which make no file call; then, once the user
+  // folder's share answers, those by identity.
+  if (!Resolve(user) || !Resolve(reference) || !ClearOfWindowsFolders(*user) ||
+      !FoldersApart(*user, *reference) || !UserFolderReachable(*user) ||
+      !ClearOfWindowsFoldersByIdentity(*user) || !FoldersApartByIdentity(*user, *reference)) {
     return false;
   }
   if (quarantine_days_.days > 0) ResolveQuarantine();
@@ -405,11 +407,7 @@ bool StartupRun::ClearOfWindowsFolders(const Folder& user) {
       kept.push_back(std::move(resolved));
     }
   }
-  const auto refuse = [&](const std::string& name) {
-    view_.AppendLog("Problem with User folder " + user.formed + ", a folder that Windows keeps (" +
-                    name + "), nothing done");
-    return false;
-  };
+  const auto refuse = [&](const std::string& name) { return RefuseKeptFolder(user, name); };
   // The folder itself by its own name before any that it holds.
   for (const KeptFolder& folder : kept) {
     if (IsSameOrInside(folder_itself, folder.path) && IsSameOrInside(folder.path, folder_itself)) {
@@ -426,18 +424,29 @@ bool StartupRun::ClearOfWindowsFolders(const Folder& user) {
     }
   }
   if (held != nullptr) return refuse(held->name);
+  kept_folders_ = std::move(kept);
+  return true;
+}
+
+bool StartupRun::ClearOfWindowsFoldersByIdentity(const Folder& user) {
   // Another drive letter, a link or a short name for one of them.
-  for (const KeptFolder& folder : kept) {
+  for (const KeptFolder& folder : kept_folders_) {
     DWord error = 0;
     switch (RelateByIdentity(platform_, folder.path, user.full, &error)) {
       case FolderRelation::kApart:
       case FolderRelation::kReferenceInUser: break;
-      case FolderRelation::kUserInReference: return refuse(folder.name);
+      case FolderRelation::kUserInReference: return RefuseKeptFolder(user, folder.name);
       case FolderRelation::kReferenceUnknown:
       case FolderRelation::kUserUnknown: UncheckedUserFolder(user, error); return false;
     }
   }
   return true;
+}
+
+bool StartupRun::RefuseKeptFolder(const Folder& user, const std::string& name) {
+  view_.AppendLog("Problem with User folder " + user.formed + ", a folder that Windows keeps (" +
+                  name + "), nothing done");
+  return false;
 }
 
 void StartupRun::UncheckedUserFolder(const Folder& user, DWord error) {

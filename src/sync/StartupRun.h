@@ -155,9 +155,15 @@ class StartupRun {
   bool EnterReference(const Folder& reference);
   // False, with a line, when the user folder named by policy is a folder that
   // Windows keeps (a shell folder, the profile, windir, a root) or holds one,
-  // by text and then by identity, or when that cannot be told: the prune
-  // would delete what Windows put there.
+  // by text, or when that cannot be told: the prune would delete what Windows
+  // put there. Keeps the folders it compared for the check by identity.
   bool ClearOfWindowsFolders(const Folder& user);
+  // The same by identity (another drive letter, a link, a short name), against
+  // the folders ClearOfWindowsFolders kept; false, with a line, also when an
+  // identity cannot be read.
+  bool ClearOfWindowsFoldersByIdentity(const Folder& user);
+  // The line that refuses a user folder that Windows keeps as name; false.
+  bool RefuseKeptFolder(const Folder& user, const std::string& name);
   // The line of a user folder whose place cannot be told, with its code.
   void UncheckedUserFolder(const Folder& user, DWord error);
   // The line that refuses the two folders; problem tells how they lie.
@@ -209,6 +215,9 @@ class StartupRun {
   ListedEntries reference_entries_;
   Folder quarantine_root_;
   DWord quarantine_error_ = 0;
+  // The folders Windows keeps that a user folder named by policy must keep
+  // clear of, resolved.
+  std::vector<KeptFolder> kept_folders_;
   std::string quarantine_refusal_;  // the line that refuses its place, if any
   Folder quarantine_;               // the run's quarantine folder, once made
 };

@@ -393,5 +393,28 @@ TEST(PolicyUserFolderTest, NamedFolderAgainstTheReferenceIsRefused) {
   }
 }
 
+// A policy's folder on a share, at a logon off the network: the share's
+// silence is routine, not a folder that cannot be told; nothing is touched and
+// the window closes as after a full run.
+TEST(PolicyUserFolderTest, FolderOnAShareThatCannotBeReachedIsLeftAlone) {
+  StartMenuMachine m;
+  m.windows.AddDrive('H');
+  m.windows.AddFolder("H:\\apps\\alice");
+  m.windows.AddShare("appsrv", "apps", "H:\\apps");
+  m.windows.SetServerAnswers("appsrv", false);
+  const std::string folder = "\\\\appsrv\\apps\\alice\\Norvane Apps";
+  m.SetPolicy(kHkeyLocalMachine, Sz(folder));
+
+  m.RunStartup();
+
+  const std::string line = "Problem while reaching User folder " + folder +
+                           ", nothing done. Error: " + std::to_string(win::kErrorBadNetPath);
+  EXPECT_EQ(m.view.log(), (std::vector<std::string>{"", line}));
+  ExpectNoFileChanges(m.windows);
+  EXPECT_TRUE(m.view.timer_enabled());
+  EXPECT_EQ(m.Event().type, EventType::kWarning);
+  EXPECT_EQ(m.Event().strings.at(2), folder);
+}
+
 }  // namespace
 }  // namespace pinwell::testing

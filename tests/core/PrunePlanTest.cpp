@@ -123,6 +123,10 @@ class ShareCounter final : public Platform {
     return inner_.ExpandEnvironment(text, expanded);
   }
   DateTime LocalTimeNow() override { return inner_.LocalTimeNow(); }
+  LockHandle TakeLock(const std::string& name, DWord wait_ms) override {
+    return inner_.TakeLock(name, wait_ms);
+  }
+  bool ReleaseLock(LockHandle lock) override { return inner_.ReleaseLock(lock); }
   bool WriteEvent(EventType type, DWord event_id,
                   const std::vector<std::string>& strings) override {
     return inner_.WriteEvent(type, event_id, strings);
