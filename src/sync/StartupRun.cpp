@@ -71,9 +71,7 @@ std::string StartupRun::ReferenceFolder() const {
 
 void StartupRun::Run(const EntryCopier& copy) {
   Steps(copy);
-  // The pilot's events only when it stood in for a prune pass.
-  Report(platform_, view_.RunEvent(state_.UserName, ReferenceFolder(), UserFolder(),
-                                   state_.Pilot && state_.ForceExactSynchro));
+  ReportRun();
 }
 
 void StartupRun::GiveUp(DWord error) {
@@ -81,7 +79,14 @@ void StartupRun::GiveUp(DWord error) {
   view_.AppendLog(
       "Problem while waiting " + std::to_string(kRunLockWaitMs / 1000) +
       " seconds for another Pinwell32 run to end, nothing done. Error: " + std::to_string(error));
-  Report(platform_, view_.RunEvent(state_.UserName, ReferenceFolder(), UserFolder(), false));
+  ReportRun();
+}
+
+void StartupRun::ReportRun() {
+  // The pilot's events whenever it stands in for a prune pass, as the status
+  // line says, whether or not the run got that far.
+  Report(platform_, view_.RunEvent(state_.UserName, ReferenceFolder(), UserFolder(),
+                                   state_.Pilot && state_.ForceExactSynchro));
 }
 
 void StartupRun::Steps(const EntryCopier& copy) {

@@ -100,6 +100,9 @@ class StartupRun {
     ShellFolders shell_folders;
   };
 
+  // The run's event, from what the view recorded; the pilot's when the pilot
+  // stands in for the prune.
+  void ReportRun();
   // The phases, in their order, up to the last line and the auto-close
   // decision; a phase that returns false ends the run there.
   void Steps(const EntryCopier& copy);

@@ -166,6 +166,37 @@ TEST(PolicyUserFolderTest, NamedFolderIsTheUserFolderForEveryStep) {
   }
 }
 
+// The quarantine keeps clear of the folder named, not of the Quick Launch
+// folder that the run leaves alone.
+TEST(PolicyUserFolderTest, TheQuarantineIsPlacedAgainstTheNamedFolder) {
+  const std::string in_apps = kAppsFolder + "\\Local";
+  const std::string in_quick_launch = std::string(kUserFolder) + "\\Local";
+  for (const std::string& local : {in_apps, in_quick_launch}) {
+    SCOPED_TRACE(local);
+    StartMenuMachine m;
+    m.GiveUserFolder({"Old.lnk"});
+    m.SetPolicy(kHkeyLocalMachine, Sz(kAppsFolder));
+    m.windows.SetDword(kHkeyLocalMachine, reg::kPolicyKey, reg::kQuarantineDaysValue, 30);
+    m.windows.SetEnv("LOCALAPPDATA", local);
+    m.windows.AddFile(kAppsFolder + "\\Extra.lnk", "extra");
+
+    m.RunStartup();
+
+    const std::string pruned = local + "\\Norvane\\Halvard\\Pruned";
+    const bool refused = local == in_apps;
+    EXPECT_EQ(m.view.log().back(), refused
+                                       ? "Problem with quarantine folder " + pruned +
+                                             ", inside the User folder, User folder left unpruned"
+                                       : "Deleting " + kAppsFolder + "\\Extra.lnk, moving it to " +
+                                             pruned + "\\2026-12-20 183012\\Extra.lnk");
+    EXPECT_EQ(m.windows.Exists(kAppsFolder + "\\Extra.lnk"), refused);
+    EXPECT_EQ(m.windows.Exists(pruned), !refused);
+    // The Quick Launch folder's own entries stay as they were.
+    EXPECT_EQ(m.windows.Content(InUserFolder("Old.lnk")), "user's own Old.lnk");
+    EXPECT_EQ(m.Event().type, refused ? EventType::kWarning : EventType::kInformation);
+  }
+}
+
 TEST(PolicyUserFolderTest, ValueThatCannotBeUsedStopsTheRunBeforeAnyFileWork) {
   const std::string user_key = std::string("HKEY_CURRENT_USER\\") + reg::kPolicyKey;
   const std::string user_value = user_key + "\\" + reg::kUserFolderValue;

@@ -243,6 +243,30 @@ TEST(PrunePlanTest, AnEmptyReferenceNamedByPolicyNeverPrunes) {
   }
 }
 
+// The same for a user folder named by policy, under the pilot: the folder
+// named is left whole, the pilot names nothing, and the event is the pilot's
+// own for an empty reference, naming that folder.
+TEST(PrunePlanTest, AnEmptyReferenceNeverPrunesAUserFolderNamedByPolicy) {
+  const std::string apps = "C:\\Apps\\alice";
+  const std::vector<std::string> user = {"Browser.lnk", "Old.lnk"};
+  ShareMachine m;
+  m.windows.SetString(kHkeyLocalMachine, reg::kPolicyKey, reg::kUserFolderValue, apps);
+  m.windows.SetString(kHkeyLocalMachine, reg::kPolicyKey, reg::kPilotValue, "1");
+  m.windows.AddFolder(apps);
+  for (const auto& name : user) m.windows.AddFile(apps + "\\" + name, "user's own " + name);
+
+  m.RunStartup();
+
+  EXPECT_EQ(m.view.log(), Concat(Header(kShare, apps), {kEmptyShare}));
+  EXPECT_EQ(m.windows.List(apps), user);
+  EXPECT_FALSE(m.windows.Exists(kUserFolder));
+  EXPECT_EQ(m.Event().id, kEventEmptyReferencePilotRun);
+  EXPECT_EQ(m.Event().strings.at(2), apps);
+  EXPECT_EQ(m.Event().strings.at(5), kEmptyShare);
+  // No "Would delete" line listed.
+  EXPECT_EQ(m.Event().strings.at(7), "");
+}
+
 TEST(PrunePlanTest, AnEmptyReferenceUnderTheWindowsDirectoryPrunesAsBefore) {
   Machine m;
   m.windows.SetEnv("windir", "C:\\Bare");

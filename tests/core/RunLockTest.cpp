@@ -58,5 +58,46 @@ TEST(RunLockTest, ARunThatGaveUpWaitingDoesNothing) {
   EXPECT_EQ(m.windows.HeldLocks(), 0);
 }
 
+// The event of a run that gave up is the one its settings choose, as for a
+// run stopped before its listing: the pilot's under the pilot, as the status
+// line says, and the user folder the one a policy names.
+TEST(RunLockTest, ARunThatGaveUpReportsAsItsSettingsSay) {
+  const std::string apps = "C:\\Apps\\alice";
+  const struct {
+    const char* name;
+    const char* pilot;  // PinwellPilot, or none
+    const char* force;  // the switch, or none
+    bool named;         // a user folder named by policy
+    DWord id;
+  } cases[] = {
+      {"plain", nullptr, nullptr, false, kEventEmptyReferenceRun},
+      {"a user folder by policy", nullptr, nullptr, true, kEventEmptyReferenceRun},
+      {"under the pilot", "1", nullptr, false, kEventEmptyReferencePilotRun},
+      {"under the pilot, a user folder by policy", "1", nullptr, true,
+       kEventEmptyReferencePilotRun},
+      {"the pilot with the switch off", "1", "0", false, kEventEmptyReferenceRun},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Machine m;
+    if (c.pilot) m.windows.SetString(kHkeyLocalMachine, reg::kPolicyKey, reg::kPilotValue, c.pilot);
+    if (c.force) m.SetUserSwitch(c.force);
+    if (c.named)
+      m.windows.SetString(kHkeyLocalMachine, reg::kPolicyKey, reg::kUserFolderValue, apps);
+    m.windows.HoldLockForTest(RunLockName("alice"));
+    const RunLock lock(m.windows, 1000);
+    m.run = std::make_unique<StartupRun>(m.windows, m.view);
+    m.run->GiveUp(lock.error());
+
+    ASSERT_EQ(m.windows.Events().size(), 1u);
+    const auto& event = m.windows.Events()[0];
+    EXPECT_EQ(event.id, c.id);
+    EXPECT_EQ(event.type, EventType::kWarning);
+    EXPECT_EQ(event.strings.at(2), c.named ? apps : std::string(kUserFolder));
+    EXPECT_EQ(event.strings.at(5), m.view.log().back());
+    ExpectNoFileChanges(m.windows, {Op::FindFirst});
+  }
+}
+
 }  // namespace
 }  // namespace pinwell::testing
