@@ -117,7 +117,7 @@ Event RunRecord::RunEvent(const std::string& user_name, const std::string& refer
   // under an id of its own.
   if (!problems.empty() || reference_entries_ == 0) {
     event.type = EventType::kWarning;
-    if (reference_entries_ == 0) {
+    if (reference_listed_ && reference_entries_ == 0) {
       event.id = pilot ? kEventEmptyReferencePilotRun : kEventEmptyReferenceRun;
     } else {
       event.id = pilot ? kEventPilotRunWithProblems : kEventRunWithProblems;

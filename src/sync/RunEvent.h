@@ -33,9 +33,11 @@ inline constexpr DWord kEventErrorBox = 3;
 // more, the run's tail as %10 to %13.
 inline constexpr DWord kEventCleanPilotRun = 4;
 inline constexpr DWord kEventPilotRunWithProblems = 5;
-// A run whose reference folder's listing gave no entry (an empty folder, or
-// one the run did not get to list), warning, whatever else it did: an event
-// of its own, so that a collection selects these runs by their id alone.
+// A run whose reference folder was listed to its end and gave no entry (an
+// empty folder), warning, whatever else it did: an event of its own, so that
+// a collection selects these runs by their id alone. A run that did not get
+// to list the reference (a folder missing or refused, a share out of reach)
+// has its problem line and kEventRunWithProblems.
 // Its strings are in the places of kEventRunWithProblems's, %1 to %11; under
 // the pilot, kEventEmptyReferencePilotRun's are those of
 // kEventPilotRunWithProblems, %1 to %13.
@@ -45,9 +47,9 @@ inline constexpr DWord kEventEmptyReferencePilotRun = 7;
 // that the fleet's queries already know by their place: the "Deleting " lines
 // of the entries deleted, how many more there were, and the number of
 // entries the reference folder's listing gave ("." and ".." not counted; 0
-// also when the run did not get to list it). A run whose count is 0 ends
-// with kEventEmptyReferenceRun, whatever else it did: an empty reference
-// prunes everything.
+// also when the run did not get to list it). A run whose listing gave none
+// ends with kEventEmptyReferenceRun, whatever else it did: an empty
+// reference prunes everything.
 // Then, last, the run's quarantine folder as formed, where the entries it
 // deleted were moved (PinwellQuarantineDays), or "" when it made none.
 
@@ -114,12 +116,14 @@ class RunRecord final : public View {
   // Counts a deletion and lists the "Deleting " line written last.
   void CountDeletion();
   void CountReferenceEntry() { ++reference_entries_; }
+  // The reference folder was listed to its end: a count of 0 is an empty folder.
+  void ReferenceListed() { reference_listed_ = true; }
   // The quarantine folder the run made, for its event.
   void SetQuarantineFolder(const std::string& folder) { quarantine_folder_ = folder; }
 
   // The run's event: information when the run log holds no problem line and
   // the reference folder listed an entry; warning with the problem lines
-  // otherwise, the empty reference's own when it listed none; under the
+  // otherwise, the empty reference's own when it was listed and gave none; under the
   // pilot, the pilot's events, which also list what the prune would have
   // deleted.
   Event RunEvent(const std::string& user_name, const std::string& reference_folder,
@@ -137,6 +141,7 @@ class RunRecord final : public View {
   int copied_ = 0;
   int deleted_ = 0;
   int reference_entries_ = 0;
+  bool reference_listed_ = false;
   std::string quarantine_folder_;
 };
 

@@ -473,6 +473,7 @@ bool StartupRun::CopyPass(const Folder& reference, const Folder& user, const Ent
     error = platform_.LastError();
     if (IsNoEntries(error)) {
       view_.AppendLog("No Reference Quick Launch Icons");
+      view_.ReferenceListed();
       return true;
     }
   } else {
@@ -490,6 +491,7 @@ bool StartupRun::CopyPass(const Folder& reference, const Folder& user, const Ent
     } while (search.Next(&entry));
     error = platform_.LastError();
     if (error == win::kErrorNoMoreFiles) {
+      view_.ReferenceListed();
       reference_entries_.Seal();
       return true;
     }

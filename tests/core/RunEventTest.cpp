@@ -124,8 +124,9 @@ TEST(RunEventTest, EachWayOfEndingGivesItsEvent) {
                     {CopyProblem(InReference("Mail.lnk"), InUserFolder("Mail.lnk"),
                                  win::kErrorSharingViolation)})},
       // An empty reference prunes everything: its own warning whatever the
-      // switch, with no problem line of its own; so is every run whose
-      // reference listing gave no entry.
+      // switch, with no problem line of its own. A run that did not get to
+      // list the reference is a run with problems: an offline logon is no
+      // empty reference.
       {"empty reference folder, switch on",
        [](Machine& m) { m.windows.SetEnv("windir", kBareWinDir); m.windows.AddFolder(kBare);
                         m.GiveUserFolder({"Old.lnk"}); },
@@ -142,13 +143,14 @@ TEST(RunEventTest, EachWayOfEndingGivesItsEvent) {
        EmptyReference(kReferenceFolder, 0, {"Old.lnk"}, {})},
       {"reference folder missing",
        [](Machine& m) { m.windows.SetEnv("windir", kNoReferenceWinDir); },
-       EmptyReference(kNoReference, 0, {}, {"No folder " + kNoReference})},
+       WithProblems(kNoReference, 0, {}, {"No folder " + kNoReference}, 0)},
       {"undeletable blocking file, reference folder missing",
        [](Machine& m) {
          m.windows.SetEnv("windir", kNoReferenceWinDir);
          m.windows.AddFile(kUserFolder, "in the way", win::kAttrReadOnly);
        },
-       EmptyReference(kNoReference, 0, {}, {"Cannot delete " + user, "No folder " + kNoReference})},
+       WithProblems(kNoReference, 0, {}, {"Cannot delete " + user, "No folder " + kNoReference},
+                    0)},
       // Its "Cannot delete" line went with the clearing of the log.
       {"undeletable blocking file, reference folder found",
        [](Machine& m) { m.windows.AddFile(kUserFolder, "in the way", win::kAttrReadOnly); },
@@ -167,7 +169,8 @@ TEST(RunEventTest, EachWayOfEndingGivesItsEvent) {
                     {"Problem while reading PinwellForce, User folder left unpruned. Error: 5"})},
       {"user folder unresolvable",
        [](Machine& m) { m.windows.FailCall(Op::FullPathName, kUserFolder, 5); },
-       EmptyReference(kReferenceFolder, 0, {}, {"Problem while resolving " + user + ". Error: 5"})},
+       WithProblems(kReferenceFolder, 0, {}, {"Problem while resolving " + user + ". Error: 5"},
+                    0)},
   };
   // clang-format on
   for (const auto& c : cases) {
@@ -192,8 +195,8 @@ TEST(RunEventTest, FoldersInsideEachOtherAreAProblem) {
   ASSERT_EQ(m.windows.Events().size(), 1u);
   const auto& event = m.windows.Events().front();
   EXPECT_EQ(event.type, EventType::kWarning);
-  // Stopped before listing the reference: no entry, the empty reference's event.
-  EXPECT_EQ(event.id, kEventEmptyReferenceRun);
+  // Stopped before listing the reference: a run with problems, not an empty reference.
+  EXPECT_EQ(event.id, kEventRunWithProblems);
   EXPECT_EQ(event.strings, (std::vector<std::string>{"alice", kReferenceFolder, u, "0", "0",
                                                      "Problem with User folder " + u +
                                                          ", same as or inside Reference folder " +

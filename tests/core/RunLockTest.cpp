@@ -70,12 +70,11 @@ TEST(RunLockTest, ARunThatGaveUpReportsAsItsSettingsSay) {
     bool named;         // a user folder named by policy
     DWord id;
   } cases[] = {
-      {"plain", nullptr, nullptr, false, kEventEmptyReferenceRun},
-      {"a user folder by policy", nullptr, nullptr, true, kEventEmptyReferenceRun},
-      {"under the pilot", "1", nullptr, false, kEventEmptyReferencePilotRun},
-      {"under the pilot, a user folder by policy", "1", nullptr, true,
-       kEventEmptyReferencePilotRun},
-      {"the pilot with the switch off", "1", "0", false, kEventEmptyReferenceRun},
+      {"plain", nullptr, nullptr, false, kEventRunWithProblems},
+      {"a user folder by policy", nullptr, nullptr, true, kEventRunWithProblems},
+      {"under the pilot", "1", nullptr, false, kEventPilotRunWithProblems},
+      {"under the pilot, a user folder by policy", "1", nullptr, true, kEventPilotRunWithProblems},
+      {"the pilot with the switch off", "1", "0", false, kEventRunWithProblems},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

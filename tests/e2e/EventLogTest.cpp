@@ -538,8 +538,8 @@ TEST_F(PolicyReferenceTest, ServerThatDoesNotAnswerTouchesNothingAndTheWindowClo
     EXPECT_EQ(ReadFile(user_), "a file where the user folder goes");
     EXPECT_EQ(output.Strings(), Strings("warn", {kUserName, folder, user_, "0", "0",
                                                  "No folder " + folder, "0", "", "0", "0", ""}));
-    // The reference not listed: no entry, the empty reference's event.
-    EXPECT_EQ(output.EventIds(), std::vector<DWORD>{kEventEmptyReferenceRun});
+    // The reference not listed: a run with problems, not an empty reference.
+    EXPECT_EQ(output.EventIds(), std::vector<DWORD>{kEventRunWithProblems});
   }
 }
 
