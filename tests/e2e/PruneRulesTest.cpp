@@ -197,9 +197,11 @@ TEST_F(PruneRulesTest, AReadOnlyExtraOnAShareEndsOnceInTheQuarantineReadOnly) {
 // Two runs for one user started together: the second waits for the first,
 // then finds the folder in step; both windows close by themselves (a
 // "Cannot delete" line would keep one open), and one quarantine folder at most.
+// Enough extras that two runs not kept apart overlap: without the lock, each
+// makes a quarantine folder of its own.
 TEST_F(PruneRulesTest, TwoRunsStartedTogetherOneAfterTheOther) {
   Quarantine();
-  for (int i = 0; i < 60; ++i) WriteFile(user_ + "\\Extra " + std::to_string(i) + ".lnk", "x");
+  for (int i = 0; i < 600; ++i) WriteFile(user_ + "\\Extra " + std::to_string(i) + ".lnk", "x");
   Process first = Start();
   Process second = Start();
   Ended(first);
@@ -207,7 +209,7 @@ TEST_F(PruneRulesTest, TwoRunsStartedTogetherOneAfterTheOther) {
   EXPECT_EQ(ListFolder(user_), std::vector<std::string>{"Browser.lnk"});
   const std::vector<std::string> folders = ListFolder(pruned_);
   ASSERT_EQ(folders.size(), 1u) << pruned_;
-  EXPECT_EQ(ListFolder(pruned_ + "\\" + folders[0]).size(), 61u);
+  EXPECT_EQ(ListFolder(pruned_ + "\\" + folders[0]).size(), 601u);
 }
 
 }  // namespace
