@@ -185,17 +185,11 @@ std::multiset<std::wstring> LinesOf(const std::wstring& text) {
 // 555 refuses deletions in it, as a deny-delete entry does on Windows, while
 // its files' attributes can still be set.
 bool SetLinuxMode(const std::string& folder, const char* mode) {
-  using UnixFileName = char*(CDECL*)(const wchar_t*);
-  // Through void*: a function pointer of another type, as GetProcAddress gives them.
-  const auto unix_file_name = reinterpret_cast<UnixFileName>(reinterpret_cast<void*>(
-      ::GetProcAddress(::GetModuleHandleW(L"kernel32"), "wine_get_unix_file_name")));
-  if (unix_file_name == nullptr) return false;
-  char* unix_folder = unix_file_name(win32::WideText(folder).c_str());
-  if (unix_folder == nullptr) return false;
+  const std::optional<std::string> unix_folder = win32test::LinuxName(folder);
+  if (!unix_folder) return false;
   const std::string marker = folder + ".mode-set";
-  const std::string script =
-      std::string("chmod ") + mode + " '" + unix_folder + "' && : > '" + unix_folder + ".mode-set'";
-  ::HeapFree(::GetProcessHeap(), 0, unix_folder);
+  const std::string script = std::string("chmod ") + mode + " '" + *unix_folder + "' && : > '" +
+                             *unix_folder + ".mode-set'";
   std::wstring command = L"sh -c \"" + win32::WideText(script) + L"\"";
   STARTUPINFOW startup{};
   startup.cb = sizeof startup;

@@ -152,10 +152,17 @@ TEST_F(PruneRulesTest, AQuarantineInsideTheReferenceLeavesTheReferenceAsItWas) {
 }
 
 // The application-data folder on a share, LOCALAPPDATA on the local disk: a
-// read-only extra ends in the quarantine only, once, read-only.
+// read-only extra ends in the quarantine only, once, read-only. The share
+// lies in the prefix, the quarantine on another Linux file system (a folder of
+// this case's own in /dev/shm, a tmpfs, through Z:), so that the move is one
+// across volumes (a copy and a deletion) and not a rename.
 TEST_F(PruneRulesTest, AReadOnlyExtraOnAShareEndsOnceInTheQuarantineReadOnly) {
   const auto share = win32test::MakePrefixShare("pinwellsrv", OwnName("ap"));
   ASSERT_TRUE(share.has_value()) << "no dosdevices/unc in the prefix";
+  ASSERT_TRUE(IsFolder("Z:\\dev\\shm")) << "no /dev/shm";
+  const std::string local_app_data =
+      win32test::MakeNewFolder("Z:\\dev\\shm", OwnName("pinwell-e2e"));
+  const std::string pruned = local_app_data + kQuarantineTail;
   const std::string user = share->local + "\\A" + kQuickLaunch;
   MakeFolders(user);
   WriteFile(user + "\\Stale.lnk", "stale");
@@ -163,19 +170,26 @@ TEST_F(PruneRulesTest, AReadOnlyExtraOnAShareEndsOnceInTheQuarantineReadOnly) {
       ::SetFileAttributesW(win32::WideText(user + "\\Stale.lnk").c_str(), FILE_ATTRIBUTE_READONLY));
   registry_.shell_app_data.SetString(share->unc + "\\A");
   Quarantine();
-  Process process = Start();
+  const std::optional<std::string> share_device = win32test::LinuxDevice(share->unc);
+  const std::optional<std::string> quarantine_device = win32test::LinuxDevice(local_app_data);
+  Process process = Start({{"LOCALAPPDATA", local_app_data}});
   const bool ended = process.WaitForExit(kRunTimeout);
   const std::vector<std::string> left = ListFolder(user);
-  const std::vector<std::string> folders = ListFolder(pruned_);
-  const std::string moved = folders.empty() ? "" : pruned_ + "\\" + folders[0] + "\\Stale.lnk";
+  const std::vector<std::string> folders = ListFolder(pruned);
+  const std::string moved = folders.empty() ? "" : pruned + "\\" + folders[0] + "\\Stale.lnk";
   const DWORD attributes = ::GetFileAttributesW(win32::WideText(moved).c_str());
+  const std::vector<std::string> in_quarantine =
+      folders.empty() ? std::vector<std::string>() : ListFolder(pruned + "\\" + folders[0]);
+  RemoveTree(local_app_data);
   ::SetFileAttributesW(win32::WideText(user + "\\Stale.lnk").c_str(), FILE_ATTRIBUTE_NORMAL);
-  if (!moved.empty()) ::SetFileAttributesW(win32::WideText(moved).c_str(), FILE_ATTRIBUTE_NORMAL);
   win32test::RemovePrefixShare(*share);
+  ASSERT_TRUE(share_device.has_value()) << share->unc;
+  ASSERT_TRUE(quarantine_device.has_value()) << local_app_data;
+  EXPECT_NE(*share_device, *quarantine_device) << "the share and the quarantine on one file system";
   ASSERT_TRUE(ended) << "the window did not close";
   EXPECT_EQ(left, std::vector<std::string>{"Browser.lnk"});
-  ASSERT_EQ(folders.size(), 1u) << pruned_;
-  EXPECT_EQ(ListFolder(pruned_ + "\\" + folders[0]), std::vector<std::string>{"Stale.lnk"});
+  ASSERT_EQ(folders.size(), 1u) << pruned;
+  EXPECT_EQ(in_quarantine, std::vector<std::string>{"Stale.lnk"});
   EXPECT_NE(attributes, INVALID_FILE_ATTRIBUTES);
   EXPECT_NE(attributes & FILE_ATTRIBUTE_READONLY, 0u) << attributes;
 }
@@ -183,9 +197,11 @@ TEST_F(PruneRulesTest, AReadOnlyExtraOnAShareEndsOnceInTheQuarantineReadOnly) {
 // Two runs for one user started together: the second waits for the first,
 // then finds the folder in step; both windows close by themselves (a
 // "Cannot delete" line would keep one open), and one quarantine folder at most.
+// Enough extras that two runs not kept apart overlap: without the lock, each
+// makes a quarantine folder of its own.
 TEST_F(PruneRulesTest, TwoRunsStartedTogetherOneAfterTheOther) {
   Quarantine();
-  for (int i = 0; i < 60; ++i) WriteFile(user_ + "\\Extra " + std::to_string(i) + ".lnk", "x");
+  for (int i = 0; i < 600; ++i) WriteFile(user_ + "\\Extra " + std::to_string(i) + ".lnk", "x");
   Process first = Start();
   Process second = Start();
   Ended(first);
@@ -193,7 +209,7 @@ TEST_F(PruneRulesTest, TwoRunsStartedTogetherOneAfterTheOther) {
   EXPECT_EQ(ListFolder(user_), std::vector<std::string>{"Browser.lnk"});
   const std::vector<std::string> folders = ListFolder(pruned_);
   ASSERT_EQ(folders.size(), 1u) << pruned_;
-  EXPECT_EQ(ListFolder(pruned_ + "\\" + folders[0]).size(), 61u);
+  EXPECT_EQ(ListFolder(pruned_ + "\\" + folders[0]).size(), 601u);
 }
 
 }  // namespace

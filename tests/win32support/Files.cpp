@@ -159,4 +159,65 @@ std::optional<PrefixShare> MakePrefixShare(const std::string& server, const std:
 
 void RemovePrefixShare(const PrefixShare& share) { RemoveTree(share.local); }
 
+std::string MakeNewFolder(const std::string& parent, const std::string& stem) {
+  for (int n = 0;; ++n) {
+    std::string folder = parent + "\\" + stem;
+    if (n > 0) folder.append(1, '-').append(std::to_string(n));
+    if (::CreateDirectoryW(W(folder).c_str(), nullptr)) return folder;
+    if (::GetLastError() != ERROR_ALREADY_EXISTS) Fail("CreateDirectoryW", folder);
+  }
+}
+
+std::optional<std::string> LinuxName(const std::string& path) {
+  using UnixFileName = char*(CDECL*)(const wchar_t*);
+  // Through void*: a function pointer of another type, as GetProcAddress gives them.
+  const auto unix_file_name = reinterpret_cast<UnixFileName>(reinterpret_cast<void*>(
+      ::GetProcAddress(::GetModuleHandleW(L"kernel32"), "wine_get_unix_file_name")));
+  if (unix_file_name == nullptr) return std::nullopt;
+  char* name = unix_file_name(W(path).c_str());
+  if (name == nullptr) return std::nullopt;
+  std::string linux_path = name;
+  ::HeapFree(::GetProcessHeap(), 0, name);
+  return linux_path;
+}
+
+std::optional<std::string> LinuxDevice(const std::string& path) {
+  const std::optional<std::string> linux_path = LinuxName(path);
+  const std::optional<std::string> mounts = ReadFile("Z:\\proc\\self\\mountinfo");
+  if (!linux_path || !mounts) return std::nullopt;
+  // Each line: id, parent id, major:minor, root, mount point (spaces and
+  // the like as \ooo), then options.
+  std::optional<std::string> device;
+  size_t best = 0;
+  size_t start = 0;
+  while (start < mounts->size()) {
+    size_t end = mounts->find('\n', start);
+    if (end == std::string::npos) end = mounts->size();
+    std::vector<std::string> fields;
+    for (size_t at = start; at < end && fields.size() < 5;) {
+      const size_t space = std::min(mounts->find(' ', at), end);
+      fields.push_back(mounts->substr(at, space - at));
+      at = space + 1;
+    }
+    start = end + 1;
+    if (fields.size() < 5) continue;
+    std::string point;
+    for (size_t i = 0; i < fields[4].size(); ++i) {
+      if (fields[4][i] == '\\' && i + 3 < fields[4].size()) {
+        point += static_cast<char>(std::stoi(fields[4].substr(i + 1, 3), nullptr, 8));
+        i += 3;
+      } else {
+        point += fields[4][i];
+      }
+    }
+    const bool above = point == "/" || *linux_path == point ||
+                       linux_path->compare(0, point.size() + 1, point + "/") == 0;
+    if (above && point.size() >= best) {
+      best = point.size();
+      device = fields[2];
+    }
+  }
+  return device;
+}
+
 }  // namespace pinwell::win32test

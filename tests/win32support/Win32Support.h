@@ -65,6 +65,21 @@ std::optional<PrefixShare> MakePrefixShare(const std::string& server, const std:
 // Removes the share made by MakePrefixShare, with all it holds.
 void RemovePrefixShare(const PrefixShare& share);
 
+// --- Linux file systems under Wine --------------------------------------------
+
+// A new, empty folder in `parent`, made by this call and so the caller's own:
+// "stem", or "stem-1", "stem-2"... when another has the name (programs in
+// other Wine prefixes share a folder such as Z:\dev\shm, and their process
+// ids repeat this one's). Throws when it cannot be made.
+std::string MakeNewFolder(const std::string& parent, const std::string& stem);
+// The Linux name that Wine gives a Windows path; nullopt off Wine.
+std::optional<std::string> LinuxName(const std::string& path);
+// The Linux file system that holds `path`, as its device ("major:minor", the
+// st_dev of its files) in /proc/self/mountinfo: the mount whose point is the
+// longest one above the path's Linux name as Wine gives it. nullopt off Wine
+// or when the mounts cannot be read.
+std::optional<std::string> LinuxDevice(const std::string& path);
+
 // --- Registry --------------------------------------------------------------
 bool KeyExists(HKEY root, const std::string& path);
 // Creates the key where missing and sets the value to exactly `size` bytes of
