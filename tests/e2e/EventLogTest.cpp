@@ -94,10 +94,8 @@ class DebugOutput {
   // The insertion strings written since then, in order.
   std::vector<Written> Strings() const {
     constexpr char kCall[] = ":eventlog:ReportEventW ";
-    const std::string output = ReadFile(path_).value_or("");
-    std::istringstream lines(output.substr(std::min(start_, output.size())));
     std::vector<Written> strings;
-    for (std::string line; std::getline(lines, line);) {
+    for (const std::string& line : NewLines()) {
       // "0024:warn:eventlog:ReportEventW L"..."": the thread, the level, the call.
       const std::size_t call = line.find(kCall);
       const std::size_t level = line.find(':');
@@ -117,10 +115,8 @@ class DebugOutput {
   // each call: "0024:fixme:advapi:ReportEventW (log,type,category,id,...".
   std::vector<DWORD> EventIds() const {
     constexpr char kNote[] = ":advapi:ReportEventW (";
-    const std::string output = ReadFile(path_).value_or("");
-    std::istringstream lines(output.substr(std::min(start_, output.size())));
     std::vector<DWORD> ids;
-    for (std::string line; std::getline(lines, line);) {
+    for (const std::string& line : NewLines()) {
       std::size_t at = line.find(kNote);
       if (at == std::string::npos) continue;
       at += sizeof kNote - 1;
@@ -138,6 +134,15 @@ class DebugOutput {
   }
 
  private:
+  // The lines written since this was made.
+  std::vector<std::string> NewLines() const {
+    const std::string output = ReadFile(path_).value_or("");
+    std::istringstream text(output.substr(std::min(start_, output.size())));
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(text, line);) lines.push_back(line);
+    return lines;
+  }
+
   std::string path_;
   std::size_t start_ = 0;
 };
