@@ -14,7 +14,8 @@ set -euo pipefail
 
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 cd "$root"
-jobs="$(nproc)"
+# PINWELL_JOBS caps the build and test jobs (several checkouts building at once).
+jobs="${PINWELL_JOBS:-$(nproc)}"
 user=pinwell-test
 export PINWELL_WINE_USER="$user"
 export PINWELL_WINEPREFIX="$root/build/wine-prefix"
