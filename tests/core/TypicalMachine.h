@@ -166,4 +166,15 @@ struct Machine {
 
 class TypicalMachine : public ::testing::Test, public Machine {};
 
+// A run event's quarantine folder, the string after its count of reference
+// entries: %9 of event 1, %13 of events 5 and 7, %11 of the others.
+template <typename Written>
+const std::string& QuarantineString(const Written& event) {
+  const std::size_t place =
+      event.id == kEventCleanRun                                                           ? 8
+      : event.id == kEventPilotRunWithProblems || event.id == kEventEmptyReferencePilotRun ? 12
+                                                                                           : 10;
+  return event.strings.at(place);
+}
+
 }  // namespace pinwell::testing
