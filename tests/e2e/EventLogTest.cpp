@@ -272,11 +272,11 @@ TEST_F(EventLogTest, CleanRunWritesOneInformationEvent) {
 
   // The two extras deleted, named in the event.
   std::vector<Written> strings = output.Strings();
-  ASSERT_EQ(strings.size(), 9u);
+  ASSERT_EQ(strings.size(), 10u);
   const std::wstring deleted = strings[5].text;
   strings[5].text.clear();
   std::vector<std::string> expected = RunStrings(3, 2);
-  expected.insert(expected.end(), {"", "0", "3", ""});
+  expected.insert(expected.end(), {"", "0", "3", "", kRelease});
   EXPECT_EQ(strings, Strings("trace", expected));
   EXPECT_EQ(output.EventIds(), std::vector<DWORD>{kEventCleanRun});
   EXPECT_EQ(LinesOf(deleted),
@@ -300,7 +300,7 @@ TEST_F(EventLogTest, EmptyReferenceFolderHasAnEventOfItsOwn) {
 
   EXPECT_EQ(output.EventIds(), std::vector<DWORD>{kEventEmptyReferenceRun});
   std::vector<std::string> expected = RunStrings(0, 0);
-  expected.insert(expected.end(), {"", "0", "", "0", "0", ""});
+  expected.insert(expected.end(), {"", "0", "", "0", "0", "", kRelease});
   EXPECT_EQ(output.Strings(), Strings("warn", expected));
 }
 
@@ -330,7 +330,7 @@ TEST_F(EventLogTest, UserPinnedKeepsItsHiddenMarkAndItsPins) {
   EXPECT_TRUE(IsFolder(pinned + "\\StartMenu"));
   EXPECT_TRUE(IsFolder(pinned + "\\ImplicitAppShortcuts"));
   const std::vector<Written> strings = output.Strings();
-  ASSERT_EQ(strings.size(), 9u);
+  ASSERT_EQ(strings.size(), 10u);
   EXPECT_EQ(strings[0].level, "trace") << "an information event";
   EXPECT_EQ(LinesOf(strings[5].text),
             (std::multiset<std::wstring>{win32::WideText("Deleting " + user_ + "\\Old.lnk"),
@@ -374,7 +374,7 @@ TEST_F(EventLogTest, ExtraThatCannotBeDeletedStaysAsItWasAndIsAProblem) {
   EXPECT_EQ(AttributesOf(locked) & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_DIRECTORY),
             static_cast<DWORD>(FILE_ATTRIBUTE_READONLY));
   std::vector<std::string> expected = RunStrings(3, 0);
-  expected.insert(expected.end(), {cannot, "0", "", "0", "3", ""});
+  expected.insert(expected.end(), {cannot, "0", "", "0", "3", "", kRelease});
   EXPECT_EQ(output.Strings(), Strings("warn", expected));
 }
 
@@ -398,11 +398,11 @@ TEST_F(EventLogTest, RunWithProblemsWritesOneWarningWithItsProblemLines) {
   ASSERT_TRUE(process.WaitForExit(kExitTimeout)) << "Close did not end the process";
 
   std::vector<Written> strings = output.Strings();
-  ASSERT_EQ(strings.size(), 11u);
+  ASSERT_EQ(strings.size(), 12u);
   const std::wstring deleted = strings[7].text;
   strings[7].text.clear();
   std::vector<std::string> expected = RunStrings(3, 2);
-  expected.insert(expected.end(), {problems.front(), "0", "", "0", "4", ""});
+  expected.insert(expected.end(), {problems.front(), "0", "", "0", "4", "", kRelease});
   EXPECT_EQ(strings, Strings("warn", expected));
   EXPECT_EQ(LinesOf(deleted),
             (std::multiset<std::wstring>{win32::WideText("Deleting " + user_ + "\\Old.lnk"),
@@ -421,7 +421,7 @@ TEST_F(EventLogTest, ErrorBoxWritesOneErrorEventBeforeTheBoxShows) {
   ASSERT_NE(box, nullptr) << "no error box";
   const std::wstring box_text = WideTextOf(::GetDlgItem(box, 0xFFFF));
   EXPECT_EQ(box_text, L"Type de donn\u00e9es incorrect pour 'PinwellForce'");
-  const std::vector<Written> expected = {{"err", box_text}};
+  const std::vector<Written> expected = {{"err", box_text}, {"err", win32::WideText(kRelease)}};
   EXPECT_EQ(output.Strings(), expected) << "while the box is shown";
 
   Click(::GetDlgItem(box, IDOK));
@@ -483,8 +483,9 @@ TEST_F(PolicyReferenceTest, MachinePolicyOnAShareSynchronisesTheUserFolder) {
   // Old.lnk pruned, Zed.lnk replaced by the share's, nothing from the Windows directory.
   EXPECT_EQ(Names(), (std::vector<std::string>{"Browser.lnk", "Zed.lnk"}));
   EXPECT_EQ(ReadFile(user_ + "\\Zed.lnk"), "shared zed");
-  EXPECT_EQ(output.Strings(), Strings("trace", {kUserName, share_->unc, user_, "2", "1",
-                                                "Deleting " + user_ + "\\Old.lnk", "0", "2", ""}));
+  EXPECT_EQ(output.Strings(),
+            Strings("trace", {kUserName, share_->unc, user_, "2", "1",
+                              "Deleting " + user_ + "\\Old.lnk", "0", "2", "", kRelease}));
 }
 
 TEST_F(PolicyReferenceTest, UserPolicyExpandsADepartmentVariable) {
@@ -510,11 +511,11 @@ TEST_F(PolicyReferenceTest, UserPolicyExpandsADepartmentVariable) {
   EXPECT_EQ(Names(), std::vector<std::string>{"Sales.lnk"});
   // The two extras deleted, named in the event in whatever order the folder lists them.
   std::vector<Written> strings = output.Strings();
-  ASSERT_EQ(strings.size(), 9u);
+  ASSERT_EQ(strings.size(), 10u);
   const std::wstring deleted = strings[5].text;
   strings[5].text.clear();
   EXPECT_EQ(strings, Strings("trace", {kUserName, share_->unc + "\\sales", user_, "1", "2", "", "0",
-                                       "1", ""}));
+                                       "1", "", kRelease}));
   EXPECT_EQ(LinesOf(deleted),
             (std::multiset<std::wstring>{win32::WideText("Deleting " + user_ + "\\Old.lnk"),
                                          win32::WideText("Deleting " + user_ + "\\Zed.lnk")}));
@@ -535,8 +536,9 @@ TEST_F(PolicyReferenceTest, ServerThatDoesNotAnswerTouchesNothingAndTheWindowClo
     EXPECT_EQ(process.ExitCode(), 0u);
 
     EXPECT_EQ(ReadFile(user_), "a file where the user folder goes");
-    EXPECT_EQ(output.Strings(), Strings("warn", {kUserName, folder, user_, "0", "0",
-                                                 "No folder " + folder, "0", "", "0", "0", ""}));
+    EXPECT_EQ(output.Strings(),
+              Strings("warn", {kUserName, folder, user_, "0", "0", "No folder " + folder, "0", "",
+                               "0", "0", "", kRelease}));
     // The reference not listed: a run with problems, not an empty reference.
     EXPECT_EQ(output.EventIds(), std::vector<DWORD>{kEventRunWithProblems});
   }
@@ -584,8 +586,9 @@ TEST_F(PolicyUserFolderTest, MachinePolicyNamingAStartMenuFolderIsKeptExactly) {
   EXPECT_EQ(ReadFile(apps + "\\Mail.lnk"), "shortcut Mail.lnk");
   // The Quick Launch folder is no longer the user folder: left as it was.
   EXPECT_EQ(ListFolder(user_), (std::vector<std::string>{"Old.lnk", "Zed.lnk"}));
-  EXPECT_EQ(output.Strings(), Strings("trace", {kUserName, reference_, apps, "3", "1",
-                                                "Deleting " + apps + "\\Stale.lnk", "0", "3", ""}));
+  EXPECT_EQ(output.Strings(),
+            Strings("trace", {kUserName, reference_, apps, "3", "1",
+                              "Deleting " + apps + "\\Stale.lnk", "0", "3", "", kRelease}));
 }
 
 TEST_F(PolicyUserFolderTest, UserPolicyNamingTheDesktopIsRefusedWithNothingTouched) {
@@ -616,7 +619,7 @@ TEST_F(PolicyUserFolderTest, UserPolicyNamingTheDesktopIsRefusedWithNothingTouch
   EXPECT_EQ(std::count(names.begin(), names.end(), "Browser.lnk"), 0) << "copied to the Desktop";
   EXPECT_EQ(ListFolder(user_), (std::vector<std::string>{"Old.lnk", "Zed.lnk"}));
   EXPECT_EQ(output.Strings(), Strings("warn", {kUserName, reference_, desktop, "0", "0", line, "0",
-                                               "", "0", "0", ""}));
+                                               "", "0", "0", "", kRelease}));
 }
 
 // A share that lists no entry does not say "delete every user's icons".
@@ -634,7 +637,7 @@ TEST_F(PolicyReferenceTest, AnEmptyShareLeavesEveryUserEntry) {
   EXPECT_EQ(output.Strings(),
             Strings("warn", {kUserName, empty, user_, "0", "0",
                              "Reference folder " + empty + " is empty, User folder left unpruned",
-                             "0", "", "0", "0", ""}));
+                             "0", "", "0", "0", "", kRelease}));
 }
 
 TEST_F(PolicyReferenceTest, APrunePastPinwellMaxDeletionsDeletesNoneAndNamesThem) {
@@ -654,11 +657,11 @@ TEST_F(PolicyReferenceTest, APrunePastPinwellMaxDeletionsDeletesNoneAndNamesThem
   // The three held back, in the order the folder lists them, then the limit;
   // Wine shows the first 300 characters or so of it.
   std::vector<Written> strings = output.Strings();
-  ASSERT_EQ(strings.size(), 11u);
+  ASSERT_EQ(strings.size(), 12u);
   const std::wstring shown = strings[5].text;
   strings[5] = {"warn", L""};
-  EXPECT_EQ(strings,
-            Strings("warn", {kUserName, share_->unc, user_, "2", "0", "", "0", "", "0", "2", ""}));
+  EXPECT_EQ(strings, Strings("warn", {kUserName, share_->unc, user_, "2", "0", "", "0", "", "0",
+                                      "2", "", kRelease}));
   std::string problems;
   for (const std::string& name : ListFolder(user_)) {
     if (name == "Browser.lnk" || name == "Zed.lnk") continue;
@@ -690,7 +693,7 @@ TEST_F(PolicyReferenceTest, AUserFolderOnAServerThatDoesNotAnswerClosesWithAWarn
   EXPECT_EQ(output.Strings(), Strings("warn", {kUserName, reference_, user, "0", "0",
                                                "Problem while reaching User folder " + user +
                                                    ", nothing done. Error: 3",
-                                               "0", "", "0", "0", ""}));
+                                               "0", "", "0", "0", "", kRelease}));
 }
 
 // The executable's English message for each event takes every insertion
@@ -704,13 +707,13 @@ TEST(MessageTableTest, EachEventsMessageTakesItsStrings) {
   const struct {
     DWORD id;
     int strings;
-  } cases[] = {{kEventCleanRun, 9},
-               {kEventRunWithProblems, 11},
-               {kEventErrorBox, 1},
-               {kEventCleanPilotRun, 11},
-               {kEventPilotRunWithProblems, 13},
-               {kEventEmptyReferenceRun, 11},
-               {kEventEmptyReferencePilotRun, 13}};
+  } cases[] = {{kEventCleanRun, 10},
+               {kEventRunWithProblems, 12},
+               {kEventErrorBox, 2},
+               {kEventCleanPilotRun, 12},
+               {kEventPilotRunWithProblems, 14},
+               {kEventEmptyReferenceRun, 12},
+               {kEventEmptyReferencePilotRun, 14}};
   for (const auto& c : cases) {
     SCOPED_TRACE("event " + std::to_string(c.id));
     std::vector<std::wstring> texts;
