@@ -223,9 +223,8 @@ TEST(RunEventTest, RunStoppedByAnErrorReportsNothing) {
   }
 }
 
-// Every event names the release that ran, as its last string: a run's after
-// its quarantine folder, whichever way the run ended, and the error box's
-// after its text.
+// Every event names the release that ran: a run's right after its quarantine
+// folder, whichever way the run ended, and the error box's after its text.
 TEST(RunEventTest, EveryEventEndsWithTheRelease) {
   EXPECT_TRUE(std::regex_match(kRelease, std::regex("[0-9]+\\.[0-9]+\\.[0-9]+"))) << kRelease;
   const struct {
@@ -257,7 +256,7 @@ TEST(RunEventTest, EveryEventEndsWithTheRelease) {
     EXPECT_EQ(event.id, c.id);
     ASSERT_EQ(event.strings.size(), c.strings);
     EXPECT_EQ(QuarantineString(event), "C:\\Q\\run");
-    EXPECT_EQ(event.strings.back(), kRelease);
+    EXPECT_EQ(ReleaseString(event), kRelease);
   }
   EXPECT_EQ(ErrorBoxEvent("Box text."),
             (Event{EventType::kError, kEventErrorBox, {"Box text.", kRelease}}));
