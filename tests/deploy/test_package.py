@@ -18,6 +18,7 @@ one, installed by the 64-bit msiexec, this 32-bit package goes to
 it to the 64-bit ones. The event source lies under HKLM\\SYSTEM, one key for
 both."""
 
+import contextlib
 import filecmp
 import os
 import re
@@ -533,6 +534,17 @@ class PackageUnderWine(unittest.TestCase):
         self.assertIsNone(self.run_value())
         self.assertIsNone(self.wine.reg_values(CHOICE_KEY), "the RUNATLOGON choice stayed")
 
+    @contextlib.contextmanager
+    def left_clean(self):
+        """Around one case: whatever it left installed (a case that failed)
+        uninstalled by its product code, so that the next case starts as the
+        others do."""
+        try:
+            yield
+        finally:
+            for code in self.entries():
+                self.msiexec("/x", code, "/qn")
+
     def entries(self):
         """The Add/Remove Programs entries of the product: {product code: values}."""
         found = {}
@@ -664,21 +676,32 @@ class PackageUnderWine(unittest.TestCase):
     def test_upgrade_from_the_builds_before_release_numbers(self):
         # Their package (1.0.0.4, which Windows Installer reads as 1.0.0) is
         # replaced like any older release, its Run value taken as the choice
-        # to run at logon; put back over this release, it refuses itself.
-        code, output = self.msiexec("/i", windows_path_of(BEFORE_MSI), "/qn")
-        self.assertEqual(code, 0, output)
-        self.assertEqual(self.run_value(),
-                         ("REG_SZ", '"%s\\Pinwell32.exe"' % PROGRAM_FOLDER))
-        installed = self.wine.unix_path(PROGRAM_FOLDER + "\\Pinwell32.exe")
-        self.assertTrue(filecmp.cmp(installed, BEFORE_EXE, shallow=False))
-        self.install(MSI)
-        self.assertEqual(self.assert_one_copy(RELEASE, EXE), product_code(MSI))
-        code, output = self.msiexec("/i", windows_path_of(BEFORE_MSI), "/qn")
-        self.assertIn(code, INSTALL_FAILURE, "the 1.0.0.4 package installed over this release")
-        self.assertEqual(self.assert_one_copy(RELEASE, EXE), product_code(MSI))
-        self.uninstall(MSI)
-        self.assertFalse(os.path.exists(self.wine.unix_path(MAKER_FOLDER)))
-        self.assertIsNone(self.wine.reg_values(EVENT_SOURCE_KEY))
+        # to run at logon, or its absence where a site removed it (to start
+        # Pinwell32 from a logon script); put back over this release, it
+        # refuses itself.
+        for run_value_kept in (True, False):
+            with self.subTest(run_value_kept=run_value_kept), self.left_clean():
+                code, output = self.msiexec("/i", windows_path_of(BEFORE_MSI), "/qn")
+                self.assertEqual(code, 0, output)
+                self.assertEqual(self.run_value(),
+                                 ("REG_SZ", '"%s\\Pinwell32.exe"' % PROGRAM_FOLDER))
+                installed = self.wine.unix_path(PROGRAM_FOLDER + "\\Pinwell32.exe")
+                self.assertTrue(filecmp.cmp(installed, BEFORE_EXE, shallow=False))
+                if not run_value_kept:
+                    code, output = self.wine.run("reg", "delete", RUN_KEY, "/v", "Pinwell32",
+                                                 "/f")
+                    self.assertEqual(code, 0, output)
+                self.install(MSI)
+                self.assertEqual(self.assert_one_copy(RELEASE, EXE, run_value_kept),
+                                 product_code(MSI))
+                code, output = self.msiexec("/i", windows_path_of(BEFORE_MSI), "/qn")
+                self.assertIn(code, INSTALL_FAILURE,
+                              "the 1.0.0.4 package installed over this release")
+                self.assertEqual(self.assert_one_copy(RELEASE, EXE, run_value_kept),
+                                 product_code(MSI))
+                self.uninstall(MSI)
+                self.assertFalse(os.path.exists(self.wine.unix_path(MAKER_FOLDER)))
+                self.assertIsNone(self.wine.reg_values(EVENT_SOURCE_KEY))
 
     def test_another_build_of_the_release_replaces_it_and_an_older_release_is_refused(self):
         # From 1.2.0 as it shipped, with the choice made there: this release's
@@ -686,7 +709,7 @@ class PackageUnderWine(unittest.TestCase):
         # the unsigned one again, each replacing the other (exit 0, one entry,
         # its own exe, the choice kept); then 1.2.0 refused over it.
         for at_install, run_at_logon in (([], True), (["RUNATLOGON=0"], False)):
-            with self.subTest(at_install=at_install):
+            with self.subTest(at_install=at_install), self.left_clean():
                 self.install(MSI_1_2_0, *at_install)
                 self.assertEqual(self.assert_one_copy("1.2.0", EXE_1_2_0, run_at_logon),
                                  product_code(MSI_1_2_0))
@@ -720,7 +743,7 @@ class PackageUnderWine(unittest.TestCase):
             ("installed with 0, never repaired", ["RUNATLOGON=0"], [], [], False),
         ]
         for name, at_install, at_repair, at_upgrade, after in cases:
-            with self.subTest(case=name):
+            with self.subTest(case=name), self.left_clean():
                 self.install(MSI_1_1_0, *at_install)
                 if at_repair:
                     self.install(MSI_1_1_0, *at_repair)
