@@ -3,30 +3,35 @@
 #
 #   cmake -DWIXL=<wixl> -DMSIBUILD=<msibuild> -DPYTHON=<python3> -DWXS=<Pinwell32.wxs>
 #         -DOUTPUT=<file.msi> -DPRODUCT_NAME=<name> -DMAKER=<maker>
-#         -DRELEASE=<major.minor.build> -DPRODUCT_CODE=<GUID> -DUPGRADE_CODE=<GUID>
+#         -DRELEASE=<major.minor.build> -DUPGRADE_CODE=<GUID>
 #         -DCOMMENTS=<text> -DFILE_VERSION=<a.b.c.d> -P BuildPackage.cmake
 #
-# The package code is derived from everything the package is made of (the
-# staged files, the WiX source, this script and the values above), so that
-# two builds of one commit give the same one and any change gives another.
+# The product code and the package code are derived from everything the
+# package is made of (the staged files, the exe as it ships, signed or not,
+# the WiX source, this script and the values above), the product code with
+# the release: two builds of one commit give the same codes, and two packages
+# with different contents never share a product code, a signed build and
+# the unsigned one of the same release included.
 # The package holds no time of the build: the staged files, whose times the
 # cabinet keeps (in the time zone wixl runs in, here UTC), and the summary
 # information's times are all set to one fixed time, so that two builds of one
 # commit give the same package byte for byte.
-foreach(name WIXL MSIBUILD PYTHON WXS OUTPUT PRODUCT_NAME MAKER RELEASE PRODUCT_CODE
-        UPGRADE_CODE COMMENTS FILE_VERSION)
+foreach(name WIXL MSIBUILD PYTHON WXS OUTPUT PRODUCT_NAME MAKER RELEASE UPGRADE_CODE COMMENTS
+        FILE_VERSION)
   if(NOT DEFINED ${name} OR "${${name}}" STREQUAL "")
     message(FATAL_ERROR "BuildPackage.cmake: ${name} is not set")
   endif()
 endforeach()
 
-set(made_of "${PRODUCT_NAME}|${MAKER}|${RELEASE}|${PRODUCT_CODE}|${UPGRADE_CODE}|${COMMENTS}|${FILE_VERSION}")
+set(made_of "${PRODUCT_NAME}|${MAKER}|${RELEASE}|${UPGRADE_CODE}|${COMMENTS}|${FILE_VERSION}")
 foreach(file Pinwell32.exe Pinwell32.ico ${WXS} ${CMAKE_CURRENT_LIST_FILE})
   file(SHA256 ${file} hash)
   string(APPEND made_of "|${hash}")
 endforeach()
 string(SHA256 made_of "${made_of}")
-string(UUID package_code NAMESPACE ${PRODUCT_CODE} NAME ${made_of} TYPE SHA1 UPPER)
+string(UUID product_code NAMESPACE ${UPGRADE_CODE} NAME "Pinwell32-${RELEASE}-${made_of}"
+       TYPE SHA1 UPPER)
+string(UUID package_code NAMESPACE ${product_code} NAME ${made_of} TYPE SHA1 UPPER)
 
 # 2000-01-01 00:00:00 UTC.
 set(fixed_time 946684800)
@@ -41,7 +46,7 @@ endif()
 file(REMOVE ${OUTPUT})
 execute_process(
   COMMAND ${CMAKE_COMMAND} -E env TZ=UTC ${WIXL} --arch x86 -D ProductName=${PRODUCT_NAME} -D Manufacturer=${MAKER}
-          -D Release=${RELEASE} -D ProductCode=${PRODUCT_CODE} -D UpgradeCode=${UPGRADE_CODE}
+          -D Release=${RELEASE} -D ProductCode=${product_code} -D UpgradeCode=${UPGRADE_CODE}
           -D Comments=${COMMENTS} -D Exe=Pinwell32.exe -D Icon=Pinwell32.ico -o ${OUTPUT} ${WXS}
   RESULT_VARIABLE result)
 if(NOT result EQUAL 0)
@@ -61,7 +66,10 @@ endif()
 #    a managed install takes from the command line;
 #  - the Run value removed whenever the program's component is installed
 #    (RemoveRegistryValues comes before WriteRegistryValues), so that only
-#    the Run value's component, by the choice, writes it again.
+#    the Run value's component, by the choice, writes it again;
+#  - the upgrade's removal range ending at this release inclusive, which
+#    wixl leaves out (IncludeMaximum): the range is the row's key, so the
+#    row is written anew.
 set(event_source "SYSTEM\\CurrentControlSet\\Services\\EventLog\\Application\\Pinwell32")
 set(fixes
     "UPDATE `File` SET `Version` = '${FILE_VERSION}', `Language` = '1036', `FileName` = 'PINWEL~1.EXE|Pinwell32.exe' WHERE `File` = 'Pinwell32.exe'"
@@ -70,7 +78,9 @@ set(fixes
     "INSERT INTO `Registry` (`Registry`, `Root`, `Key`, `Name`, `Component_`) VALUES ('EventSourceKey', 2, '${event_source}', '-', 'Program')"
     "UPDATE `Component` SET `Condition` = 'RUNATLOGON <> \"0\" OR REMOVE ~= \"ALL\"' WHERE `Component` = 'RunAtLogon'"
     "CREATE TABLE `RemoveRegistry` (`RemoveRegistry` CHAR(72) NOT NULL, `Root` SHORT NOT NULL, `Key` CHAR(255) NOT NULL LOCALIZABLE, `Name` CHAR(255) LOCALIZABLE, `Component_` CHAR(72) NOT NULL PRIMARY KEY `RemoveRegistry`)"
-    "INSERT INTO `RemoveRegistry` (`RemoveRegistry`, `Root`, `Key`, `Name`, `Component_`) VALUES ('StaleRunValue', 2, 'Software\\Microsoft\\Windows\\CurrentVersion\\Run', 'Pinwell32', 'Program')")
+    "INSERT INTO `RemoveRegistry` (`RemoveRegistry`, `Root`, `Key`, `Name`, `Component_`) VALUES ('StaleRunValue', 2, 'Software\\Microsoft\\Windows\\CurrentVersion\\Run', 'Pinwell32', 'Program')"
+    "DELETE FROM `Upgrade` WHERE `ActionProperty` = 'OLDERPRODUCTFOUND'"
+    "INSERT INTO `Upgrade` (`UpgradeCode`, `VersionMin`, `VersionMax`, `Attributes`, `ActionProperty`) VALUES ('{${UPGRADE_CODE}}', '0.0.0', '${RELEASE}', 768, 'OLDERPRODUCTFOUND')")
 set(args)
 foreach(fix IN LISTS fixes)
   list(APPEND args -q ${fix})
@@ -79,7 +89,7 @@ endforeach()
 # secure properties and the summary information (its subject as wixl writes
 # it, and the package code).
 execute_process(COMMAND ${MSIBUILD} ${OUTPUT} ${args}
-                -q "UPDATE `Property` SET `Value` = 'OLDERPRODUCTFOUND;NEWERPRODUCTFOUND;RUNATLOGON' WHERE `Property` = 'SecureCustomProperties'"
+                -q "UPDATE `Property` SET `Value` = 'OLDERPRODUCTFOUND;NEWERPRODUCTFOUND;RELEASEBEFORE120FOUND;RUNATLOGON' WHERE `Property` = 'SecureCustomProperties'"
                 -s "${PRODUCT_NAME} ${RELEASE}" ${MAKER} "Intel;1033" "{${package_code}}"
                 RESULT_VARIABLE result)
 if(NOT result EQUAL 0)

@@ -12,21 +12,14 @@ set(PINWELL_UPGRADE_CODE "98B5B060-7D0E-4F93-BA1D-55A8D2E22225")
 set(PINWELL_PACKAGE_COMMENTS
     "Keeps each user's Quick Launch folder in step with a reference copy: the folder under the Windows directory, or the one named by policy, typically on a share.")
 
-# pinwell_product_code(<var> <release>): in <var>, the product code of
-# <release>, derived from it and the upgrade code (a name-based UUID), so that
-# every build of one release has the same one and every release another.
-function(pinwell_product_code var release)
-  string(UUID code NAMESPACE ${PINWELL_UPGRADE_CODE} NAME Pinwell32-${release} TYPE SHA1
-         UPPER)
-  set(${var} ${code} PARENT_SCOPE)
-endfunction()
-
 # pinwell_add_msi(<target> <folder> <release> [EXE <file> DEPENDS <targets>...]):
 # a target, built by default, that makes <folder>/Pinwell32-<release>.msi of
 # release <release> (major.minor.build) from the built Pinwell32.exe, or from
 # <file> made by the DEPENDS targets, with the product values of
-# CMakeLists.txt, signed when the build signs (cmake/Ship.cmake). The target's
-# property PINWELL_MSI_FILE names the package.
+# CMakeLists.txt, signed when the build signs (cmake/Ship.cmake). Its product
+# code is derived from the release and the package's contents
+# (BuildPackage.cmake). The target's property PINWELL_MSI_FILE names the
+# package.
 function(pinwell_add_msi target folder release)
   cmake_parse_arguments(PARSE_ARGV 3 arg "" "EXE" "DEPENDS")
   # Windows Installer reads at most 255.255.65535 and compares those three.
@@ -42,7 +35,6 @@ function(pinwell_add_msi target folder release)
   set(wxs ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/Pinwell32.wxs)
   set(script ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/BuildPackage.cmake)
   get_property(name GLOBAL PROPERTY PINWELL_SHIPPED_NAME)
-  pinwell_product_code(product_code ${release})
   pinwell_sign_command(sign ${output} ${name})
   # wixl takes in files by paths relative to its working folder only: the
   # executable and the icon are staged there under fixed names.
@@ -56,8 +48,8 @@ function(pinwell_add_msi target folder release)
     COMMAND ${CMAKE_COMMAND} -DWIXL=${PINWELL_WIXL} -DMSIBUILD=${PINWELL_MSIBUILD}
             -DPYTHON=${Python3_EXECUTABLE} -DWXS=${wxs}
             -DOUTPUT=${output} -DPRODUCT_NAME=${name} -DMAKER=${PINWELL_MAKER}
-            -DRELEASE=${release} -DPRODUCT_CODE=${product_code}
-            -DUPGRADE_CODE=${PINWELL_UPGRADE_CODE} -DCOMMENTS=${PINWELL_PACKAGE_COMMENTS}
+            -DRELEASE=${release} -DUPGRADE_CODE=${PINWELL_UPGRADE_CODE}
+            -DCOMMENTS=${PINWELL_PACKAGE_COMMENTS}
             -DFILE_VERSION=${PROJECT_VERSION} -P ${script}
     ${sign}
     WORKING_DIRECTORY ${stage}

@@ -11,10 +11,6 @@ add_custom_command(
   COMMENT "Drawing MAINICON"
   VERBATIM)
 
-# The version information's product values, shared with the MSI package.
-set(PINWELL_PRODUCT_INFO ${CMAKE_CURRENT_BINARY_DIR}/res/ProductInfo.h)
-configure_file(${PINWELL_RES_DIR}/ProductInfo.h.in ${PINWELL_PRODUCT_INFO} @ONLY)
-
 # The message table of the Application log's events: the message compiler
 # (mingw-w64's windmc beside windres, the SDK's mc with Visual C++) makes an .rc
 # script and the messages' binary from res/Pinwell32.mc; Pinwell32.rc includes

@@ -128,11 +128,12 @@ Event RunRecord::RunEvent(const std::string& user_name, const std::string& refer
   Append(ListLines(listed_[Index(Listed::kDeleted)]), &event.strings);
   event.strings.push_back(std::to_string(reference_entries_));
   event.strings.push_back(Limited(quarantine_folder_));
+  event.strings.push_back(kRelease);
   return event;
 }
 
 Event ErrorBoxEvent(const std::string& box_text) {
-  return {EventType::kError, kEventErrorBox, {Limited(box_text)}};
+  return {EventType::kError, kEventErrorBox, {Limited(box_text), kRelease}};
 }
 
 void Report(Platform& platform, const Event& event) {

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "Platform.h"
+#include "ProductInfo.h"
 #include "View.h"
 
 namespace pinwell {
@@ -18,19 +19,19 @@ namespace pinwell {
 // The message table's messages, one per event.
 // A clean run, information: %1 the user name, %2 the reference folder and %3
 // the user folder as formed, %4 the entries copied, %5 the entries deleted,
-// then the run's tail (see RunRecord::RunEvent) as %6 to %9.
+// then the run's tail (see RunRecord::RunEvent) as %6 to %10.
 inline constexpr DWord kEventCleanRun = 1;
 // A run with problems, warning: %1 to %5 as above, %6 the problem lines of the
-// run log, %7 how many more it has, then the run's tail as %8 to %11.
+// run log, %7 how many more it has, then the run's tail as %8 to %12.
 inline constexpr DWord kEventRunWithProblems = 2;
-// An error box, error: %1 the box's text.
+// An error box, error: %1 the box's text, %2 the release (kRelease).
 inline constexpr DWord kEventErrorBox = 3;
 // The same two under the pilot of Force Exact Synchro, which deletes nothing
 // and lists what it would delete: a clean run, information, %1 to %5 as
 // above, %6 the "Would delete" lines, %7 how many more the run log has, the
-// run's tail as %8 to %11; a run with problems, warning, %1 to %7 as for
+// run's tail as %8 to %12; a run with problems, warning, %1 to %7 as for
 // kEventRunWithProblems, %8 and %9 the "Would delete" lines and how many
-// more, the run's tail as %10 to %13.
+// more, the run's tail as %10 to %14.
 inline constexpr DWord kEventCleanPilotRun = 4;
 inline constexpr DWord kEventPilotRunWithProblems = 5;
 // A run whose reference folder was listed to its end and gave no entry (an
@@ -38,11 +39,15 @@ inline constexpr DWord kEventPilotRunWithProblems = 5;
 // a collection selects these runs by their id alone. A run that did not get
 // to list the reference (a folder missing or refused, a share out of reach)
 // has its problem line and kEventRunWithProblems.
-// Its strings are in the places of kEventRunWithProblems's, %1 to %11; under
+// Its strings are in the places of kEventRunWithProblems's, %1 to %12; under
 // the pilot, kEventEmptyReferencePilotRun's are those of
-// kEventPilotRunWithProblems, %1 to %13.
+// kEventPilotRunWithProblems, %1 to %14.
 inline constexpr DWord kEventEmptyReferenceRun = 6;
 inline constexpr DWord kEventEmptyReferencePilotRun = 7;
+// The release of this build, major.minor.build, as its package and its
+// version information's PinwellRelease carry it.
+inline constexpr char kRelease[] = PINWELL_RELEASE;
+
 // The most that one insertion string may hold, in UTF-16 units.
 inline constexpr std::size_t kMaxInsertionUnits = 31839;
 
@@ -116,13 +121,14 @@ class RunRecord final : public View {
   // otherwise, the empty reference's own when it was listed and gave none
   // (an empty reference prunes everything); under the pilot, the pilot's
   // events, which also list what the prune would have deleted.
-  // Every run event ends with the run's tail, four strings after those that
+  // Every run event ends with the run's tail, five strings after those that
   // the fleet's queries already know by their place: the "Deleting " lines
   // of the entries deleted, how many more there were, the number of entries
   // the reference folder's listing gave ("." and ".." not counted; 0 also
-  // when the run did not get to list it), and, last, the run's quarantine
-  // folder as formed, where the entries it deleted were moved
-  // (PinwellQuarantineDays), or "" when it made none.
+  // when the run did not get to list it), the run's quarantine folder as
+  // formed, where the entries it deleted were moved (PinwellQuarantineDays),
+  // or "" when it made none, and, last, the release of the program that ran
+  // (kRelease), so that a collection tells which machines run which build.
   Event RunEvent(const std::string& user_name, const std::string& reference_folder,
                  const std::string& user_folder, bool pilot = false) const;
 
@@ -142,7 +148,7 @@ class RunRecord final : public View {
   std::string quarantine_folder_;
 };
 
-// The event of an error box, carrying the box's text (UTF-8).
+// The event of an error box, carrying the box's text (UTF-8) and the release.
 Event ErrorBoxEvent(const std::string& box_text);
 
 // Writes the event to the Application log. Nothing that happens there reaches

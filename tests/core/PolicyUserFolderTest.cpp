@@ -161,7 +161,7 @@ TEST(PolicyUserFolderTest, NamedFolderIsTheUserFolderForEveryStep) {
     }
     EXPECT_EQ(m.windows.List(kUserFolder), std::vector<std::string>{"Old.lnk"});
     EXPECT_EQ(m.Event().strings.at(2), kAppsFolder);
-    EXPECT_EQ(m.Event().strings.back(), made ? quarantine : "");
+    EXPECT_EQ(QuarantineString(m.Event()), made ? quarantine : "");
     EXPECT_TRUE(m.view.timer_enabled());
   }
 }

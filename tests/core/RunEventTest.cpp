@@ -4,6 +4,7 @@
 #include <functional>
 #include <optional>
 #include <ostream>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -38,7 +39,7 @@ std::string Joined(const std::vector<std::string>& lines) {
 }
 
 // The run's tail: the lines of the entries deleted (by name), none left out,
-// the reference entries listed, and no quarantine folder.
+// the reference entries listed, no quarantine folder, and the release.
 void AppendTail(const std::vector<std::string>& deleted, int reference_entries,
                 std::vector<std::string>* strings) {
   std::vector<std::string> lines;
@@ -47,6 +48,7 @@ void AppendTail(const std::vector<std::string>& deleted, int reference_entries,
   strings->push_back("0");
   strings->push_back(std::to_string(reference_entries));
   strings->push_back("");
+  strings->push_back(kRelease);
 }
 
 Event Clean(const std::string& reference, int copied, const std::vector<std::string>& deleted,
@@ -201,7 +203,7 @@ TEST(RunEventTest, FoldersInsideEachOtherAreAProblem) {
                                                      "Problem with User folder " + u +
                                                          ", same as or inside Reference folder " +
                                                          kReferenceFolder + ", nothing done",
-                                                     "0", "", "0", "0", ""}));
+                                                     "0", "", "0", "0", "", kRelease}));
 }
 
 // An error stops the run before its end: the window's error box has the event.
@@ -219,6 +221,45 @@ TEST(RunEventTest, RunStoppedByAnErrorReportsNothing) {
 
     EXPECT_TRUE(m.windows.Events().empty());
   }
+}
+
+// Every event names the release that ran: a run's right after its quarantine
+// folder, whichever way the run ended, and the error box's after its text.
+TEST(RunEventTest, EveryEventEndsWithTheRelease) {
+  EXPECT_TRUE(std::regex_match(kRelease, std::regex("[0-9]+\\.[0-9]+\\.[0-9]+"))) << kRelease;
+  const struct {
+    const char* name;
+    bool pilot;
+    bool problem;
+    int reference_entries;
+    DWord id;
+    std::size_t strings;
+  } cases[] = {
+      {"clean", false, false, 2, kEventCleanRun, 10},
+      {"with problems", false, true, 2, kEventRunWithProblems, 12},
+      {"clean, pilot", true, false, 2, kEventCleanPilotRun, 12},
+      {"with problems, pilot", true, true, 2, kEventPilotRunWithProblems, 14},
+      {"empty reference", false, false, 0, kEventEmptyReferenceRun, 12},
+      {"empty reference, pilot", true, false, 0, kEventEmptyReferencePilotRun, 14},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    RecordingView view;
+    RunRecord record(view);
+    if (c.problem) record.AppendLog("Problem: the test's");
+    for (int i = 0; i < c.reference_entries; ++i) record.CountReferenceEntry();
+    record.ReferenceListed();
+    record.SetQuarantineFolder("C:\\Q\\run");
+
+    const Event event = record.RunEvent("alice", "C:\\R", "C:\\U", c.pilot);
+
+    EXPECT_EQ(event.id, c.id);
+    ASSERT_EQ(event.strings.size(), c.strings);
+    EXPECT_EQ(QuarantineString(event), "C:\\Q\\run");
+    EXPECT_EQ(ReleaseString(event), kRelease);
+  }
+  EXPECT_EQ(ErrorBoxEvent("Box text."),
+            (Event{EventType::kError, kEventErrorBox, {"Box text.", kRelease}}));
 }
 
 // The window's copier writes its lines through the run's view, as
@@ -276,7 +317,7 @@ TEST(RunEventTest, ProblemLinesBeyondTheLimitAreCounted) {
   ASSERT_EQ(problems, 3u + 400u + 1u);  // every copy, then the user listing
   ASSERT_EQ(m.windows.Events().size(), 1u);
   const auto& event = m.windows.Events().front();
-  ASSERT_EQ(event.strings.size(), 11u);
+  ASSERT_EQ(event.strings.size(), 12u);
   ExpectListedUpToTheLimit(m.view.log(), "Problem while ", event.strings, 5);
 }
 
@@ -294,7 +335,7 @@ TEST(RunEventTest, DeletedEntriesBeyondTheLimitAreCounted) {
   ASSERT_EQ(m.windows.Events().size(), 1u);
   const auto& event = m.windows.Events().front();
   EXPECT_EQ(event.id, kEventCleanRun);
-  ASSERT_EQ(event.strings.size(), 9u);
+  ASSERT_EQ(event.strings.size(), 10u);
   EXPECT_EQ(event.strings[4], "400");
   ExpectListedUpToTheLimit(m.view.log(), "Deleting ", event.strings, 5);
   EXPECT_EQ(event.strings[7], "3");

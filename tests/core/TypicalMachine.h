@@ -167,4 +167,24 @@ struct Machine {
 
 class TypicalMachine : public ::testing::Test, public Machine {};
 
+// A run event's quarantine folder, the string after its count of reference
+// entries (%9 of event 1, %13 of events 5 and 7, %11 of the others), and its
+// release, right after it.
+template <typename Written>
+std::size_t QuarantinePlace(const Written& event) {
+  if (event.id == kEventCleanRun) return 8;
+  if (event.id == kEventPilotRunWithProblems || event.id == kEventEmptyReferencePilotRun) {
+    return 12;
+  }
+  return 10;
+}
+template <typename Written>
+const std::string& QuarantineString(const Written& event) {
+  return event.strings.at(QuarantinePlace(event));
+}
+template <typename Written>
+const std::string& ReleaseString(const Written& event) {
+  return event.strings.at(QuarantinePlace(event) + 1);
+}
+
 }  // namespace pinwell::testing

@@ -1,7 +1,8 @@
 """What the deployment tests read from a PE file without Windows: its
 sections (long names too), its link time stamp, its subsystem version, its DLL
 characteristics, its data directories, its debug link, its resources (the
-manifest), and the fixed part and translation of its version information."""
+manifest), and the fixed part, the strings and the translation of its
+version information."""
 
 import struct
 import zlib
@@ -141,6 +142,23 @@ class PeImage:
         high, low = struct.unpack_from("<II", info, at + 8)
         return "%d.%d.%d.%d" % (high >> 16, high & 0xFFFF, low >> 16, low & 0xFFFF)
 
+    def version_strings(self):
+        """{string table key ("040C04E4"): {name: text}} of StringFileInfo."""
+        info = self.version_info()
+        if info is None:
+            return {}
+        _, _, _, children, end = next(version_blocks(info, 0, len(info)))
+        tables = {}
+        for key, _, _, table_children, table_end in version_blocks(info, children, end):
+            if key != "StringFileInfo":
+                continue
+            for table, _, _, strings_at, strings_end in version_blocks(info, table_children,
+                                                                       table_end):
+                tables[table] = {name: value.decode("utf-16-le").rstrip("\0")
+                                 for name, _, value, _, _ in version_blocks(info, strings_at,
+                                                                            strings_end)}
+        return tables
+
     def translations(self):
         """[(language, code page)] of VarFileInfo\\Translation."""
         info = self.version_info()
@@ -152,6 +170,31 @@ class PeImage:
         value_length = struct.unpack_from("<H", info, at - 4)[0]
         value = (at + len(key) + 3) & ~3
         return [struct.unpack_from("<HH", info, value + 4 * i) for i in range(value_length // 4)]
+
+
+def version_blocks(info, start, end):
+    """The blocks of version information from `start` to `end`, each as (key,
+    type, value bytes, where its children begin, where it ends): a block is
+    its length, its value's length (in characters for text, type 1), its
+    type, its key in UTF-16 ending in a zero, then its value and its
+    children, each on a four-byte boundary."""
+    def aligned(at):
+        return (at + 3) & ~3
+
+    at = start
+    while at + 6 <= end:
+        length, value_length, kind = struct.unpack_from("<HHH", info, at)
+        if length == 0:
+            return
+        key_end = at + 6
+        while info[key_end:key_end + 2] != b"\0\0":
+            key_end += 2
+        key = info[at + 6:key_end].decode("utf-16-le")
+        value_at = aligned(key_end + 2)
+        value_size = value_length * 2 if kind == 1 else value_length
+        yield (key, kind, info[value_at:value_at + value_size],
+               aligned(value_at + value_size), at + length)
+        at = aligned(at + length)
 
 
 def crc32_of(path):

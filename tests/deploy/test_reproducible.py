@@ -1,8 +1,9 @@
 """Two builds of one commit, from two clean clones in different folders, give
 the same Pinwell32.exe, Pinwell32.exe.debug and package byte for byte, none
-naming the folders it was built in; the packages with the product code of
-their release and no time of their build in them; and each clone's shipped
-inputs have the digest recorded for the release (releases.txt).
+naming the folders it was built in; the packages with one product code,
+derived from their contents and not from the release alone, and no time of
+their build in them; and each clone's shipped inputs have the digest
+recorded for the release (releases.txt).
 
 The clones are of the source tree's current commit (what is not committed is
 not in them), made afresh under PINWELL_REPRODUCIBLE_DIR; only the package's
@@ -13,6 +14,7 @@ import shutil
 import subprocess
 import sys
 import unittest
+import uuid
 
 import peimage
 from msitables import msi_tables, package_code
@@ -23,7 +25,7 @@ import release  # noqa: E402  (scripts/release.py)
 SOURCE_DIR = os.environ.get("PINWELL_SOURCE_DIR", "")
 WORK_DIR = os.environ.get("PINWELL_REPRODUCIBLE_DIR", "")
 RELEASE = os.environ.get("PINWELL_RELEASE", "")
-PRODUCT_CODE = os.environ.get("PINWELL_PRODUCT_CODE", "")
+UPGRADE_CODE = os.environ.get("PINWELL_UPGRADE_CODE", "")
 CMAKE = os.environ.get("PINWELL_CMAKE", "cmake")
 GIT = os.environ.get("PINWELL_GIT", "git")
 JOBS = os.environ.get("PINWELL_JOBS", "2")
@@ -97,7 +99,11 @@ class ReproducibleBuild(unittest.TestCase):
         self.assertEqual(tables, msi_tables(second))
         self.assertEqual(package_code(first), package_code(second))
         product_code = dict(row[:2] for row in tables["Property"])["ProductCode"]
-        self.assertEqual(product_code, PRODUCT_CODE, "the product code of release " + RELEASE)
+        self.assertRegex(product_code, r"^\{[0-9A-F]{8}(-[0-9A-F]{4}){3}-[0-9A-F]{12}\}$")
+        # Not the code that releases before 1.3.0 derived from the release
+        # alone, which every build of a release shared whatever it carried.
+        release_alone = uuid.uuid5(uuid.UUID(UPGRADE_CODE), "Pinwell32-" + RELEASE)
+        self.assertNotEqual(product_code, "{%s}" % str(release_alone).upper())
 
     def test_the_same_package_byte_for_byte_with_no_build_time(self):
         first, second = self.files("Pinwell32-%s.msi" % RELEASE)

@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "E2eSupport.h"
+#include "ProductInfo.h"
 #include "win32/Wide.h"
 
 namespace pinwell::e2e {
@@ -78,6 +79,8 @@ TEST_F(ResourcesTest, VersionStringsHoldTheProductTexts) {
       {"OriginalFilename", "Halvard"},
       {"CompanyName", "Norvane"},
       {"Comments", ""},
+      // Beside the values above, which stay the same in every release.
+      {"PinwellRelease", PINWELL_RELEASE},
   };
   for (const Case& c : cases) {
     UINT size = 0;
