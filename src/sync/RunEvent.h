@@ -43,6 +43,17 @@ inline constexpr DWord kEventPilotRunWithProblems = 5;
 // kEventPilotRunWithProblems, %1 to %13.
 inline constexpr DWord kEventEmptyReferenceRun = 6;
 inline constexpr DWord kEventEmptyReferencePilotRun = 7;
+// A restore (/restore): information when it wrote no problem line, warning
+// otherwise. %1 the user name, %2 the user folder as formed, %3 the
+// quarantine folder restored from ("" when there was none to take), %4 the
+// entries put back, %5 those left in it, %6 and %7 the "Restoring" lines of
+// the entries put back and how many more, %8 and %9 the lines of the entries
+// left that are no problem (one of the name in the user folder, a folder) and
+// how many more, %10 and %11 the lines of the entries put back that the next
+// logon will prune again and how many more; the warning adds %12 and %13, the
+// problem lines and how many more.
+inline constexpr DWord kEventCleanRestore = 10;
+inline constexpr DWord kEventRestoreWithProblems = 11;
 // The run's tail, the last four strings of each run event, after the ones
 // that the fleet's queries already know by their place: the "Deleting " lines
 // of the entries deleted, how many more there were, and the number of
