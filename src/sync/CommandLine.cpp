@@ -3,8 +3,6 @@
 #include <string>
 #include <string_view>
 
-#include "StartupRun.h"
-
 namespace pinwell {
 namespace {
 

@@ -7,6 +7,10 @@
 
 namespace pinwell {
 
+// The number of arguments on a raw command line, the program's own path not
+// counted.
+int ArgumentCount(const std::string& command_line);
+
 // The arguments of a raw command line, the program's own path left out, as
 // the argument count cuts and counts them: quotes dropped, counting stopped at
 // the first empty argument.

@@ -6,7 +6,6 @@
 #include <gtest/gtest.h>
 
 #include "sync/CommandLine.h"
-#include "sync/StartupRun.h"
 
 namespace pinwell {
 namespace {
