@@ -2,17 +2,14 @@
 
 #include <optional>
 #include <utility>
+#include <variant>
 
 #include "FileRules.h"
+#include "FolderChecks.h"
 #include "Quarantine.h"
 
 namespace pinwell {
 namespace {
-
-// The code of a call on an entry, or on its folder, that is not there (any longer).
-bool IsGone(DWord error) {
-  return error == win::kErrorFileNotFound || error == win::kErrorPathNotFound;
-}
 
 // A folder of its own, not a link that leads to another.
 bool IsPlainFolder(DWord attributes) {
@@ -25,20 +22,17 @@ constexpr char kRestoring[] = "Restoring ";
 // to the record.
 class Restorer {
  public:
-  Restorer(Platform& platform, RestoreRecord& record, const RestorePlace& user,
-           const RestorePlace& root, const PrunedAgain& pruned_again)
+  Restorer(Platform& platform, RestoreRecord& record, const Folder& user, const Folder& root,
+           const PrunedAgain& pruned_again)
       : platform_(platform),
         record_(record),
         user_(user),
         root_(root),
         pruned_again_(pruned_again) {}
 
-  void Run(const RestoreChoice& choice) {
-    std::string name;
-    if (choice.named ? Named(choice.folder) : Newest(&name)) {
-      Empty({root_.FormedEntry(choice.named ? choice.folder : name),
-             root_.PathEntry(choice.named ? choice.folder : name)});
-    }
+  void Run(const RunMode& mode) {
+    std::string name = mode.folder;
+    if (mode.named ? Named(name) : Newest(&name)) Empty(root_.Inside(name));
     record_.SetAutoClose(!record_.HasProblems());
   }
 
@@ -107,7 +101,7 @@ class Restorer {
 
   // Puts back every entry of folder that can go back, then removes the
   // folder when nothing is left in it.
-  void Empty(const RestorePlace& folder) {
+  void Empty(const Folder& folder) {
     record_.SetQuarantineFolder(folder.formed);
     record_.ClearLog();
     record_.AppendLog("Quarantine folder:");
@@ -164,14 +158,11 @@ class Restorer {
   }
 
   // One entry back into the user folder, or left where it is with its line.
-  void PutBack(const RestorePlace& folder, const FindEntry& entry) {
+  void PutBack(const Folder& folder, const FindEntry& entry) {
     const std::string& name = entry.name;
     if (!entry.name_converts) {
       // A path made of what can be shown of it would name another entry.
-      return Left("Problem while reading the name of " + folder.FormedEntry(name) +
-                      ", left in quarantine folder. Error: " +
-                      std::to_string(win::kErrorNoUnicodeTranslation),
-                  false);
+      return Left(UnconvertibleName(folder.FormedEntry(name), "left in quarantine folder"), false);
     }
     // The prune never moves a folder: whatever put one here, it stays.
     if ((entry.attributes & win::kAttrDirectory) != 0) {
@@ -254,21 +245,75 @@ class Restorer {
     record_.CountLeft();
   }
 
-  void Summary(const RestorePlace& folder) {
+  void Summary(const Folder& folder) {
     record_.AppendLog("Restored " + std::to_string(record_.restored()) +
                       " entries to User folder, " + std::to_string(record_.left()) +
                       " left in quarantine folder " + folder.formed);
   }
 
-  bool Stands(const std::string& path) {
-    return platform_.GetAttributes(path) != win::kInvalidFileAttributes;
+  bool Stands(const std::string& path) { return pinwell::Stands(platform_, path); }
+
+  Platform& platform_;
+  RestoreRecord& record_;
+  const Folder& user_;
+  const Folder& root_;
+  const PrunedAgain& pruned_again_;
+};
+
+// What the next logon's prune would make of an entry put back: judged as
+// the prune judges it, against the reference folder's listing (made at the
+// first entry to judge) and the keep list, when the switch prunes at all.
+class NextLogon {
+ public:
+  NextLogon(Platform& platform, RestoreRecord& record, const RunSettings& settings,
+            const Folder& reference)
+      : platform_(platform), record_(record), settings_(settings), reference_(reference) {}
+
+  bool PrunesAgain(const std::string& name) {
+    // Under the pilot, or with a policy the prune cannot read, it deletes nothing.
+    if (!settings_.ForceExactSynchro() || settings_.Pilot() || settings_.keep.error != 0 ||
+        settings_.quarantine.error != 0 || settings_.max_deletions.error != 0) {
+      return false;
+    }
+    if (!listed_) List();
+    // A reference named by policy that lists no entry never prunes.
+    if (!known_ || (settings_.ReferenceByPolicy() && listing_.count() == 0)) return false;
+    return listing_.Find(name) != EntryKind::kFile && !settings_.keep.Keeps(name);
+  }
+
+ private:
+  void List() {
+    listed_ = true;
+    FindEntry entry;
+    Search search(platform_, reference_.path + kAllEntries, &entry);
+    DWord error = win::kErrorNoMoreFiles;
+    if (!search.started()) {
+      error = platform_.LastError();
+      if (IsNoEntries(error)) error = win::kErrorNoMoreFiles;
+    } else {
+      do {
+        if (!IsDotEntry(entry.name)) listing_.Add(entry);
+      } while (search.Next(&entry));
+      error = platform_.LastError();
+    }
+    known_ = error == win::kErrorNoMoreFiles;
+    if (!known_) {
+      // No problem of the restore's: what went back is back.
+      record_.AppendLog(
+          "Not known which entries put back the next logon will prune again: Reference folder " +
+          reference_.formed + " could not be listed. Error: " + std::to_string(error));
+      return;
+    }
+    listing_.Seal();
   }
 
   Platform& platform_;
   RestoreRecord& record_;
-  const RestorePlace& user_;
-  const RestorePlace& root_;
-  const PrunedAgain& pruned_again_;
+  const RunSettings& settings_;
+  const Folder& reference_;
+  ListedEntries listing_;
+  bool listed_ = false;
+  bool known_ = false;
 };
 
 void Append(const std::vector<std::string>& lines, std::vector<std::string>* strings) {
@@ -327,10 +372,40 @@ Event RestoreRecord::RestoreEvent(const std::string& user_name,
   return event;
 }
 
-void RestoreEntries(Platform& platform, RestoreRecord& record, const RestorePlace& user,
-                    const RestorePlace& root, const RestoreChoice& choice,
-                    const PrunedAgain& pruned_again) {
-  Restorer(platform, record, user, root, pruned_again).Run(choice);
+void RunRestore(Platform& platform, View& view, const RunSettings& settings) {
+  RestoreRecord record(view);
+  auto checked = CheckFolders(platform, settings);
+  if (const auto* refusal = std::get_if<Refusal>(&checked)) {
+    // Refused as a run refuses them; the window stays, as after any problem.
+    record.AppendLog(refusal->line);
+  } else {
+    CheckedFolders& folders = std::get<CheckedFolders>(checked);
+    PlaceQuarantine(platform, &folders);
+    const QuarantinePlace& place = folders.quarantine;
+    if (place.root.path.empty()) {
+      record.AppendLog("Problem while resolving quarantine folder " + place.root.formed +
+                       ", nothing restored. Error: " + std::to_string(place.error));
+    } else if (!place.refusal.empty()) {
+      record.AppendLog(place.RefusalLine("nothing restored"));
+    } else {
+      NextLogon next(platform, record, settings, folders.reference);
+      RestoreEntries(platform, record, folders.user, place.root, settings.mode,
+                     [&next](const std::string& name) { return next.PrunesAgain(name); });
+    }
+  }
+  Report(platform, record.RestoreEvent(settings.UserName, settings.UserFolder()));
+}
+
+void GiveUpRestore(Platform& platform, View& view, const RunSettings& settings,
+                   const std::string& line) {
+  RestoreRecord record(view);
+  record.AppendLog(line);
+  Report(platform, record.RestoreEvent(settings.UserName, settings.UserFolder()));
+}
+
+void RestoreEntries(Platform& platform, RestoreRecord& record, const Folder& user,
+                    const Folder& root, const RunMode& mode, const PrunedAgain& pruned_again) {
+  Restorer(platform, record, user, root, pruned_again).Run(mode);
 }
 
 }  // namespace pinwell

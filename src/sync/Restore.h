@@ -10,27 +10,14 @@
 #include <string>
 #include <vector>
 
+#include "CommandLine.h"
+#include "Folder.h"
 #include "Platform.h"
 #include "RunEvent.h"
+#include "RunSettings.h"
 #include "View.h"
 
 namespace pinwell {
-
-// A folder as the lines show it (formed) and as the file calls reach it
-// (path, its "\\?\" form).
-struct RestorePlace {
-  std::string formed;
-  std::string path;
-  std::string FormedEntry(const std::string& name) const { return formed + "\\" + name; }
-  std::string PathEntry(const std::string& name) const { return path + "\\" + name; }
-};
-
-// The quarantine folder that a restore takes: the newest of those below the
-// quarantine's place whose names the quarantine made, or the one named.
-struct RestoreChoice {
-  bool named = false;
-  std::string folder;  // with named: the name given, any text
-};
 
 // True for a restored entry that the next logon's prune would move or delete
 // again: the switch on, and neither the reference nor the keep list holding
@@ -79,11 +66,22 @@ class RestoreRecord final : public View {
 };
 
 // Restores into user (resolved, checked, not necessarily there yet) from the
-// quarantine folder that choice names below root, writing one line per entry
-// and a summary to record, then arming the auto-close timer unless a problem
-// line was written. pruned_again judges each entry put back.
-void RestoreEntries(Platform& platform, RestoreRecord& record, const RestorePlace& user,
-                    const RestorePlace& root, const RestoreChoice& choice,
-                    const PrunedAgain& pruned_again);
+// quarantine folder below root that the mode names (/restore:NAME), or the
+// newest of those whose names the quarantine made, writing one line per
+// entry and a summary to record, then arming the auto-close timer unless a
+// problem line was written. pruned_again judges each entry put back.
+void RestoreEntries(Platform& platform, RestoreRecord& record, const Folder& user,
+                    const Folder& root, const RunMode& mode, const PrunedAgain& pruned_again);
+
+// The whole restore over the settings a run read: the user folder and the
+// quarantine's place checked and refused as a run refuses them, the entries
+// put back, each judged against the reference listing and the keep list when
+// the switch prunes, and the restore's event.
+void RunRestore(Platform& platform, View& view, const RunSettings& settings);
+
+// Instead of RunRestore, when another run held the lock: line, and the
+// restore's event.
+void GiveUpRestore(Platform& platform, View& view, const RunSettings& settings,
+                   const std::string& line);
 
 }  // namespace pinwell

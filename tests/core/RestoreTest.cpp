@@ -29,7 +29,9 @@ std::string In(const std::string& folder, const std::string& name) { return fold
 std::string InRoot(const std::string& name) { return In(kRoot, name); }
 std::string InNewest(const std::string& name) { return In(InRoot(kNewest), name); }
 
-RestorePlace Place(const std::string& folder) { return {folder, ExtendedPath(folder)}; }
+Folder Place(const std::string& folder) { return {folder, folder, ExtendedPath(folder)}; }
+// A restore of the folder named, as /restore:NAME asks.
+RunMode Named(const std::string& name) { return {RunKind::kRestore, true, name}; }
 
 // Every name that a batch file mangles or skips, and one of 200 characters.
 const std::vector<std::string> kHostileNames = {"100% Sales.lnk",
@@ -88,10 +90,11 @@ struct RestoreMachine {
     return In(root, kNewest);
   }
   // One restore, with a view of its own.
-  void Restore(RestoreChoice choice = {}, const PrunedAgain& pruned_again = nullptr) {
+  void Restore(const RunMode& mode = {RunKind::kRestore, false, {}},
+               const PrunedAgain& pruned_again = nullptr) {
     view = std::make_unique<RecordingView>();
     record = std::make_unique<RestoreRecord>(*view);
-    RestoreEntries(windows, *record, Place(user), Place(root), choice, pruned_again);
+    RestoreEntries(windows, *record, Place(user), Place(root), mode, pruned_again);
   }
   const std::vector<std::string>& log() const { return view->log(); }
   bool Logged(const std::string& line) const {
@@ -338,7 +341,7 @@ TEST(RestoreTest, ANamedFolderIsTakenAndOnlyAQuarantineFolderIs) {
   m.Quarantine("2026-12-19 090000", {"Older.lnk"});
   m.windows.AddFile(InRoot("2026-12-18 090000"), "a file");
   m.windows.AddFolderLink(InRoot("2026-12-17 090000"), kUser);
-  m.Restore({true, "2026-12-19 090000"});
+  m.Restore(Named("2026-12-19 090000"));
   EXPECT_EQ(m.windows.Content(In(kUser, "Older.lnk")), "pruned Older.lnk");
   EXPECT_FALSE(m.windows.Exists(In(kUser, "Newest.lnk")));
   EXPECT_FALSE(m.windows.Exists(InRoot("2026-12-19 090000")));
@@ -363,7 +366,7 @@ TEST(RestoreTest, ANamedFolderIsTakenAndOnlyAQuarantineFolderIs) {
   for (const auto& c : refused) {
     SCOPED_TRACE(c.name);
     const auto user = Files(m.windows, kUser);
-    m.Restore({true, c.name});
+    m.Restore(Named(c.name));
     EXPECT_EQ(m.log(), (std::vector<std::string>{"", c.line}));
     EXPECT_EQ(Files(m.windows, kUser), user);
     EXPECT_FALSE(m.view->timer_enabled());
@@ -378,7 +381,7 @@ TEST(RestoreTest, SaysWhatTheNextLogonWillPruneAgain) {
   m.Quarantine(kNewest, {"Kept.lnk", "Again.lnk", "Held.lnk"});
   m.windows.AddFile(In(kUser, "Held.lnk"), "the user's");
   std::vector<std::string> judged;
-  m.Restore({}, [&](const std::string& name) {
+  m.Restore({RunKind::kRestore, false, {}}, [&](const std::string& name) {
     judged.push_back(name);
     return name != "Kept.lnk";
   });
