@@ -68,15 +68,21 @@ int ArgumentCount(const std::string& command_line) {
 
 RunMode ReadRunMode(const std::string& command_line) {
   const std::vector<std::string> arguments = CommandArguments(command_line);
-  if (arguments.size() != 1) return {};
+  if (arguments.empty()) return {};
   const std::string& argument = arguments.front();
   constexpr std::string_view kRestore = "/restore";
-  if (SameSwitch(argument, "/plan")) return {RunKind::kPlan, false, {}};
-  if (SameSwitch(argument, kRestore)) return {RunKind::kRestore, false, {}};
+  // A name typed without its quotes ("/restore:2026-12-20 183012") is one
+  // name all the same, never a run that prunes: the arguments after it are
+  // its words, one space between them.
   if (argument.size() > kRestore.size() && argument[kRestore.size()] == ':' &&
       SameSwitch(std::string_view(argument).substr(0, kRestore.size()), kRestore)) {
-    return {RunKind::kRestore, true, argument.substr(kRestore.size() + 1)};
+    std::string name = argument.substr(kRestore.size() + 1);
+    for (std::size_t i = 1; i < arguments.size(); ++i) name += " " + arguments[i];
+    return {RunKind::kRestore, true, name};
   }
+  if (arguments.size() != 1) return {};
+  if (SameSwitch(argument, "/plan")) return {RunKind::kPlan, false, {}};
+  if (SameSwitch(argument, kRestore)) return {RunKind::kRestore, false, {}};
   return {};
 }
 

@@ -31,7 +31,9 @@ struct RunMode {
 };
 
 // The mode that exactly one argument "/plan", "/restore" or "/restore:NAME"
-// asks for, the switch in any case; any other command line is a run.
+// asks for, the switch in any case; a NAME with spaces typed without quotes
+// is taken whole (the arguments after the first, one space between them).
+// Any other command line is a run.
 RunMode ReadRunMode(const std::string& command_line);
 
 }  // namespace pinwell

@@ -151,6 +151,9 @@ class Restorer {
   bool MakeUserFolder() {
     if (IsFolder(platform_, user_.path)) return true;
     record_.AppendLog("Creating folder " + user_.formed);
+    // As a run makes it: a relative folder whose first part is missing raises
+    // the platform's error.
+    if (IsRelativePath(user_.formed)) CheckFolderCreation(platform_, user_.formed);
     if (ForceDirectories(platform_, user_.path) && IsFolder(platform_, user_.path)) return true;
     record_.AppendLog("Problem while making User folder " + user_.formed +
                       ", nothing restored. Error: " + std::to_string(platform_.LastError()));

@@ -53,6 +53,12 @@ TEST(RunMode, OneArgumentAsksForThePlanOrARestore) {
       // there, never taken for a run that prunes.
       {"C:\\Pinwell32.exe /restore:", RunKind::kRestore, true, ""},
       {"C:\\Pinwell32.exe /restore:..\\..\\x", RunKind::kRestore, true, "..\\..\\x"},
+      // Typed without its quotes, a name is still one name, not a run.
+      {"C:\\Pinwell32.exe /restore:2026-12-20 183012", RunKind::kRestore, true,
+       "2026-12-20 183012"},
+      {"C:\\Pinwell32.exe /restore:2026-12-20  183012   (2)", RunKind::kRestore, true,
+       "2026-12-20 183012 (2)"},
+      {"C:\\Pinwell32.exe /restore: 2026-12-20", RunKind::kRestore, true, " 2026-12-20"},
   };
   for (const auto& c : cases) {
     const RunMode mode = ReadRunMode(c.line);
