@@ -117,11 +117,13 @@ TEST_F(RestorePlanTest, RestoreWhole) {
   const std::string folder = pruned_ + "\\2026-12-20 183012";
   // Times of their own, which the restore must keep.
   FILETIME time = {0x12345600, 0x01D9ABCD};
+  MakeFolders(folder);
   for (const std::string& name : kNames)
     WriteFile(folder + "\\" + name, "pruned " + name, 0, &time);
   WriteFile(folder + "\\Hidden.lnk", "hidden", FILE_ATTRIBUTE_HIDDEN, &time);
   WriteFile(folder + "\\ReadOnly.lnk", "read-only", FILE_ATTRIBUTE_READONLY, &time);
   // A user's own folder, newer by its text: never taken.
+  MakeFolders(pruned_ + "\\2099-01-01 backup1");
   WriteFile(pruned_ + "\\2099-01-01 backup1\\Backup.lnk", "the user's backup");
   const auto quarantined = FilesOf(folder);
   ASSERT_EQ(quarantined.size(), kNames.size() + 2);
@@ -168,6 +170,7 @@ TEST_F(RestorePlanTest, PlanChangesNoFileAndItsEventListsThePlan) {
   Set(HKEY_LOCAL_MACHINE, reg::kKeepKey, keep, &keep);
   Set(HKEY_CURRENT_USER, reg::kPolicyKey, reg::kMaxDeletionsValue, nullptr, 1);
   Set(HKEY_CURRENT_USER, reg::kPolicyKey, reg::kQuarantineDaysValue, nullptr, 30);
+  MakeFolders(pruned_ + "\\2020-01-01 000000");
   WriteFile(pruned_ + "\\2020-01-01 000000\\Older.lnk", "pruned long ago");
   const auto user = FilesOf(layout_.user);
   const auto reference = FilesOf(layout_.reference);
