@@ -154,7 +154,9 @@ bool StartupRun::CopyPass(const Folder& reference, const Folder& user, const Ent
         view_.AppendLog(UnconvertibleName(reference.FormedEntry(entry.name), "not copied"));
         continue;
       }
-      // A plan says what the copy would do instead of doing it.
+      // A plan says what the copy would do instead of doing it. Where a run
+      // leaves an entry that is up to date as it is, a plan writes that
+      // run's line for it instead: the judgement comes before this.
       if (settings_.Plan()) {
         view_.AppendLog("Would copy " + entry.name);
         continue;

@@ -220,5 +220,19 @@ TEST(PlanTest, ItsLinesForAReturningUser) {
   EXPECT_FALSE(m.windows.KeyExists(kHkeyLocalMachine, reg::kMakerKey));
 }
 
+// A plan that gave up waiting for another run reports the pilot's event, as
+// a run under the pilot does.
+TEST(PlanTest, GivesUpWaitingWithThePilotsEvent) {
+  Machine m;
+  FurnishReturningUser(m);
+  m.windows.SetCommandLine(kPlanLine);
+  m.run = std::make_unique<StartupRun>(m.windows, m.view);
+  m.run->GiveUp(win::kWaitTimeout);
+  ExpectNoFileChanges(m.windows, {Op::RegCreate, Op::RegFlush});
+  ASSERT_EQ(m.windows.Events().size(), 1u);
+  EXPECT_EQ(m.windows.Events().back().id, kEventPilotRunWithProblems);
+  EXPECT_FALSE(m.view.timer_enabled());
+}
+
 }  // namespace
 }  // namespace pinwell::testing
