@@ -2,10 +2,8 @@
 
 #include <optional>
 #include <utility>
-#include <variant>
 
 #include "FileRules.h"
-#include "FolderChecks.h"
 #include "Quarantine.h"
 
 namespace pinwell {
@@ -110,40 +108,50 @@ class Restorer {
     record_.AppendLog(" " + user_.formed);
     // The whole listing first: nothing is moved out of a folder while it is listed.
     std::vector<FindEntry> entries;
-    FindEntry entry;
-    DWord error = win::kErrorNoMoreFiles;
-    {
-      Search search(platform_, folder.path + kAllEntries, &entry);
-      if (!search.started()) {
-        error = platform_.LastError();
-        record_.AppendLog("Problem while listing quarantine folder " + folder.formed +
-                          ", nothing restored. Error: " + std::to_string(error));
-        Summary(folder);
-        return;
-      }
-      do {
-        if (!IsDotEntry(entry.name)) entries.push_back(entry);
-      } while (search.Next(&entry));
-      error = platform_.LastError();
-    }
-    if (!entries.empty() && !MakeUserFolder()) {
-      record_.CountLeft(static_cast<int>(entries.size()));
-      Summary(folder);
-      return;
-    }
-    for (const FindEntry& listed : entries) PutBack(folder, listed);
-    if (error != win::kErrorNoMoreFiles) {
-      // What the listing did not reach stays where it is.
+    DWord error = 0;
+    if (!List(folder, &entries, &error)) {
       record_.AppendLog("Problem while listing quarantine folder " + folder.formed +
-                        ". Error: " + std::to_string(error));
-    } else if (record_.left() == 0) {
-      record_.AppendLog("Removing empty quarantine folder " + folder.formed);
-      if (!platform_.RemoveFolder(folder.path)) {
-        record_.AppendLog("Problem while removing quarantine folder " + folder.formed +
-                          ". Error: " + std::to_string(platform_.LastError()));
+                        ", nothing restored. Error: " + std::to_string(error));
+    } else if (!entries.empty() && !MakeUserFolder()) {
+      record_.CountLeft(static_cast<int>(entries.size()));
+    } else {
+      for (const FindEntry& entry : entries) PutBack(folder, entry);
+      if (error != win::kErrorNoMoreFiles) {
+        // What the listing did not reach stays where it is.
+        record_.AppendLog("Problem while listing quarantine folder " + folder.formed +
+                          ". Error: " + std::to_string(error));
+      } else if (record_.left() == 0) {
+        Remove(folder);
       }
     }
-    Summary(folder);
+    record_.AppendLog("Restored " + std::to_string(record_.restored()) +
+                      " entries to User folder, " + std::to_string(record_.left()) +
+                      " left in quarantine folder " + folder.formed);
+  }
+
+  // The entries of folder, "." and ".." left out, in *entries, and the code
+  // that ended the listing in *error; false when it gave no first entry.
+  bool List(const Folder& folder, std::vector<FindEntry>* entries, DWord* error) {
+    FindEntry entry;
+    Search search(platform_, folder.path + kAllEntries, &entry);
+    if (!search.started()) {
+      *error = platform_.LastError();
+      return false;
+    }
+    do {
+      if (!IsDotEntry(entry.name)) entries->push_back(entry);
+    } while (search.Next(&entry));
+    *error = platform_.LastError();
+    return true;
+  }
+
+  // Removes the quarantine folder the restore emptied.
+  void Remove(const Folder& folder) {
+    record_.AppendLog("Removing empty quarantine folder " + folder.formed);
+    if (!platform_.RemoveFolder(folder.path)) {
+      record_.AppendLog("Problem while removing quarantine folder " + folder.formed +
+                        ". Error: " + std::to_string(platform_.LastError()));
+    }
   }
 
   // Makes the user folder when it is missing; false, with a line, when it
@@ -185,35 +193,21 @@ class Restorer {
       case EntryKind::kMissing: break;
     }
     record_.AppendRestoring(kRestoring + name + " to User folder");
+    MoveBack(from, to, entry);
+  }
+
+  // Moves the entry at from back to to, where none of its name stood.
+  void MoveBack(const std::string& from, const std::string& to, const FindEntry& entry) {
+    const std::string& name = entry.name;
     // Marks cleared first: to another volume a move is a copy and a
     // deletion, which a read-only mark refuses once the copy is made. They
     // are set again on the entry wherever it ends.
     platform_.SetAttributes(from, 0);
     const bool moved = platform_.MoveEntry(from, to);
-    error = moved ? 0 : platform_.LastError();
+    const DWord error = moved ? 0 : platform_.LastError();
     const bool source_left = Stands(from);
     if (!moved && IsGone(error) && !source_left) return;  // taken since it was listed
-    if (moved) {
-      if (!platform_.SetAttributes(to, entry.attributes)) {
-        record_.AppendLog("Problem while setting the marks of " + user_.FormedEntry(name) +
-                          ". Error: " + std::to_string(platform_.LastError()));
-      }
-      record_.CountRestored();
-      if (source_left) {
-        // Reported done with its source left (to another volume, as Windows
-        // documents it): the copy is whole and stays; so does the source.
-        platform_.SetAttributes(from, entry.attributes);
-        Left("Problem while removing " + name +
-                 " from quarantine folder, restored and left there too. Error: " +
-                 std::to_string(win::kErrorAccessDenied),
-             false);
-      }
-      if (pruned_again_ && pruned_again_(name)) {
-        record_.AppendPrunedAgain("The next logon will prune " + name +
-                                  " again: neither Reference folder nor the keep list holds it");
-      }
-      return;
-    }
+    if (moved) return Back(from, to, entry, source_left);
     // An entry of the name that came into the user folder meanwhile stays
     // as it is, and so does this one.
     if ((error == win::kErrorAlreadyExists || error == win::kErrorFileExists) && Stands(to)) {
@@ -233,6 +227,31 @@ class Restorer {
          false);
   }
 
+  // An entry moved back to to: its marks set again, counted, and judged for
+  // the next logon.
+  void Back(const std::string& from, const std::string& to, const FindEntry& entry,
+            bool source_left) {
+    const std::string& name = entry.name;
+    if (!platform_.SetAttributes(to, entry.attributes)) {
+      record_.AppendLog("Problem while setting the marks of " + user_.FormedEntry(name) +
+                        ". Error: " + std::to_string(platform_.LastError()));
+    }
+    record_.CountRestored();
+    if (source_left) {
+      // Reported done with its source left (to another volume, as Windows
+      // documents it): the copy is whole and stays; so does the source.
+      platform_.SetAttributes(from, entry.attributes);
+      Left("Problem while removing " + name +
+               " from quarantine folder, restored and left there too. Error: " +
+               std::to_string(win::kErrorAccessDenied),
+           false);
+    }
+    if (pruned_again_ && pruned_again_(name)) {
+      record_.AppendPrunedAgain("The next logon will prune " + name +
+                                " again: neither Reference folder nor the keep list holds it");
+    }
+  }
+
   static std::string Held(const std::string& name) {
     return "Leaving " + name + " in quarantine folder, User folder holds an entry of that name";
   }
@@ -248,12 +267,6 @@ class Restorer {
     record_.CountLeft();
   }
 
-  void Summary(const Folder& folder) {
-    record_.AppendLog("Restored " + std::to_string(record_.restored()) +
-                      " entries to User folder, " + std::to_string(record_.left()) +
-                      " left in quarantine folder " + folder.formed);
-  }
-
   bool Stands(const std::string& path) { return pinwell::Stands(platform_, path); }
 
   Platform& platform_;
@@ -261,62 +274,6 @@ class Restorer {
   const Folder& user_;
   const Folder& root_;
   const PrunedAgain& pruned_again_;
-};
-
-// What the next logon's prune would make of an entry put back: judged as
-// the prune judges it, against the reference folder's listing (made at the
-// first entry to judge) and the keep list, when the switch prunes at all.
-class NextLogon {
- public:
-  NextLogon(Platform& platform, RestoreRecord& record, const RunSettings& settings,
-            const Folder& reference)
-      : platform_(platform), record_(record), settings_(settings), reference_(reference) {}
-
-  bool PrunesAgain(const std::string& name) {
-    // Under the pilot, or with a policy the prune cannot read, it deletes nothing.
-    if (!settings_.ForceExactSynchro() || settings_.Pilot() || settings_.keep.error != 0 ||
-        settings_.quarantine.error != 0 || settings_.max_deletions.error != 0) {
-      return false;
-    }
-    if (!listed_) List();
-    // A reference named by policy that lists no entry never prunes.
-    if (!known_ || (settings_.ReferenceByPolicy() && listing_.count() == 0)) return false;
-    return listing_.Find(name) != EntryKind::kFile && !settings_.keep.Keeps(name);
-  }
-
- private:
-  void List() {
-    listed_ = true;
-    FindEntry entry;
-    Search search(platform_, reference_.path + kAllEntries, &entry);
-    DWord error = win::kErrorNoMoreFiles;
-    if (!search.started()) {
-      error = platform_.LastError();
-      if (IsNoEntries(error)) error = win::kErrorNoMoreFiles;
-    } else {
-      do {
-        if (!IsDotEntry(entry.name)) listing_.Add(entry);
-      } while (search.Next(&entry));
-      error = platform_.LastError();
-    }
-    known_ = error == win::kErrorNoMoreFiles;
-    if (!known_) {
-      // No problem of the restore's: what went back is back.
-      record_.AppendLog(
-          "Not known which entries put back the next logon will prune again: Reference folder " +
-          reference_.formed + " could not be listed. Error: " + std::to_string(error));
-      return;
-    }
-    listing_.Seal();
-  }
-
-  Platform& platform_;
-  RestoreRecord& record_;
-  const RunSettings& settings_;
-  const Folder& reference_;
-  ListedEntries listing_;
-  bool listed_ = false;
-  bool known_ = false;
 };
 
 void Append(const std::vector<std::string>& lines, std::vector<std::string>* strings) {
@@ -373,37 +330,6 @@ Event RestoreRecord::RestoreEvent(const std::string& user_name,
   Append(pruned_again_, &event.strings);
   if (HasProblems()) Append(problems_, &event.strings);
   return event;
-}
-
-void RunRestore(Platform& platform, View& view, const RunSettings& settings) {
-  RestoreRecord record(view);
-  auto checked = CheckFolders(platform, settings);
-  if (const auto* refusal = std::get_if<Refusal>(&checked)) {
-    // Refused as a run refuses them; the window stays, as after any problem.
-    record.AppendLog(refusal->line);
-  } else {
-    CheckedFolders& folders = std::get<CheckedFolders>(checked);
-    PlaceQuarantine(platform, &folders);
-    const QuarantinePlace& place = folders.quarantine;
-    if (place.root.path.empty()) {
-      record.AppendLog("Problem while resolving quarantine folder " + place.root.formed +
-                       ", nothing restored. Error: " + std::to_string(place.error));
-    } else if (!place.refusal.empty()) {
-      record.AppendLog(place.RefusalLine("nothing restored"));
-    } else {
-      NextLogon next(platform, record, settings, folders.reference);
-      RestoreEntries(platform, record, folders.user, place.root, settings.mode,
-                     [&next](const std::string& name) { return next.PrunesAgain(name); });
-    }
-  }
-  Report(platform, record.RestoreEvent(settings.UserName, settings.UserFolder()));
-}
-
-void GiveUpRestore(Platform& platform, View& view, const RunSettings& settings,
-                   const std::string& line) {
-  RestoreRecord record(view);
-  record.AppendLog(line);
-  Report(platform, record.RestoreEvent(settings.UserName, settings.UserFolder()));
 }
 
 void RestoreEntries(Platform& platform, RestoreRecord& record, const Folder& user,
