@@ -1,6 +1,7 @@
 #include "CommandLine.h"
 
 #include <string>
+#include <string_view>
 
 namespace pinwell {
 namespace {
@@ -13,8 +14,8 @@ bool IsSeparator(char c) {
 bool IsArgumentChar(char c) { return static_cast<unsigned char>(c) > ' '; }
 
 // Reads the argument that starts at line[at] (after separators and leading
-// "" pairs) and returns its length; at moves past it.
-std::size_t NextArgument(const std::string& line, std::size_t& at) {
+// "" pairs) into *text, quotes dropped; at moves past it.
+void NextArgument(const std::string& line, std::size_t& at, std::string* text) {
   auto char_at = [&](std::size_t i) { return i < line.size() ? line[i] : '\0'; };
   for (;;) {
     while (IsSeparator(char_at(at))) ++at;
@@ -24,33 +25,65 @@ std::size_t NextArgument(const std::string& line, std::size_t& at) {
       break;
     }
   }
-  std::size_t length = 0;
+  text->clear();
   while (IsArgumentChar(char_at(at))) {
     if (char_at(at) == '"') {
       ++at;
-      while (char_at(at) != '\0' && char_at(at) != '"') {
-        ++length;
-        ++at;
-      }
+      while (char_at(at) != '\0' && char_at(at) != '"') text->push_back(line[at++]);
       if (char_at(at) != '\0') ++at;
     } else {
-      ++length;
-      ++at;
+      text->push_back(line[at++]);
     }
   }
-  return length;
+}
+
+// True when text is word, ASCII letters compared without regard to case.
+bool SameSwitch(std::string_view text, std::string_view word) {
+  if (text.size() != word.size()) return false;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; };
+    if (lower(text[i]) != lower(word[i])) return false;
+  }
+  return true;
 }
 
 }  // namespace
 
-int ArgumentCount(const std::string& command_line) {
+std::vector<std::string> CommandArguments(const std::string& command_line) {
   // The line ends at its first zero, as the platform's string does.
   const std::string line = command_line.substr(0, command_line.find('\0'));
   std::size_t at = 0;
-  NextArgument(line, at);  // the program's own path
-  int count = 0;
-  while (NextArgument(line, at) != 0) ++count;
-  return count;
+  std::string text;
+  NextArgument(line, at, &text);  // the program's own path
+  std::vector<std::string> arguments;
+  for (NextArgument(line, at, &text); !text.empty(); NextArgument(line, at, &text)) {
+    arguments.push_back(text);
+  }
+  return arguments;
+}
+
+int ArgumentCount(const std::string& command_line) {
+  return static_cast<int>(CommandArguments(command_line).size());
+}
+
+RunMode ReadRunMode(const std::string& command_line) {
+  const std::vector<std::string> arguments = CommandArguments(command_line);
+  if (arguments.empty()) return {};
+  const std::string& argument = arguments.front();
+  constexpr std::string_view kRestore = "/restore";
+  // A name typed without its quotes ("/restore:2026-12-20 183012") is one
+  // name all the same, never a run that prunes: the arguments after it are
+  // its words, one space between them.
+  if (argument.size() > kRestore.size() && argument[kRestore.size()] == ':' &&
+      SameSwitch(std::string_view(argument).substr(0, kRestore.size()), kRestore)) {
+    std::string name = argument.substr(kRestore.size() + 1);
+    for (std::size_t i = 1; i < arguments.size(); ++i) name += " " + arguments[i];
+    return {RunKind::kRestore, true, name};
+  }
+  if (arguments.size() != 1) return {};
+  if (SameSwitch(argument, "/plan")) return {RunKind::kPlan, false, {}};
+  if (SameSwitch(argument, kRestore)) return {RunKind::kRestore, false, {}};
+  return {};
 }
 
 }  // namespace pinwell

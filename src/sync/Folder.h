@@ -40,4 +40,14 @@ inline bool IsNoEntries(DWord error) {
   return error == win::kErrorFileNotFound || error == win::kErrorNoMoreFiles;
 }
 
+// The code of a call on an entry, or on its folder, that is not there (any longer).
+inline bool IsGone(DWord error) {
+  return error == win::kErrorFileNotFound || error == win::kErrorPathNotFound;
+}
+
+// Whether an entry stands at path, as far as its attributes can be read.
+inline bool Stands(Platform& platform, const std::string& path) {
+  return platform.GetAttributes(path) != win::kInvalidFileAttributes;
+}
+
 }  // namespace pinwell

@@ -120,10 +120,11 @@ std::variant<CheckedFolders, Refusal> FolderChecker::Check() {
       !FoldersApartByIdentity(folders.user, folders.reference)) {
     return refusal_;
   }
-  if (settings_.QuarantineOn()) folders.quarantine = ResolveQuarantine();
+  if (settings_.QuarantineOn() || settings_.Restore()) folders.quarantine = ResolveQuarantine();
   // A share that cannot be reached leaves the user folder as it is: not even
   // a blocking file is deleted or a missing folder made.
-  if (settings_.ReferenceByPolicy() && !IsFolder(platform_, folders.reference.path)) {
+  if (settings_.ReferenceByPolicy() && !settings_.Restore() &&
+      !IsFolder(platform_, folders.reference.path)) {
     return MissingReference(folders.reference, true);
   }
   return folders;
@@ -299,9 +300,15 @@ Refusal MissingReference(const Folder& reference, bool by_policy) {
   return {"No folder " + reference.formed, by_policy};
 }
 
+std::string QuarantinePlace::RefusalLine(const std::string& outcome) const {
+  return refusal + ", " + outcome +
+         (refusal_error ? ". Error: " + std::to_string(*refusal_error) : "");
+}
+
 void PlaceQuarantine(Platform& platform, CheckedFolders* folders) {
   QuarantinePlace& place = folders->quarantine;
   place.refusal.clear();
+  place.refusal_error.reset();
   if (place.root.path.empty()) return;
   // What the prune moves must land where neither folder sees it: not in the
   // reference, which every user receives, nor in the user folder, whose
@@ -322,17 +329,17 @@ void PlaceQuarantine(Platform& platform, CheckedFolders* folders) {
     switch (relation) {
       case FolderRelation::kApart: continue;
       case FolderRelation::kFirstInSecond:
-        place.refusal = "Problem with quarantine folder " + formed + ", inside the " + name +
-                        " folder, User folder left unpruned";
+        place.refusal =
+            "Problem with quarantine folder " + formed + ", inside the " + name + " folder";
         break;
       case FolderRelation::kSecondInFirst:
-        place.refusal = "Problem with quarantine folder " + formed + ", it holds the " + name +
-                        " folder, User folder left unpruned";
+        place.refusal =
+            "Problem with quarantine folder " + formed + ", it holds the " + name + " folder";
         break;
       case FolderRelation::kSecondUnknown:
       case FolderRelation::kFirstUnknown:
-        place.refusal = "Problem while checking quarantine folder " + formed +
-                        ", User folder left unpruned. Error: " + std::to_string(error);
+        place.refusal = "Problem while checking quarantine folder " + formed;
+        place.refusal_error = error;
         break;
     }
     return;

@@ -4,6 +4,7 @@
 // of the folders Windows keeps; and the place of the prune's quarantine.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <variant>
 
@@ -14,15 +15,20 @@
 namespace pinwell {
 
 // Where the run's quarantine folder goes (below LOCALAPPDATA), when the
-// quarantine is on.
+// quarantine is on, and where a restore finds the quarantine folders.
 struct QuarantinePlace {
   Folder root;          // its path "" when the quarantine is off or could not be placed
   DWord error = 0;      // why it could not be resolved
-  std::string refusal;  // the line that refuses its place, if any
+  std::string refusal;  // what refuses its place, if anything ("Problem with ..., inside ...")
+  // The code that goes with it, when an identity could not be read.
+  std::optional<DWord> refusal_error;
 
   // Resolved and not refused: the prune may move entries there, and its old
   // folders may be cleaned up.
   bool Usable() const { return !root.path.empty() && refusal.empty(); }
+  // The refusal's line, with what it leaves undone ("User folder left
+  // unpruned", "nothing restored").
+  std::string RefusalLine(const std::string& outcome) const;
 };
 
 // The folders that passed the checks, resolved.
@@ -41,7 +47,10 @@ struct Refusal {
 };
 
 // Forms, resolves and checks both folders, and resolves the quarantine's
-// place when the quarantine is on: the folders, or the refusal.
+// place when the quarantine is on: the folders, or the refusal. For a
+// restore the quarantine's place is resolved whatever the policy, and a
+// reference named by policy that is out of reach refuses nothing: the
+// restore only reads it.
 std::variant<CheckedFolders, Refusal> CheckFolders(Platform& platform, const RunSettings& settings);
 
 // Refuses the quarantine's place (its refusal then holds the line) when it

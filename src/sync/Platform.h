@@ -41,6 +41,8 @@ inline constexpr DWord kErrorAccessDenied = 5;
 inline constexpr DWord kErrorInvalidHandle = 6;
 inline constexpr DWord kErrorInvalidData = 13;
 inline constexpr DWord kErrorNoMoreFiles = 18;
+// A file or folder of the name stands already (a copy's, a creation's, a move's).
+inline constexpr DWord kErrorFileExists = 80;
 // A share that cannot be reached: the remote computer is not available, the
 // network path is not found, the network name is gone or not found, no
 // network, the network or the host cannot be reached.

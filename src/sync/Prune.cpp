@@ -6,16 +6,9 @@
 #include "Quarantine.h"
 
 namespace pinwell {
-namespace {
 
-// The code of a call on an entry, or on its folder, that is not there (any longer).
-bool IsGone(DWord error) {
-  return error == win::kErrorFileNotFound || error == win::kErrorPathNotFound;
-}
-
-}  // namespace
-
-void Prune::Run(bool listed) {
+void Prune::Run(bool listed, bool user_folder_there) {
+  user_folder_there_ = user_folder_there;
   if (settings_.force.error != 0) {
     view_.AppendLog("Problem while reading PinwellForce, User folder left unpruned. Error: " +
                     std::to_string(settings_.force.error));
@@ -46,9 +39,9 @@ bool Prune::PoliciesHold() {
     view_.AppendLog(std::string("Problem while reading ") + value +
                     ", User folder left unpruned. Error: " + std::to_string(error));
   }
-  const std::string& refusal = folders_.quarantine.refusal;
-  if (settings_.QuarantineOn() && !refusal.empty()) {
-    view_.AppendLog(refusal);
+  const QuarantinePlace& place = folders_.quarantine;
+  if (settings_.QuarantineOn() && !place.refusal.empty()) {
+    view_.AppendLog(place.RefusalLine("User folder left unpruned"));
     return false;
   }
   return readable;
@@ -58,7 +51,8 @@ void Prune::CleanQuarantine() {
   // The pilot, standing in for a prune, removes nothing, old quarantine
   // folders included; with the switch off it stands in for nothing.
   const QuarantinePlace& place = folders_.quarantine;
-  if (settings_.QuarantineOn() && place.Usable() && !settings_.PilotStandsIn()) {
+  if (settings_.QuarantineOn() && place.Usable() && !settings_.PilotStandsIn() &&
+      !settings_.Plan()) {
     RemoveExpiredQuarantines(platform_, view_, place.root.path, place.root.formed,
                              platform_.LocalTimeNow(), settings_.quarantine.days);
   }
@@ -89,6 +83,8 @@ void Prune::PrunePass() {
 }
 
 DWord Prune::Plan(std::vector<FindEntry>* plan) {
+  // A plan's user folder that a run would make holds nothing to prune yet.
+  if (!user_folder_there_) return win::kErrorNoMoreFiles;
   FindEntry& entry = search_;
   Search search(platform_, user_.path + kAllEntries, &entry);
   if (!search.started()) {
@@ -117,7 +113,7 @@ void Prune::CarryOut(const std::vector<FindEntry>& plan) {
   for (const FindEntry& entry : plan) {
     if (!entry.name_converts) {
       view_.AppendLog(UnconvertibleName(user_.FormedEntry(entry.name), "kept"));
-    } else if (settings_.Pilot()) {
+    } else if (settings_.PilotStandsIn()) {
       // The pilot says what the prune would delete, and deletes nothing.
       view_.AppendLog("Would delete " + user_.FormedEntry(entry.name));
     } else if (settings_.QuarantineOn()) {
@@ -204,8 +200,6 @@ bool Prune::Quarantine(const FindEntry& entry) {
   return true;
 }
 
-bool Prune::Stands(const std::string& path) {
-  return platform_.GetAttributes(path) != win::kInvalidFileAttributes;
-}
+bool Prune::Stands(const std::string& path) { return pinwell::Stands(platform_, path); }
 
 }  // namespace pinwell

@@ -34,10 +34,11 @@ class Prune {
   // The prune pass, when the switch asks for it, the reference was listed to
   // its end (listed), the policies could be read and the quarantine's place
   // holds; never against a reference named by policy whose listing gave no
-  // entry.
-  void Run(bool listed);
+  // entry. user_folder_there is false for a plan whose user folder a run
+  // would make: nothing in it to judge.
+  void Run(bool listed, bool user_folder_there = true);
   // Removes the quarantine folders past their retention, unless the pilot
-  // stands in for the prune.
+  // stands in for the prune or the run is a plan.
   void CleanQuarantine();
 
  private:
@@ -83,6 +84,7 @@ class Prune {
   const ListedEntries& reference_entries_;
   FindEntry& search_;
   Folder quarantine_;  // the run's quarantine folder, once made
+  bool user_folder_there_ = true;
 };
 
 }  // namespace pinwell

@@ -56,7 +56,19 @@ std::string QuarantineName(const Platform::DateTime& time, int number) {
   return name;
 }
 
+bool QuarantineStamp::Before(const QuarantineStamp& other) const {
+  const long long mine = Seconds(time);
+  const long long theirs = Seconds(other.time);
+  return mine != theirs ? mine < theirs : number < other.number;
+}
+
 std::optional<Platform::DateTime> ReadQuarantineName(std::string_view name) {
+  const auto stamp = ReadQuarantineStamp(name);
+  if (!stamp) return std::nullopt;
+  return stamp->time;
+}
+
+std::optional<QuarantineStamp> ReadQuarantineStamp(std::string_view name) {
   if (name.size() < kNameLength || name[4] != '-' || name[7] != '-' || name[10] != ' ') {
     return std::nullopt;
   }
@@ -69,14 +81,14 @@ std::optional<Platform::DateTime> ReadQuarantineName(std::string_view name) {
   }
   // Nothing after it, or exactly the suffix QuarantineName gives.
   const std::string_view rest = name.substr(kNameLength);
-  if (rest.empty()) return time;
+  if (rest.empty()) return QuarantineStamp{time, 1};
   const std::size_t digits = rest.size() < 4 ? 0 : rest.size() - 3;
   if (digits < 1 || digits > 2 || rest.substr(0, 2) != " (" || rest.back() != ')') {
     return std::nullopt;
   }
   const int number = Digits(rest, 2, digits);
   if (number < 2 || number > kMaxNumber || rest[2] == '0') return std::nullopt;
-  return time;
+  return QuarantineStamp{time, number};
 }
 
 bool QuarantineExpired(const Platform::DateTime& named, const Platform::DateTime& now, DWord days) {

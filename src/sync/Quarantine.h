@@ -21,8 +21,21 @@ inline constexpr char kQuarantineTail[] = "\\Norvane\\Halvard\\Pruned";
 // second, then "2026-12-20 183012 (2)", "(3)" and on for the next ones.
 std::string QuarantineName(const Platform::DateTime& time, int number = 1);
 
+// What a name that QuarantineName made says: the date and time, and the
+// number (1 for the plain name).
+struct QuarantineStamp {
+  Platform::DateTime time;
+  int number = 1;
+  // True when this folder was made before other: by time, then by number.
+  bool Before(const QuarantineStamp& other) const;
+};
+
+// The stamp of a name that QuarantineName made; nullopt for any other name
+// (another form, a date or time that does not exist, a number it never gives).
+std::optional<QuarantineStamp> ReadQuarantineStamp(std::string_view name);
+
 // The date and time in a name that QuarantineName made; nullopt for any
-// other name (another form, a date or time that does not exist).
+// other name.
 std::optional<Platform::DateTime> ReadQuarantineName(std::string_view name);
 
 // True when the folder of that name is older than days: more than days

@@ -41,6 +41,7 @@ void RegistryAccessor::SetRoot(RegKey root) {
 }
 
 RegResult RegistryAccessor::OpenKey(const std::string& path) {
+  if (read_only_) return OpenKeyForReading(path);
   RegKey opened = kNoKey;
   DWord disposition = 0;
   RegResult result = platform_.RegCreate(root_, path, win::kKeyAllAccess, &opened, &disposition);
@@ -165,7 +166,7 @@ RegResult RegistryAccessor::ReadDword(const std::string& name, DWord* value) {
 
 void RegistryAccessor::CloseKey() {
   if (key_ == kNoKey) return;
-  if (!lazy_write_) platform_.RegFlush(key_);
+  if (!lazy_write_ && !read_only_) platform_.RegFlush(key_);
   platform_.RegClose(key_);
   key_ = kNoKey;
 }

@@ -28,6 +28,10 @@ class RegistryAccessor {
   // Selecting another root closes the open key; the same root changes nothing.
   void SetRoot(RegKey root);
   void SetLazyWrite(bool lazy) { lazy_write_ = lazy; }
+  // Read-only: OpenKey opens only existing keys, for reading, and creates
+  // nothing; no close flushes. For runs that must leave the registry as
+  // they found it (the plan, the restore).
+  void SetReadOnly(bool read_only) { read_only_ = read_only; }
 
   // Opens root\path with full access, creating every missing level. When full
   // access is refused, opens an existing key for reading instead, creating
@@ -72,6 +76,7 @@ class RegistryAccessor {
   RegKey root_ = kHkeyCurrentUser;
   RegKey key_ = kNoKey;
   bool lazy_write_ = true;
+  bool read_only_ = false;
 
   // Makes opened the open key, closing the previous one.
   void Hold(RegKey opened);

@@ -44,6 +44,19 @@ inline constexpr DWord kEventPilotRunWithProblems = 5;
 // kEventPilotRunWithProblems, %1 to %14.
 inline constexpr DWord kEventEmptyReferenceRun = 6;
 inline constexpr DWord kEventEmptyReferencePilotRun = 7;
+// A restore (/restore): information when it wrote no problem line, warning
+// otherwise. %1 the user name, %2 the user folder as formed, %3 the
+// quarantine folder restored from ("" when there was none to take), %4 the
+// entries put back, %5 those left in it, %6 and %7 the "Restoring" lines of
+// the entries put back and how many more, %8 and %9 the lines of the entries
+// left that are no problem (one of the name in the user folder, a folder) and
+// how many more, %10 and %11 the lines of the entries put back that the next
+// logon will prune again and how many more; the warning adds %12 and %13, the
+// problem lines and how many more. Last, the release (kRelease): %12, or %14
+// in the warning.
+inline constexpr DWord kEventCleanRestore = 10;
+inline constexpr DWord kEventRestoreWithProblems = 11;
+
 // The release of this build, major.minor.build, as its package and its
 // version information's PinwellRelease carry it.
 inline constexpr char kRelease[] = PINWELL_RELEASE;

@@ -13,6 +13,7 @@ constexpr char kReferenceFolderTail[] =
 
 void RunSettings::ReadEnvironment(Platform& platform) {
   command_line = platform.CommandLine();
+  mode = ReadRunMode(command_line);
   ReadEnvironmentValue(platform, &UserName, "USERNAME");
   ReadEnvironmentValue(platform, &WinDir, "windir");
 }

@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "CommandLine.h"
 #include "Lookups.h"
 #include "Platform.h"
 #include "PruneSettings.h"
@@ -17,6 +18,8 @@ struct RunSettings {
   // current folder, which may write over it (Wine's does, with a folder
   // longer than MAX_PATH).
   std::string command_line;
+  // What the command line asks for: a run, its plan, or a restore.
+  RunMode mode;
   // From the environment, "" when not set.
   std::string UserName;
   std::string WinDir;
@@ -54,9 +57,14 @@ struct RunSettings {
   // The pilot is on; one that could not be read may well be meant, so it is
   // on then too: it never turns into deletions.
   bool Pilot() const { return pilot.stored.value_or(false) || pilot.error != 0; }
-  // The pilot stands in for the prune: the prune only says what it would
-  // delete, and removes nothing, old quarantine folders included.
-  bool PilotStandsIn() const { return Pilot() && ForceExactSynchro(); }
+  // A plan (/plan): a run that says what it would do and changes nothing.
+  bool Plan() const { return mode.kind == RunKind::kPlan; }
+  // A restore (/restore, /restore:NAME) instead of a run.
+  bool Restore() const { return mode.kind == RunKind::kRestore; }
+  // The pilot stands in for the prune, the policy's or a plan's: the prune
+  // only says what it would delete, and removes nothing, old quarantine
+  // folders included.
+  bool PilotStandsIn() const { return (Pilot() || Plan()) && ForceExactSynchro(); }
   // What the prune deletes is moved to a quarantine folder instead.
   bool QuarantineOn() const { return quarantine.days > 0; }
   // The window closes by itself after a run that did not stop on a fault:

@@ -3,6 +3,7 @@
 #include <variant>
 
 #include "Prune.h"
+#include "Restore.h"
 #include "RunLock.h"
 
 namespace pinwell {
@@ -10,20 +11,23 @@ namespace pinwell {
 StartupRun::StartupRun(Platform& platform, View& view) : platform_(platform), view_(view) {}
 
 void StartupRun::Run(const EntryCopier& copy) {
+  settings_ = ReadSettings();
+  if (settings_.Restore()) return RunRestore(platform_, view_, settings_);
   Steps(copy);
   ReportRun();
 }
 
 void StartupRun::GiveUp(DWord error) {
   settings_ = ReadSettings();
-  view_.AppendLog(
+  const std::string line =
       "Problem while waiting " + std::to_string(kRunLockWaitMs / 1000) +
-      " seconds for another Pinwell32 run to end, nothing done. Error: " + std::to_string(error));
+      " seconds for another Pinwell32 run to end, nothing done. Error: " + std::to_string(error);
+  if (settings_.Restore()) return GiveUpRestore(platform_, view_, settings_, line);
+  view_.AppendLog(line);
   ReportRun();
 }
 
 void StartupRun::Steps(const EntryCopier& copy) {
-  settings_ = ReadSettings();
   auto checked = CheckFolders(platform_, settings_);
   if (const auto* refusal = std::get_if<Refusal>(&checked)) return Refuse(*refusal);
   CheckedFolders& folders = std::get<CheckedFolders>(checked);
@@ -40,7 +44,7 @@ void StartupRun::Steps(const EntryCopier& copy) {
                      destination) { return CopyWithRetry(platform_, view_, source, destination); },
       &listing);
   Prune prune(platform_, view_, settings_, folders, listing, state_.FolderSearch);
-  prune.Run(listed);
+  prune.Run(listed, state_.UserFolderExisted || !settings_.Plan());
   prune.CleanQuarantine();
   Finish();
 }
@@ -55,10 +59,14 @@ RunSettings StartupRun::ReadSettings() {
       3, "UserName=" + settings.UserName + "       " + "Windows Directory=" + settings.WinDir);
 
   state_.StartupRegistry = std::make_unique<RegistryAccessor>(platform_);
+  // A plan or a restore leaves the registry as it finds it: no key made.
+  state_.StartupRegistry->SetReadOnly(settings.mode.kind != RunKind::kRun);
   settings.ReadSwitches(*state_.StartupRegistry);
   if (settings.ForceExactSynchro()) {
     view_.SetStatus(3, view_.Status(3) + "   Force Exact Synchro Enabled" +
-                           (settings.Pilot() ? " (pilot)" : ""));
+                           (settings.Plan()    ? " (plan)"
+                            : settings.Pilot() ? " (pilot)"
+                                               : ""));
   }
   settings.ReadPolicies(*state_.StartupRegistry, platform_);
   state_.StartupRegistry.reset();
@@ -73,24 +81,30 @@ void StartupRun::Refuse(const Refusal& refusal) {
 }
 
 void StartupRun::MakeUserFolder(const Folder& user) {
+  // A plan says what a run would do here, and does none of it.
+  const bool plan = settings_.Plan();
   // A file bearing the user folder's name would keep the folder from being made.
   if (IsRegularFile(platform_, user.path)) {
-    view_.AppendLog("Deleting " + user.formed);
-    if (!platform_.RemoveFile(user.path)) view_.AppendLog("Cannot delete " + user.formed);
+    if (plan) {
+      view_.AppendLog("Would delete " + user.formed);
+    } else {
+      view_.AppendLog("Deleting " + user.formed);
+      if (!platform_.RemoveFile(user.path)) view_.AppendLog("Cannot delete " + user.formed);
+    }
   }
   if (IsFolder(platform_, user.path)) state_.UserFolderExisted = true;
   if (!state_.UserFolderExisted) {
-    view_.AppendLog("Creating folder " + user.formed);
+    view_.AppendLog((plan ? "Would create folder " : "Creating folder ") + user.formed);
     // The current folder has not moved since the folders were resolved, so a
     // relative value checked as formed names the same places; it raises the
     // platform's error when its first part is missing.
     if (IsRelativePath(user.formed)) CheckFolderCreation(platform_, user.formed);
-    ForceDirectories(platform_, user.path);
+    if (!plan) ForceDirectories(platform_, user.path);
   }
 }
 
 bool StartupRun::EnterFolders(const Folder& user, const Folder& reference) {
-  if (FitsCurrentFolder(user.full)) platform_.ChangeDirectory(user.path);
+  if (FitsCurrentFolder(user.full) && !settings_.Plan()) platform_.ChangeDirectory(user.path);
   if (!EnterReference(reference)) {
     Refuse(MissingReference(reference, settings_.ReferenceByPolicy()));
     return false;
@@ -100,8 +114,11 @@ bool StartupRun::EnterFolders(const Folder& user, const Folder& reference) {
 
 bool StartupRun::EnterReference(const Folder& reference) {
   // Too long to be a current folder: judged by its attributes, and worked on
-  // all the same, since every file call names it in full.
-  if (!FitsCurrentFolder(reference.full)) return IsFolder(platform_, reference.path);
+  // all the same, since every file call names it in full. A plan moves no
+  // current folder either.
+  if (!FitsCurrentFolder(reference.full) || settings_.Plan()) {
+    return IsFolder(platform_, reference.path);
+  }
   return platform_.ChangeDirectory(reference.path);
 }
 
@@ -137,6 +154,13 @@ bool StartupRun::CopyPass(const Folder& reference, const Folder& user, const Ent
         view_.AppendLog(UnconvertibleName(reference.FormedEntry(entry.name), "not copied"));
         continue;
       }
+      // A plan says what the copy would do instead of doing it. Where a run
+      // leaves an entry that is up to date as it is, a plan writes that
+      // run's line for it instead: the judgement comes before this.
+      if (settings_.Plan()) {
+        view_.AppendLog("Would copy " + entry.name);
+        continue;
+      }
       view_.AppendLog("Copying " + entry.name + " from Reference folder to User folder");
       if (copy(reference.FullEntry(entry.name), user.FullEntry(entry.name))) view_.CountCopy();
     } while (search.Next(&entry));
@@ -166,8 +190,11 @@ void StartupRun::Finish() {
 void StartupRun::ReportRun() {
   // The pilot's events whenever it stands in for a prune pass, as the status
   // line says, whether or not the run got that far.
-  Report(platform_, view_.RunEvent(settings_.UserName, settings_.ReferenceFolder(),
-                                   settings_.UserFolder(), settings_.PilotStandsIn()));
+  // A plan's too, which a help desk reads as the pilot's list, whatever the
+  // switch.
+  Report(platform_,
+         view_.RunEvent(settings_.UserName, settings_.ReferenceFolder(), settings_.UserFolder(),
+                        settings_.PilotStandsIn() || settings_.Plan()));
 }
 
 }  // namespace pinwell

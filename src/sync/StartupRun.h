@@ -43,15 +43,18 @@ class StartupRun {
  public:
   StartupRun(Platform& platform, View& view);
 
-  // Runs every step once, then reports the run's event. copy is called for
-  // each reference entry; by default it is CopyWithRetry over this run's
-  // platform and view(). Throws RunError when the platform raises an error; the
-  // state and the view then keep what the run had done, and no event is
-  // reported (the error box has its own).
+  // Reads the settings, runs every step once, then reports the run's event;
+  // a plan (/plan) says what the steps would do and changes nothing, and a
+  // restore (/restore) runs instead of the steps (see Restore.h). copy is
+  // called for each reference entry; by default it is CopyWithRetry over
+  // this run's platform and view(). Throws RunError when the platform raises
+  // an error; the state and the view then keep what the run had done, and
+  // no event is reported (the error box has its own).
   void Run(const EntryCopier& copy = nullptr);
   // Instead of Run, when another run of the user's still held the session's
   // lock after the wait (see RunLock): the status lines and one problem line
-  // with error, the run's event, and nothing done to any file.
+  // with error, the run's event (a restore's, for a restore), and nothing
+  // done to any file.
   void GiveUp(DWord error);
   // The view as the run writes to it: a copier writes its lines here, so that
   // the run's event sees them.
@@ -62,8 +65,8 @@ class StartupRun {
   const RunSettings& settings() const { return settings_; }
 
  private:
-  // The phases, in their order, up to the last line and the auto-close
-  // decision; a phase that fails ends the run there.
+  // The phases after the settings, in their order, up to the last line and
+  // the auto-close decision; a phase that fails ends the run there.
   void Steps(const EntryCopier& copy);
   // The status lines, the environment and every registry setting, each line
   // written once what it shows is read.
@@ -72,7 +75,7 @@ class StartupRun {
   // unless the command line holds an argument.
   void Refuse(const Refusal& refusal);
   // Removes a file that blocks the user folder and makes the folder when it
-  // is missing.
+  // is missing; a plan says so instead.
   void MakeUserFolder(const Folder& user);
   // Moves the current folder into the user folder, then the reference folder;
   // false, with a line, when the reference folder is not there.

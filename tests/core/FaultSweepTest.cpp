@@ -367,6 +367,12 @@ const char* PrescribedSilence(const std::vector<Call>& calls, const Call& failed
   switch (failed.op) {
     case Op::FindFirst:
       if (failed.subject == user) return "the regular-file test is true only for a file found";
+      if (failed.subject.size() > 11 &&
+          failed.subject.compare(failed.subject.size() - 11, 11, "\\Pruned\\*.*") == 0 &&
+          (code == win::kErrorFileNotFound || code == win::kErrorPathNotFound ||
+           code == win::kErrorNoMoreFiles)) {
+        return "a quarantine's place that lists no first entry holds no quarantine folder";
+      }
       if (failed.subject == reference + "\\*.*" || failed.subject == user + "\\*.*") {
         if (code == win::kErrorFileNotFound || code == win::kErrorNoMoreFiles) {
           return "a listing without a first entry has no entries to report";
@@ -429,9 +435,14 @@ std::multimap<std::string, std::string> Quarantined(const WindowsModel& windows,
 // What a machine's prune policies promise whatever fails: the names its keep
 // list matches are never deleted, and with its quarantine on no entry leaves
 // the user folder without its copy in the quarantine folders below this one.
+// A restore's (/restore) promise: each entry of the quarantine folders below
+// restores_from is back in the user folder or still there, whole, and nothing
+// else on the drive changes; a plan's (/plan): nothing on the drive changes.
 struct Promises {
   std::vector<std::string> kept;
   std::string quarantine;
+  std::string restores_from;
+  bool plan = false;
 };
 
 // The sweep over one machine, laid out by set_up on a fresh Machine. A
@@ -458,10 +469,30 @@ struct Baseline {
   std::set<std::string> reference_names;
 };
 
+// Every file and folder of drive C: with its contents and marks, but those
+// at or below the folders left out.
+std::vector<std::string> DriveWithout(const WindowsModel& windows,
+                                      const std::vector<std::string>& left_out) {
+  std::vector<std::string> drive;
+  for (const std::string& line : Tree(windows, "C:\\")) {
+    const std::string path = "C:\\" + line.substr(0, line.find(" | "));
+    if (std::none_of(left_out.begin(), left_out.end(), [&](const std::string& folder) {
+          return !folder.empty() && IsSameOrInside(path, folder);
+        })) {
+      drive.push_back(line);
+    }
+  }
+  return drive;
+}
+
 // The user folder and the quarantine as a faulty run found them.
 struct Before {
   Before(const WindowsModel& windows, const Promises& promises)
-      : entries(UserEntries(windows)), held(Quarantined(windows, promises.quarantine)) {
+      : entries(UserEntries(windows)),
+        held(Quarantined(windows, promises.quarantine)),
+        restorable(Quarantined(windows, promises.restores_from)),
+        drive(promises.plan ? DriveWithout(windows, {})
+                            : DriveWithout(windows, {kUserFolder, promises.restores_from})) {
     for (const auto& name : entries) {
       const std::string path = InUserFolder(name);
       states[name] = EntryState(windows, path);
@@ -473,6 +504,10 @@ struct Before {
   std::map<std::string, std::vector<std::string>> states;
   std::map<std::string, std::string> contents;
   std::multimap<std::string, std::string> held;
+  // What a restore may put back.
+  std::multimap<std::string, std::string> restorable;
+  // The drive, a plan's whole, a restore's but the user folder and the quarantine.
+  std::vector<std::string> drive;
 };
 
 // One faulty run, as the checks read it.
@@ -531,14 +566,55 @@ void ExpectQuarantineHoldsWhatWent(const Case& c) {
   if (c.promises.quarantine.empty()) return;
   const auto held = Quarantined(c.m.windows, c.promises.quarantine);
   for (const auto& name : c.deleted) {
-    const auto copy = held.find(name);
-    EXPECT_TRUE(copy != held.end() && copy->second == c.before.contents.at(name))
+    const auto [first, last] = held.equal_range(name);
+    EXPECT_TRUE(std::any_of(
+        first, last, [&](const auto& copy) { return copy.second == c.before.contents.at(name); }))
         << "deleted " << name << " without its copy in the quarantine";
   }
   for (const auto& name : c.entries_after) {
     if (c.baseline.Copied(name)) continue;
     EXPECT_EQ(held.count(name), c.before.held.count(name))
         << name << " stays, with a copy in the quarantine";
+  }
+}
+
+// A restore loses nothing: each entry of the quarantine folders is still
+// there, or back in the user folder (where none of its name was) with its
+// contents; nothing else on the drive changes.
+void ExpectRestoreLosesNothing(const Case& c) {
+  if (c.promises.restores_from.empty()) return;
+  const auto held = Quarantined(c.m.windows, c.promises.restores_from);
+  for (const auto& [name, content] : c.before.restorable) {
+    const bool kept = std::any_of(held.begin(), held.end(), [&](const auto& entry) {
+      return entry.first == name && entry.second == content;
+    });
+    const bool back = std::find(c.before.entries.begin(), c.before.entries.end(), name) ==
+                          c.before.entries.end() &&
+                      c.m.windows.Exists(InUserFolder(name)) &&
+                      !c.m.windows.IsFolder(InUserFolder(name)) &&
+                      c.m.windows.Content(InUserFolder(name)) == content;
+    EXPECT_TRUE(kept || back) << name << " lost by the restore";
+  }
+  // What is new in the user folder came from the quarantine.
+  for (const auto& name : c.entries_after) {
+    if (std::find(c.before.entries.begin(), c.before.entries.end(), name) !=
+        c.before.entries.end()) {
+      continue;
+    }
+    EXPECT_EQ(c.before.restorable.count(name), 1u) << name << " came from nowhere";
+  }
+  EXPECT_EQ(DriveWithout(c.m.windows, {kUserFolder, c.promises.restores_from}), c.before.drive);
+}
+
+// A plan changes nothing: no file, folder, current folder or key.
+void ExpectPlanChangesNothing(const Case& c) {
+  if (!c.promises.plan) return;
+  EXPECT_EQ(DriveWithout(c.m.windows, {}), c.before.drive);
+  for (const Op op : {Op::SetAttributes, Op::MakeDirectory, Op::RemoveFolder, Op::ChangeDirectory,
+                      Op::RemoveFile, Op::CopyOver, Op::MoveEntry, Op::RegCreate, Op::RegFlush}) {
+    EXPECT_TRUE(std::none_of(c.calls.begin(), c.calls.end(),
+                             [&](const Call& call) { return call.op == op; }))
+        << "a plan called " << OpName(op);
   }
 }
 
@@ -637,10 +713,21 @@ void Sweep(const std::function<void(Machine&)>& set_up, Deletions allowed = Dele
         ++cases;
         SCOPED_TRACE(std::string(OpName(op)) + " #" + std::to_string(nth) + " fails with " +
                      std::to_string(code));
+        // GetCommandLineW cannot fail; the model's fault gives an empty line,
+        // which asks for a run: a plan or a restore is then judged as one.
+        const bool run_instead =
+            op == Op::CommandLine && (promises.plan || !promises.restores_from.empty());
+        const Promises judged = run_instead
+                                    ? Promises{promises.kept,
+                                               promises.quarantine.empty() ? promises.restores_from
+                                                                           : promises.quarantine,
+                                               {},
+                                               false}
+                                    : promises;
         // Set-up, fault, run.
         Machine m;
         set_up(m);
-        const Before before(m.windows, promises);
+        const Before before(m.windows, judged);
         m.windows.FailCall(op, nth, code);
         TracingPlatform tracer(m.windows);
         StartupRun run(tracer, m.view);
@@ -660,17 +747,20 @@ void Sweep(const std::function<void(Machine&)>& set_up, Deletions allowed = Dele
         ASSERT_NE(failed, calls.end()) << "the faulty run did not reach the call";
         const Answers answers(calls);
         const std::vector<std::string> after = UserEntries(m.windows);
-        const Case c{baseline, promises, before,  m,         op,    code,
-                     calls,    failed,   answers, error_box, after, Missing(before.entries, after)};
+        const Case c{baseline, judged, before,  m,         op,    code,
+                     calls,    failed, answers, error_box, after, Missing(before.entries, after)};
 
         // The checks.
         ExpectOnlySpecifiedErrorBoxes(c);
         ExpectReferenceUnchanged(c);
-        ExpectDeletionsJustified(c, allowed);
+        ExpectDeletionsJustified(c, run_instead ? Deletions::kJustified : allowed);
         ExpectKeepListHonoured(c);
         ExpectQuarantineHoldsWhatWent(c);
+        ExpectRestoreLosesNothing(c);
+        ExpectPlanChangesNothing(c);
         ExpectGoneOrAsItWas(c);
-        ExpectChangeReported(c);
+        // A run instead of a plan or a restore is no change of the baseline's.
+        if (!run_instead) ExpectChangeReported(c);
         ExpectHandlesClosed(c);
         ExpectOneEvent(c);
       }
@@ -751,7 +841,7 @@ TEST(FaultSweepTest, ReturningUserWithAKeepListAndTheQuarantine) {
         m.windows.AddFile(pruned + "\\2026-01-01 000000\\Gone.lnk", "an old run's");
         m.windows.AddFile(pruned + "\\Backup\\Mine.lnk", "not the program's");
       },
-      Deletions::kJustified, Promises{{"Intranet.URL", "Team Site.lnk"}, pruned});
+      Deletions::kJustified, Promises{{"Intranet.URL", "Team Site.lnk"}, pruned, {}, false});
 }
 
 TEST(FaultSweepTest, FirstLogon) {
@@ -836,7 +926,7 @@ TEST(FaultSweepTest, QuarantineOnAnotherVolume) {
         m.windows.AddFile(InUserFolder("Stale.lnk"), "extra", win::kAttrReadOnly);
         m.windows.AddFile(InUserFolder("Hidden.lnk"), "hidden", win::kAttrHidden);
       },
-      Deletions::kJustified, Promises{{}, pruned});
+      Deletions::kJustified, Promises{{}, pruned, {}, false});
 }
 
 // A failed read of windir included: the reference formed without it is no
@@ -846,6 +936,73 @@ TEST(FaultSweepTest, UserFolderNotMadeYetOnADriveLetterForTheReference) {
     ReferenceUnderAnotherName(m, "Q:");
     m.windows.AddDriveAlias('Q', kReferenceFolder);
   });
+}
+
+// A returning user with a keep list and the quarantine, and alice's pruned
+// entries in two quarantine folders and one of another name.
+void PrunedBefore(Machine& m, const std::string& local) {
+  CommonMachine(m);
+  m.windows.SetEnv("LOCALAPPDATA", local);
+  for (const RegKey root : {kHkeyLocalMachine, kHkeyCurrentUser}) {
+    m.windows.SetString(root, reg::kKeepKey, "team", "Team ?ite.lnk");
+    m.windows.SetDword(root, reg::kPolicyKey, reg::kQuarantineDaysValue, 30);
+  }
+  m.GiveUserFolder({"Old.lnk", "Team Site.lnk"});
+  m.windows.AddFile(InUserFolder("Locked.lnk"), "in use");
+  m.windows.HoldOpen(InUserFolder("Locked.lnk"), true, true);
+  const std::string pruned = local + "\\Norvane\\Halvard\\Pruned";
+  m.windows.AddFile(pruned + "\\2026-12-19 090000\\Older.lnk", "an older run's");
+  const std::string newest = pruned + "\\2026-12-20 183012";
+  m.windows.AddFile(newest + "\\100% Sales.lnk", "sales");
+  m.windows.AddFile(newest + "\\Hidden.lnk", "hidden", win::kAttrHidden | win::kAttrArchive);
+  m.windows.AddFile(newest + "\\ReadOnly.lnk", "read-only", win::kAttrReadOnly);
+  m.windows.AddFile(newest + "\\Old.lnk", "pruned, and the user's own since");
+  m.windows.AddFile(newest + "\\Locked.lnk", "pruned, and in use since");
+  m.windows.AddFile(pruned + "\\2099-01-01 backup1\\Backup.lnk", "not the program's");
+}
+
+// The restore and the plan as runs of their own, every call failing in turn.
+TEST(FaultSweepTest, RestoreOfTheNewestQuarantineFolder) {
+  const std::string local = std::string(kProfile) + "\\Local Settings\\Application Data";
+  Sweep(
+      [&](Machine& m) {
+        PrunedBefore(m, local);
+        m.windows.SetCommandLine("C:\\Pinwell32.exe /restore");
+      },
+      Deletions::kNone,
+      Promises{{"Team Site.lnk"}, {}, local + "\\Norvane\\Halvard\\Pruned", false});
+}
+
+TEST(FaultSweepTest, RestoreFromAnotherVolume) {
+  Sweep(
+      [](Machine& m) {
+        m.windows.AddDrive('D');
+        PrunedBefore(m, "D:\\Local");
+        m.windows.SetCommandLine("C:\\Pinwell32.exe /restore:2026-12-20 183012");
+      },
+      Deletions::kNone,
+      Promises{{"Team Site.lnk"}, {}, "D:\\Local\\Norvane\\Halvard\\Pruned", false});
+}
+
+TEST(FaultSweepTest, PlanOfAReturningUserWithAKeepListAndTheQuarantine) {
+  const std::string local = std::string(kProfile) + "\\Local Settings\\Application Data";
+  Sweep(
+      [&](Machine& m) {
+        PrunedBefore(m, local);
+        m.windows.AddFile(InUserFolder("Stale.lnk"), "extra", win::kAttrReadOnly);
+        m.windows.SetDword(kHkeyLocalMachine, reg::kPolicyKey, reg::kMaxDeletionsValue, 5);
+        m.windows.SetCommandLine("C:\\Pinwell32.exe /plan");
+      },
+      Deletions::kNone, Promises{{"Team Site.lnk"}, {}, {}, true});
+}
+
+TEST(FaultSweepTest, PlanOfAFirstLogon) {
+  Sweep(
+      [](Machine& m) {
+        CommonMachine(m);
+        m.windows.SetCommandLine("C:\\Pinwell32.exe /PLAN");
+      },
+      Deletions::kNone, Promises{{}, {}, {}, true});
 }
 
 }  // namespace

@@ -35,6 +35,27 @@ TEST(QuarantineNameTest, NamesSortAndReadBack) {
   EXPECT_EQ(ReadQuarantineName("2028-02-29 000000"), (DateTime{2028, 2, 29, 0, 0, 0}));
 }
 
+TEST(QuarantineNameTest, StampsReadBackAndOrderAsTheFoldersWereMade) {
+  for (const int number : {1, 2, 9, 10, 99}) {
+    const auto stamp = ReadQuarantineStamp(QuarantineName(kNow, number));
+    ASSERT_TRUE(stamp) << number;
+    EXPECT_EQ(stamp->time, kNow);
+    EXPECT_EQ(stamp->number, number);
+  }
+  // In the order the folders were made, which their names' text does not
+  // give: "(10)" sorts before "(2)", and a day's end before the next month.
+  const std::vector<std::string> made = {"2026-09-30 235959",     "2026-10-01 000000",
+                                         "2026-12-20 183012",     "2026-12-20 183012 (2)",
+                                         "2026-12-20 183012 (9)", "2026-12-20 183012 (10)",
+                                         "2026-12-20 183013",     "2027-01-01 000000"};
+  for (std::size_t i = 0; i < made.size(); ++i) {
+    for (std::size_t j = 0; j < made.size(); ++j) {
+      EXPECT_EQ(ReadQuarantineStamp(made[i])->Before(*ReadQuarantineStamp(made[j])), i < j)
+          << made[i] << " and " << made[j];
+    }
+  }
+}
+
 TEST(QuarantineNameTest, OtherNamesAreNotTheProgramsOwn) {
   for (const char* name : {"",
                            "Backup",
@@ -56,9 +77,11 @@ TEST(QuarantineNameTest, OtherNamesAreNotTheProgramsOwn) {
                            "2026-12-20 183012(2)",
                            "2026-12-20 183012 ",
                            "2026-12-20 183012 copy",
+                           "2099-01-01 backup1",
                            "+026-12-20 183012",
                            "2026-1a-20 183012"}) {
     EXPECT_FALSE(ReadQuarantineName(name)) << "'" << name << "'";
+    EXPECT_FALSE(ReadQuarantineStamp(name)) << "'" << name << "'";
   }
 }
 

@@ -249,7 +249,9 @@ TEST(MessageTableTest, EachEventsMessageTakesItsStrings) {
                {kEventCleanPilotRun, 12},
                {kEventPilotRunWithProblems, 14},
                {kEventEmptyReferenceRun, 12},
-               {kEventEmptyReferencePilotRun, 14}};
+               {kEventEmptyReferencePilotRun, 14},
+               {kEventCleanRestore, 12},
+               {kEventRestoreWithProblems, 14}};
   for (const auto& c : cases) {
     SCOPED_TRACE("event " + std::to_string(c.id));
     std::vector<std::wstring> texts;

@@ -16,7 +16,6 @@ inline constexpr DWord kAttrNormal = 0x80;
 
 inline constexpr DWord kErrorNotSameDevice = 17;
 inline constexpr DWord kErrorSharingViolation = 32;
-inline constexpr DWord kErrorFileExists = 80;
 inline constexpr DWord kErrorInvalidParameter = 87;
 inline constexpr DWord kErrorInsufficientBuffer = 122;
 inline constexpr DWord kErrorInvalidName = 123;
