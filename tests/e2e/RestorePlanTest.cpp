@@ -155,8 +155,8 @@ TEST_F(RestorePlanTest, RestoreWhole) {
   EXPECT_EQ(FilesOf(apps_), restored);
   EXPECT_EQ(ReadFile(pruned_ + "\\2099-01-01 backup1\\Backup.lnk"), "the user's backup");
   EXPECT_EQ(again.EventIds(), std::vector<DWORD>{kEventCleanRestore});
-  EXPECT_EQ(again.Strings(),
-            Strings("trace", {kUserName, apps_, "", "0", "0", "", "0", "", "0", "", "0"}));
+  EXPECT_EQ(again.Strings(), Strings("trace", {kUserName, apps_, "", "0", "0", "", "0", "", "0", "",
+                                               "0", kRelease}));
   // No key of the maker's made by either.
   EXPECT_EQ(KeyExists(HKEY_CURRENT_USER, reg::kMakerKey), maker_key);
 }
