@@ -80,10 +80,15 @@ RunMode ReadRunMode(const std::string& command_line) {
     for (std::size_t i = 1; i < arguments.size(); ++i) name += " " + arguments[i];
     return {RunKind::kRestore, true, name};
   }
-  if (arguments.size() != 1) return {};
+  // The first argument decides: what follows a plan or a restore (a space
+  // typed for the colon, a stray switch) never turns it into a run that
+  // prunes. After /restore, the words are the folder's name.
   if (SameSwitch(argument, "/plan")) return {RunKind::kPlan, false, {}};
-  if (SameSwitch(argument, kRestore)) return {RunKind::kRestore, false, {}};
-  return {};
+  if (!SameSwitch(argument, kRestore)) return {};
+  if (arguments.size() == 1) return {RunKind::kRestore, false, {}};
+  std::string name = arguments[1];
+  for (std::size_t i = 2; i < arguments.size(); ++i) name += " " + arguments[i];
+  return {RunKind::kRestore, true, name};
 }
 
 }  // namespace pinwell

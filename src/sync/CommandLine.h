@@ -30,10 +30,11 @@ struct RunMode {
   std::string folder;
 };
 
-// The mode that exactly one argument "/plan", "/restore" or "/restore:NAME"
-// asks for, the switch in any case; a NAME with spaces typed without quotes
-// is taken whole (the arguments after the first, one space between them).
-// Any other command line is a run.
+// The mode that a first argument "/plan", "/restore" or "/restore:NAME" asks
+// for, the switch in any case, whatever follows it: a NAME with spaces typed
+// without quotes is taken whole (the arguments after the first, one space
+// between them), and so are the words after "/restore" typed with a space
+// for the colon. Any other command line is a run.
 RunMode ReadRunMode(const std::string& command_line);
 
 }  // namespace pinwell

@@ -50,4 +50,10 @@ inline bool Stands(Platform& platform, const std::string& path) {
   return platform.GetAttributes(path) != win::kInvalidFileAttributes;
 }
 
+// Whether path is known to be gone: its attributes answer that nothing is
+// there, not merely that they cannot be read.
+inline bool KnownGone(Platform& platform, const std::string& path) {
+  return !Stands(platform, path) && IsGone(platform.LastError());
+}
+
 }  // namespace pinwell

@@ -182,7 +182,10 @@ bool Prune::Quarantine(const FindEntry& entry) {
   DWord error = moved ? 0 : platform_.LastError();
   // Taken since it was listed: no deletion of this run's, and no problem.
   if (!moved && IsGone(error) && !Stands(from)) return true;
-  if (moved && !Stands(from)) {
+  // A move answered as failed may have been done all the same (a reply lost on
+  // its way back from a share): the source known gone and the entry in the
+  // quarantine is a move, and its copy there is then the only one.
+  if (moved ? !Stands(from) : KnownGone(platform_, from) && Stands(to)) {
     platform_.SetAttributes(to, entry.attributes);
     view_.CountDeletion();
     return true;

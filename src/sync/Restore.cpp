@@ -206,8 +206,12 @@ class Restorer {
     const bool moved = platform_.MoveEntry(from, to);
     const DWord error = moved ? 0 : platform_.LastError();
     const bool source_left = Stands(from);
+    const bool source_gone = !source_left && IsGone(platform_.LastError());
     if (!moved && IsGone(error) && !source_left) return;  // taken since it was listed
     if (moved) return Back(from, to, entry, source_left);
+    // Answered as failed but done (a reply lost on its way back from a
+    // share): the entry is back, and that copy is its only one.
+    if (source_gone && Stands(to)) return Back(from, to, entry, false);
     // An entry of the name that came into the user folder meanwhile stays
     // as it is, and so does this one.
     if ((error == win::kErrorAlreadyExists || error == win::kErrorFileExists) && Stands(to)) {

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include "LostMoveReply.h"
 #include "TypicalMachine.h"
 #include "sync/PruneSettings.h"
 
@@ -361,6 +362,30 @@ TEST(QuarantineRunTest, AnEntryAlreadyGoneIsNoProblemAndNoDeletion) {
       EXPECT_EQ(windows.List(kRunFolder), std::vector<std::string>{"Old.lnk"});
     }
   }
+}
+
+// A move answered as failed that was done all the same: the entry is in the
+// quarantine, its one copy, and the prune counts it moved.
+TEST(QuarantineRunTest, AMoveAnsweredAsFailedButDoneIsKeptInTheQuarantine) {
+  LostMoveReply windows;
+  FurnishTypicalMachine(windows);
+  windows.SetEnv("LOCALAPPDATA", kLocal);
+  windows.SetDword(kHkeyLocalMachine, reg::kPolicyKey, reg::kQuarantineDaysValue, 30);
+  windows.AddFile(InUserFolder("Old.lnk"), "the user's old", win::kAttrReadOnly);
+  windows.name = "Old.lnk";
+  RecordingView view;
+  StartupRun run(windows, view);
+  run.Run();
+
+  EXPECT_TRUE(windows.name.empty()) << "the move was not answered as failed";
+  EXPECT_EQ(view.log(), Concat(CopyingAll(), {Moving("Old.lnk")}));
+  EXPECT_EQ(Sorted(windows.List(kUserFolder)), Sorted(kReferenceIcons));
+  ASSERT_EQ(windows.List(kRunFolder), std::vector<std::string>{"Old.lnk"});
+  EXPECT_EQ(windows.Content(std::string(kRunFolder) + "\\Old.lnk"), "the user's old");
+  EXPECT_EQ(windows.AttributesOf(std::string(kRunFolder) + "\\Old.lnk"), win::kAttrReadOnly);
+  const auto& event = windows.Events().at(0);
+  EXPECT_EQ(event.type, EventType::kInformation);
+  EXPECT_EQ(event.strings[4], "1");
 }
 
 TEST(QuarantineRunTest, AQuarantineFolderThatCannotBeMadeMeansNoPrune) {

@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include "LostMoveReply.h"
 #include "RecordingView.h"
 #include "support/WindowsModel.h"
 #include "sync/FileRules.h"
@@ -333,6 +334,28 @@ TEST(RestoreTest, AMoveThatLeavesItsSourceLeavesTheEntryWhole) {
     EXPECT_EQ(event.strings[12], "0");
     EXPECT_NE(event.strings[11].find("Stuck.lnk"), std::string::npos);
   }
+}
+
+// A move back answered as failed that was done all the same: the entry is
+// back, its one copy, and counted so.
+TEST(RestoreTest, AMoveAnsweredAsFailedButDoneIsBack) {
+  LostMoveReply windows;
+  windows.AddFolder(kUser);
+  windows.AddFolder(InRoot(kNewest));
+  windows.AddFile(InNewest("Gone.lnk"), "pruned Gone.lnk", win::kAttrHidden);
+  windows.name = "Gone.lnk";
+  RecordingView view;
+  RestoreRecord record(view);
+  RestoreEntries(windows, record, Place(kUser), Place(kRoot), {RunKind::kRestore, false, {}},
+                 nullptr);
+
+  EXPECT_TRUE(windows.name.empty()) << "the move was not answered as failed";
+  EXPECT_EQ(windows.Content(In(kUser, "Gone.lnk")), "pruned Gone.lnk");
+  EXPECT_EQ(windows.AttributesOf(In(kUser, "Gone.lnk")), win::kAttrHidden);
+  EXPECT_FALSE(windows.Exists(InNewest("Gone.lnk")));
+  EXPECT_TRUE(std::find(view.log().begin(), view.log().end(), Restoring("Gone.lnk")) !=
+              view.log().end());
+  EXPECT_EQ(view.log().back(), Summary(1, 0, InRoot(kNewest)));
 }
 
 TEST(RestoreTest, ANamedFolderIsTakenAndOnlyAQuarantineFolderIs) {

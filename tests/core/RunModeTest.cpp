@@ -59,6 +59,13 @@ TEST(RunMode, OneArgumentAsksForThePlanOrARestore) {
       {"C:\\Pinwell32.exe /restore:2026-12-20  183012   (2)", RunKind::kRestore, true,
        "2026-12-20 183012 (2)"},
       {"C:\\Pinwell32.exe /restore: 2026-12-20", RunKind::kRestore, true, " 2026-12-20"},
+      // The first argument decides: a space typed for the colon is still the
+      // restore of that folder, and a plan followed by anything a plan.
+      {"C:\\Pinwell32.exe /restore 2026-12-19 080000", RunKind::kRestore, true,
+       "2026-12-19 080000"},
+      {"C:\\Pinwell32.exe /Restore x", RunKind::kRestore, true, "x"},
+      {"C:\\Pinwell32.exe /plan /restore", RunKind::kPlan, false, ""},
+      {"C:\\Pinwell32.exe /PLAN /x", RunKind::kPlan, false, ""},
   };
   for (const auto& c : cases) {
     const RunMode mode = ReadRunMode(c.line);
@@ -72,7 +79,7 @@ TEST(RunMode, AnyOtherCommandLineIsARun) {
   for (const char* line : {"C:\\Pinwell32.exe", "C:\\Pinwell32.exe /show", "C:\\Pinwell32.exe plan",
                            "C:\\Pinwell32.exe -plan", "C:\\Pinwell32.exe /plans",
                            "C:\\Pinwell32.exe /restored", "C:\\Pinwell32.exe /restore-x",
-                           "C:\\Pinwell32.exe /plan /restore", "C:\\Pinwell32.exe /restore x",
+                           "C:\\Pinwell32.exe /show /plan", "C:\\Pinwell32.exe x /restore",
                            "C:\\Pinwell32.exe \"/plan \"", "C:\\Pinwell32.exe /pl\xC3\xA0n",
                            // Only ASCII letters fold: a long s (U+017F, which
                            // upper-cases to S) is no letter of the switch, nor
