@@ -154,6 +154,9 @@ class JunkingPlatform final : public Platform {
   bool FinalPathName(const std::string& path, std::string* final_path) override {
     return Junked().FinalPathName(path, final_path);
   }
+  bool FileSystemName(const std::string& path, std::string* name) override {
+    return Junked().FileSystemName(path, name);
+  }
   bool MoveEntry(const std::string& source, const std::string& destination) override {
     return Junked().MoveEntry(source, destination);
   }

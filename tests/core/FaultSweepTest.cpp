@@ -42,7 +42,8 @@ const char* OpName(Op op) {
       "RegFlush",          "RegClose",      "EnvironmentValue", "CommandLine",
       "FullPathName",      "FileIdentity",  "FinalPathName",    "WriteEvent",
       "ExpandEnvironment", "MoveEntry",     "RemoveFolder",     "RegEnumerateValue",
-      "LocalTimeNow",      "TakeLock",      "ReleaseLock",      "LastError"};
+      "LocalTimeNow",      "TakeLock",      "ReleaseLock",      "FileSystemName",
+      "LastError"};
   return names[static_cast<int>(op)];
 }
 
@@ -113,6 +114,9 @@ class TracingPlatform final : public Platform {
   }
   bool FinalPathName(const std::string& path, std::string* final_path) override {
     return Add(Op::FinalPathName, path).ok = inner_.FinalPathName(path, final_path);
+  }
+  bool FileSystemName(const std::string& path, std::string* name) override {
+    return Add(Op::FileSystemName, path).ok = inner_.FileSystemName(path, name);
   }
   bool MoveEntry(const std::string& source, const std::string& destination) override {
     Call& call = Add(Op::MoveEntry, source);

@@ -90,6 +90,10 @@ class ShareCounter final : public Platform {
     Note(model::Op::FinalPathName, path);
     return inner_.FinalPathName(path, final_path);
   }
+  bool FileSystemName(const std::string& path, std::string* name) override {
+    Note(model::Op::FileSystemName, path);
+    return inner_.FileSystemName(path, name);
+  }
   bool MoveEntry(const std::string& source, const std::string& destination) override {
     return inner_.MoveEntry(source, destination);
   }
