@@ -108,6 +108,9 @@ inline constexpr char kKeepKeyName[] = "PinwellKeep";
 inline constexpr char kQuarantineDaysValue[] = "PinwellQuarantineDays";
 // The most entries one run's prune may delete, a number under both Policies keys.
 inline constexpr char kMaxDeletionsValue[] = "PinwellMaxDeletions";
+// The copy leaves a user's unchanged entries as they are: a number (1 on)
+// under both Policies keys.
+inline constexpr char kSkipUnchangedValue[] = "PinwellSkipUnchanged";
 }  // namespace reg
 
 // The two Policies roots, in the order their values decide: the machine's,
