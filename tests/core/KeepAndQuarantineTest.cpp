@@ -200,7 +200,7 @@ TEST(QuarantineRunTest, PrunedEntriesMoveWithTheirContentsAttributesAndTimes) {
     ASSERT_EQ(m.windows.Events().size(), 1u);
     const auto& event = m.windows.Events()[0];
     EXPECT_EQ(event.type, EventType::kInformation);
-    ASSERT_EQ(event.strings.size(), 9u);
+    ASSERT_EQ(event.strings.size(), 10u);
     EXPECT_EQ(event.strings[4], "2");
     EXPECT_EQ(event.strings[5], Moving("Old.lnk", folder) + "\r\n" + Moving("Łódź.lnk", folder));
     EXPECT_EQ(event.strings[8], folder);
@@ -227,7 +227,7 @@ TEST(QuarantineRunTest, AnEntryThatCannotMoveStaysAsItWas) {
     // The failed move is a problem line, not a deleted entry.
     const auto& event = m.windows.Events().at(0);
     EXPECT_EQ(event.type, EventType::kWarning);
-    ASSERT_EQ(event.strings.size(), 11u);
+    ASSERT_EQ(event.strings.size(), 12u);
     EXPECT_EQ(event.strings[7], Moving("Zed.lnk"));
     EXPECT_EQ(event.strings[10], kRunFolder);
   }
@@ -603,7 +603,10 @@ TEST(QuarantineRunTest, ThePilotMovesNothing) {
   EXPECT_EQ(Extras(m.windows), std::vector<std::string>{"Old.lnk"});
   EXPECT_FALSE(m.windows.Exists(kPruned));
   EXPECT_EQ(m.windows.Calls(Op::MoveEntry), 0);
-  EXPECT_EQ(m.windows.Events().at(0).strings.back(), "");
+  // No quarantine folder, before the count of the entries up to date.
+  const auto& strings = m.windows.Events().at(0).strings;
+  ASSERT_GE(strings.size(), 2u);
+  EXPECT_EQ(strings[strings.size() - 2], "");
 }
 
 TEST(QuarantineRunTest, ARetentionThatCannotBeReadMeansNoPrune) {

@@ -271,7 +271,9 @@ TEST(PathFormsTest, EventOfAnOverlongQuarantineFolderIsTakenWithTheCutMarked) {
   ASSERT_EQ(m.windows.Content(quarantine + "\\Old.lnk"), "user's own Old.lnk");
   ASSERT_EQ(m.windows.Events().size(), 1u);
   const auto& strings = m.windows.Events()[0].strings;
-  EXPECT_TRUE(strings.back() ==
+  // The quarantine folder, before the count of the entries up to date.
+  ASSERT_GE(strings.size(), 2u);
+  EXPECT_TRUE(strings[strings.size() - 2] ==
               quarantine.substr(0, kMaxInsertionUnits - std::string(kCutMark).size()) + kCutMark);
   for (const std::string& text : strings) EXPECT_LE(Utf16Units(text), kMaxInsertionUnits);
 }

@@ -161,7 +161,8 @@ TEST(PolicyUserFolderTest, NamedFolderIsTheUserFolderForEveryStep) {
     }
     EXPECT_EQ(m.windows.List(kUserFolder), std::vector<std::string>{"Old.lnk"});
     EXPECT_EQ(m.Event().strings.at(2), kAppsFolder);
-    EXPECT_EQ(m.Event().strings.back(), made ? quarantine : "");
+    // The quarantine folder, before the count of the entries up to date.
+    EXPECT_EQ(m.Event().strings.at(m.Event().strings.size() - 2), made ? quarantine : "");
     EXPECT_TRUE(m.view.timer_enabled());
   }
 }

@@ -38,7 +38,7 @@ std::string Joined(const std::vector<std::string>& lines) {
 }
 
 // The run's tail: the lines of the entries deleted (by name), none left out,
-// the reference entries listed, and no quarantine folder.
+// the reference entries listed, no quarantine folder and no entry up to date.
 void AppendTail(const std::vector<std::string>& deleted, int reference_entries,
                 std::vector<std::string>* strings) {
   std::vector<std::string> lines;
@@ -47,6 +47,7 @@ void AppendTail(const std::vector<std::string>& deleted, int reference_entries,
   strings->push_back("0");
   strings->push_back(std::to_string(reference_entries));
   strings->push_back("");
+  strings->push_back("0");
 }
 
 Event Clean(const std::string& reference, int copied, const std::vector<std::string>& deleted,
@@ -201,7 +202,7 @@ TEST(RunEventTest, FoldersInsideEachOtherAreAProblem) {
                                                      "Problem with User folder " + u +
                                                          ", same as or inside Reference folder " +
                                                          kReferenceFolder + ", nothing done",
-                                                     "0", "", "0", "0", ""}));
+                                                     "0", "", "0", "0", "", "0"}));
 }
 
 // An error stops the run before its end: the window's error box has the event.
@@ -223,6 +224,29 @@ TEST(RunEventTest, RunStoppedByAnErrorReportsNothing) {
 
 // The window's copier writes its lines through the run's view, as
 // TForm1::VVCopyFile does, and tells whether the copy was made.
+// The entries up to date are counted apart from those copied, in the last
+// string, whichever event the run ends with.
+TEST(RunEventTest, EntriesUpToDateAreTheLastString) {
+  for (const bool pilot : {false, true}) {
+    for (const bool problem : {false, true}) {
+      RecordingView view;
+      RunRecord record(view);
+      record.ReferenceListed();
+      for (int i = 0; i < 3; ++i) record.CountReferenceEntry();
+      record.CountCopy();
+      record.CountUpToDate();
+      record.CountUpToDate();
+      if (problem) record.AppendLog("Problem while copying a to b Error: 5");
+      const Event event = record.RunEvent("alice", kReferenceFolder, kUserFolder, pilot);
+      SCOPED_TRACE(event.id);
+      EXPECT_EQ(event.type, problem ? EventType::kWarning : EventType::kInformation);
+      EXPECT_EQ(event.strings.at(3), "1") << "copied";
+      EXPECT_EQ(event.strings.back(), "2") << "up to date";
+      EXPECT_EQ(event.strings.at(event.strings.size() - 3), "3") << "listed";
+    }
+  }
+}
+
 TEST(RunEventTest, CopierWritingThroughTheRunsViewHasItsLinesListed) {
   Machine m;
   m.windows.HoldOpen(InReference("Mail.lnk"), false, false);
@@ -276,7 +300,7 @@ TEST(RunEventTest, ProblemLinesBeyondTheLimitAreCounted) {
   ASSERT_EQ(problems, 3u + 400u + 1u);  // every copy, then the user listing
   ASSERT_EQ(m.windows.Events().size(), 1u);
   const auto& event = m.windows.Events().front();
-  ASSERT_EQ(event.strings.size(), 11u);
+  ASSERT_EQ(event.strings.size(), 12u);
   ExpectListedUpToTheLimit(m.view.log(), "Problem while ", event.strings, 5);
 }
 
@@ -294,7 +318,7 @@ TEST(RunEventTest, DeletedEntriesBeyondTheLimitAreCounted) {
   ASSERT_EQ(m.windows.Events().size(), 1u);
   const auto& event = m.windows.Events().front();
   EXPECT_EQ(event.id, kEventCleanRun);
-  ASSERT_EQ(event.strings.size(), 9u);
+  ASSERT_EQ(event.strings.size(), 10u);
   EXPECT_EQ(event.strings[4], "400");
   ExpectListedUpToTheLimit(m.view.log(), "Deleting ", event.strings, 5);
   EXPECT_EQ(event.strings[7], "3");
