@@ -138,7 +138,7 @@ TEST(ModelSetUp, FatVolumesKeepWriteTimesToTwoSeconds) {
   EXPECT_EQ(m.Calls(Op::FileSystemName), 6);
 }
 
-// SetAttributesForTest stores what SetFileAttributesA would store.
+// SetAttributesForTest stores what SetFileAttributesW would store.
 TEST(ModelSetUp, AttributesAreStoredAsTheCallStoresThem) {
   WindowsModel m;
   m.AddFile("C:\\f", "");
