@@ -146,6 +146,29 @@ class OwnedKey {
 // ignores.
 OwnedKey OpenPolicyKey(RegistryAccessor& registry, RegKey root, const char* key = reg::kPolicyKey);
 
+// What the look-up of a number under the Policies keys found.
+struct PolicyNumber {
+  DWord value = 0;  // 0 when neither key holds it
+  // Not 0 when the value could not be read: the code, 13 for another type.
+  DWord error = 0;
+};
+
+// The REG_DWORD value name from the machine's policy key (64-bit view), then
+// the user's, both opened for reading only and never created: the first that
+// holds it decides. Leaves no key open.
+PolicyNumber LookUpPolicyNumber(RegistryAccessor& registry, const char* name);
+
+// What the look-up of PinwellSkipUnchanged found.
+struct SkipUnchanged {
+  bool on = false;  // 1 stored; 0 or no value is off
+  // Not 0 when the value could not be read: the code, 13 for another type or
+  // for a number other than 0 and 1. The copy then copies every entry.
+  DWord error = 0;
+};
+
+// PinwellSkipUnchanged, read as LookUpPolicyNumber reads a number.
+SkipUnchanged LookUpSkipUnchanged(RegistryAccessor& registry);
+
 // What ForEachStringValue hands on for each value: its name, and its text
 // for a string value (REG_SZ or REG_EXPAND_SZ, taken as stored), null for a
 // value of another type. An answer other than 0 ends the walk with it.

@@ -88,19 +88,13 @@ void Prune::PrunePass() {
   }
 }
 
-DWord Prune::Plan(std::vector<FindEntry>* plan) {
-  FindEntry& entry = search_;
-  Search search(platform_, user_.path + kAllEntries, &entry);
-  if (!search.started()) {
-    // A folder with no first entry to give has nothing to prune.
-    const DWord error = platform_.LastError();
-    return IsNoEntries(error) ? win::kErrorNoMoreFiles : error;
-  }
-  do {
-    if (IsDotEntry(entry.name)) continue;
+DWord Prune::Plan(std::vector<FindEntry>* plan) const {
+  for (const FindEntry& entry : user_entries_.entries()) {
     // A folder is never a prune candidate: it cannot be deleted as a file,
     // and Windows keeps the taskbar's pins in one (User Pinned), hidden.
     if ((entry.attributes & win::kAttrDirectory) != 0) continue;
+    // Where a reference name reached it by its short name, the copy kept it.
+    if (user_entries_.KeptAliased(entry)) continue;
     // An entry whose name does not convert is planned for its line alone.
     // The counterpart is a reference file of the same name, as a search of
     // R\NAME finds it; the listing in hand answers without one. What the
@@ -109,8 +103,8 @@ DWord Prune::Plan(std::vector<FindEntry>* plan) {
                                  !settings_.keep.Keeps(entry.name))) {
       plan->push_back(entry);
     }
-  } while (search.Next(&entry));
-  return platform_.LastError();
+  }
+  return user_entries_.end();
 }
 
 void Prune::CarryOut(const std::vector<FindEntry>& plan) {

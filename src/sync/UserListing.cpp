@@ -1,8 +1,10 @@
 #include "UserListing.h"
 
 #include <algorithm>
+#include <functional>
 
 #include "FileRules.h"
+#include "Folder.h"
 #include "Unicode.h"
 
 namespace pinwell {
@@ -12,7 +14,6 @@ namespace {
 // user entry with others is not the reference's copy.
 constexpr DWord kMarks = 0x01 | 0x02 | 0x04;
 
-constexpr std::uint64_t kFatUnit = 20000000;  // 2 seconds
 constexpr std::uint64_t kExFatUnit = 100000;  // 10 milliseconds
 
 bool IsPlainFile(const FindEntry& entry) {
@@ -28,8 +29,7 @@ UserListing UserListing::Of(Platform& platform, const std::string& folder, FindE
   if (!search.started()) {
     // A folder with no first entry to give has nothing listed.
     const DWord error = platform.LastError();
-    const bool none = error == win::kErrorFileNotFound || error == win::kErrorNoMoreFiles;
-    listing.end_ = none ? win::kErrorNoMoreFiles : error;
+    listing.end_ = IsNoEntries(error) ? win::kErrorNoMoreFiles : error;
     return listing;
   }
   do {
@@ -66,12 +66,35 @@ const FindEntry* UserListing::Aliased(std::string_view name) const {
   return entry != nullptr && FoldedName(entry->name) != FoldedName(name) ? entry : nullptr;
 }
 
+std::optional<std::size_t> UserListing::IndexOf(const FindEntry* entry) const {
+  // Compared as std::less orders any two pointers.
+  const std::less<const FindEntry*> before;
+  if (entries_.empty() || before(entry, entries_.data()) ||
+      !before(entry, entries_.data() + entries_.size())) {
+    return std::nullopt;
+  }
+  return static_cast<std::size_t>(entry - entries_.data());
+}
+
+void UserListing::KeepAliased(const FindEntry* entry) {
+  if (const auto index = IndexOf(entry)) {
+    kept_aliased_.resize(entries_.size());
+    kept_aliased_[*index] = true;
+  }
+}
+
+bool UserListing::KeptAliased(const FindEntry& entry) const {
+  const auto index = IndexOf(&entry);
+  return index && *index < kept_aliased_.size() && kept_aliased_[*index];
+}
+
 std::uint64_t WriteTimeUnit(std::string_view file_system) {
   std::string upper(file_system);
   std::transform(upper.begin(), upper.end(), upper.begin(), [](unsigned char c) {
     return static_cast<char>(c >= 'a' && c <= 'z' ? c - 32 : c);
   });
-  if (upper == "FAT" || upper == "FAT12" || upper == "FAT16" || upper == "FAT32") return kFatUnit;
+  if (upper == "FAT" || upper == "FAT12" || upper == "FAT16" || upper == "FAT32")
+    return kFatWriteTimeUnit;
   if (upper == "EXFAT") return kExFatUnit;
   return 1;
 }

@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -39,17 +40,30 @@ class UserListing {
   // listing gave none.
   const FindEntry* Aliased(std::string_view name) const;
 
+  // Marks an entry of the listing that a reference name reaches under its
+  // short name: the copy left it as it is, and the prune keeps it too (it is
+  // where the reference's entry would be). An entry from elsewhere is not
+  // marked.
+  void KeepAliased(const FindEntry* entry);
+  bool KeptAliased(const FindEntry& entry) const;
+
  private:
   // A name folded by the case rule, with its entry's place in entries_.
   using Key = std::pair<std::u16string, std::size_t>;
   void Index();
+  // The place in entries_ of an entry of theirs; nullopt for any other.
+  std::optional<std::size_t> IndexOf(const FindEntry* entry) const;
   const FindEntry* Find(const std::vector<Key>& keys, std::string_view name) const;
 
   std::vector<FindEntry> entries_;
   DWord end_ = win::kErrorNoMoreFiles;
   std::vector<Key> names_;
   std::vector<Key> short_names_;
+  std::vector<bool> kept_aliased_;
 };
+
+// The coarsest last-write unit of any volume: FAT's 2 seconds.
+inline constexpr std::uint64_t kFatWriteTimeUnit = 20000000;
 
 // The last-write time's unit that a volume of file_system keeps, in FILETIME
 // units (100 ns): 2 seconds on FAT ("FAT", "FAT12", "FAT16", "FAT32"), 10 ms

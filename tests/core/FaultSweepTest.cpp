@@ -264,7 +264,10 @@ class Answers {
 
   // An open of the maker's key, or a size query of PinwellForce on it,
   // answered otherwise than with success or "not found". A refusal of full
-  // access that the read-only open then cured does not count.
+  // access that the read-only open then cured does not count, nor the open
+  // of the copy's own setting (PinwellSkipUnchanged), the last policy read
+  // before the application-data folder's Shell Folders: unread, it copies
+  // every entry, and the prune goes on.
   bool SwitchUnreadable() const {
     std::vector<RegKey> maker_keys;
     for (std::size_t i = 0; i < calls_.size(); ++i) {
@@ -277,7 +280,8 @@ class Answers {
                            call.result == static_cast<RegResult>(win::kErrorAccessDenied) &&
                            i + 1 < calls_.size() && calls_[i + 1].op == Op::RegOpen &&
                            calls_[i + 1].subject == call.subject;
-        if (!call.ok && !cured && call.result != static_cast<RegResult>(win::kErrorFileNotFound)) {
+        if (!call.ok && !cured && call.result != static_cast<RegResult>(win::kErrorFileNotFound) &&
+            !BeforeShellFolders(i)) {
           return true;
         }
       }
@@ -319,6 +323,17 @@ class Answers {
   }
 
  private:
+  // The next open of a key after call i is that of Shell Folders.
+  bool BeforeShellFolders(std::size_t i) const {
+    for (std::size_t next = i + 1; next < calls_.size(); ++next) {
+      const Call& call = calls_[next];
+      if (call.op == Op::RegCreate || call.op == Op::RegOpen) {
+        return call.subject == reg::kShellFolders;
+      }
+    }
+    return false;
+  }
+
   const std::vector<Call>& calls_;
 };
 
