@@ -322,6 +322,25 @@ class Answers {
     return false;
   }
 
+  // The names a listing of folder gave before it ended, "." and ".." left
+  // out: its first search of every entry, and that search's steps.
+  std::vector<std::string> Listed(const std::string& folder) const {
+    const std::string pattern = folder + "\\*.*";
+    std::vector<std::string> names;
+    SearchHandle listing = kNoSearch;
+    for (const Call& call : calls_) {
+      if (call.op == Op::FindFirst && call.subject == pattern) {
+        if (listing != kNoSearch || !call.ok) break;
+        listing = call.search;
+      } else if (!(call.op == Op::FindNext && listing != kNoSearch && call.search == listing)) {
+        continue;
+      }
+      if (!call.ok) break;
+      if (call.name != "." && call.name != "..") names.push_back(call.name);
+    }
+    return names;
+  }
+
  private:
   // The next open of a key after call i is that of Shell Folders.
   bool BeforeShellFolders(std::size_t i) const {
@@ -531,8 +550,52 @@ void ExpectDeletionsJustified(const Case& c, Deletions allowed) {
   if (allowed == Deletions::kNone) {
     EXPECT_TRUE(c.deleted.empty()) << "deleted " << c.deleted.front() << " under the pilot";
   }
+  // What the user listing did not give, the prune did not judge.
+  const std::vector<std::string> listed = c.answers.Listed(kUserFolder);
   for (const auto& name : c.deleted) {
     EXPECT_TRUE(c.answers.NoCounterpart(name)) << "deleted " << name;
+    EXPECT_TRUE(std::find(listed.begin(), listed.end(), name) != listed.end())
+        << "deleted " << name << ", which the user listing did not give";
+  }
+}
+
+// Each entry the reference listing gave is copied, up to date, or refused,
+// with one line: a copy leaves the reference's bytes in the user folder or
+// its problem line, and an entry up to date holds the reference's bytes and
+// marks already.
+void ExpectEachEntryCopiedUpToDateOrReported(const Case& c) {
+  if (c.error_box) return;
+  const std::vector<std::string>& log = c.m.view.log();
+  const auto begins = [](const std::string& line, const std::string& start) {
+    return line.compare(0, start.size(), start) == 0;
+  };
+  for (const std::string& name : c.answers.Listed(kReferenceFolder)) {
+    SCOPED_TRACE(name);
+    const std::string copying = "Copying " + name + " from Reference folder to User folder";
+    const std::string up_to_date = name + " is up to date in User folder";
+    const std::string refused = "Problem with " + name + ", the short name of ";
+    const auto copies = std::count(log.begin(), log.end(), copying);
+    const auto fresh = std::count(log.begin(), log.end(), up_to_date);
+    const auto refusals = std::count_if(
+        log.begin(), log.end(), [&](const std::string& line) { return begins(line, refused); });
+    EXPECT_EQ(copies + fresh + refusals, 1);
+    const std::string reference = InReference(name);
+    const std::string user = InUserFolder(name);
+    const bool holds_reference = !c.m.windows.IsFolder(reference) && c.m.windows.Exists(user) &&
+                                 !c.m.windows.IsFolder(user) &&
+                                 c.m.windows.Content(user) == c.m.windows.Content(reference);
+    if (fresh == 1) {
+      EXPECT_TRUE(holds_reference) << "up to date without the reference's bytes";
+      constexpr DWord kMarks = win::kAttrReadOnly | win::kAttrHidden | win::kAttrSystem;
+      EXPECT_EQ(c.m.windows.AttributesOf(user) & kMarks,
+                c.m.windows.AttributesOf(reference) & kMarks);
+    }
+    if (copies == 1 && !holds_reference) {
+      const std::string problem = "Problem while copying " + reference + " to " + user + " Error: ";
+      EXPECT_TRUE(std::any_of(log.begin(), log.end(), [&](const std::string& line) {
+        return begins(line, problem);
+      })) << "a copy that failed without its line";
+    }
   }
 }
 
@@ -686,6 +749,7 @@ void Sweep(const std::function<void(Machine&)>& set_up, Deletions allowed = Dele
         ExpectOnlySpecifiedErrorBoxes(c);
         ExpectReferenceUnchanged(c);
         ExpectDeletionsJustified(c, allowed);
+        ExpectEachEntryCopiedUpToDateOrReported(c);
         ExpectKeepListHonoured(c);
         ExpectQuarantineHoldsWhatWent(c);
         ExpectGoneOrAsItWas(c);
@@ -771,6 +835,28 @@ TEST(FaultSweepTest, ReturningUserWithAKeepListAndTheQuarantine) {
         m.windows.AddFile(pruned + "\\Backup\\Mine.lnk", "not the program's");
       },
       Deletions::kJustified, Promises{{"Intranet.URL", "Team Site.lnk"}, pruned});
+}
+
+// A returning user whose copies are up to date, but one the user changed,
+// the copy leaving unchanged entries as they are (both Policies keys, so
+// that no single failure reported as "not found" can hide it).
+TEST(FaultSweepTest, ReturningUserWithUnchangedEntriesLeftAsTheyAre) {
+  Sweep([](Machine& m) {
+    CommonMachine(m);
+    m.GiveUserFolder({"Old.lnk"});
+    // Copies as a copy leaves them, made by set-up (no call to count).
+    for (const auto& name : kReferenceIcons) {
+      m.windows.AddFile(InUserFolder(name), IconContent(name));
+      m.windows.SetWriteTimeForTest(InUserFolder(name), m.windows.WriteTime(InReference(name)));
+    }
+    m.windows.AddFile(InUserFolder("Mail.lnk"), "changed by the user");
+    m.windows.AddFile(InUserFolder("Stale.lnk"), "extra", win::kAttrReadOnly | win::kAttrHidden);
+    m.windows.AddFolder(InReference("Tools"));
+    for (const RegKey root : {kHkeyLocalMachine, kHkeyCurrentUser}) {
+      m.windows.SetDword(root, reg::kPolicyKey, reg::kSkipUnchangedValue, 1);
+    }
+    AddUserPinned(m);
+  });
 }
 
 TEST(FaultSweepTest, FirstLogon) {
