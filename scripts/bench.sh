@@ -56,9 +56,13 @@ wine_run --prepare
 trap 'wineserver -k >/dev/null 2>&1 || true' EXIT
 wineserver -p
 
-# The user's application-data folder, and no stored switch: the prune runs.
-wine_run reg add 'HKCU\Software\Microsoft\Windows\CurrentVersion\Explorer\Shell Folders' \
-  /v AppData /t REG_SZ /d 'C:\bench\AppData' /f >/dev/null
+# The user's application-data folder, in both shell-folder keys (Wine's shell
+# may rewrite Shell Folders from User Shell Folders when a process starts), and
+# no stored switch: the prune runs.
+for key in 'Shell Folders' 'User Shell Folders'; do
+  wine_run reg add "HKCU\\Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\$key" \
+    /v AppData /t REG_SZ /d 'C:\bench\AppData' /f >/dev/null
+done
 wine_run reg delete 'HKCU\Software\Norvane\Halvard' /v PinwellForce /f >/dev/null 2>&1 || true
 wine_run reg delete 'HKLM\Software\Norvane\Halvard' /v PinwellForce /f >/dev/null 2>&1 || true
 
@@ -217,8 +221,14 @@ measure_steady() {  # program-name count
     echo "bench: steady $name at $count left $(ls "$user" | wc -l) entries" >&2
     exit 1
   fi
+  # Off, every file is written again (which shows that the run worked on this
+  # folder); on, and in the loop, none.
   if [ "$name" != off ] && [ "$(change_times)" != "$before" ]; then
     echo "bench: steady $name at $count wrote over a user file" >&2
+    exit 1
+  fi
+  if [ "$name" = off ] && [ "$count" -gt 0 ] && [ "$(change_times)" = "$before" ]; then
+    echo "bench: steady off at $count wrote no user file" >&2
     exit 1
   fi
   echo "$name $count $ms"

@@ -347,6 +347,7 @@ bool WindowsModel::MoveEntry(const std::string& source, const std::string& desti
     auto moved = std::move(from.parent->children[Fold(node->name)]);
     from.parent->children.erase(Fold(node->name));
     moved->name = name;
+    if (!moved->short_name.empty()) to.parent->short_named_children = true;
     to.parent->children[Fold(name)] = std::move(moved);
   } else {
     if (node->folder) return impl_->Fail(win::kErrorNotSameDevice, false);
