@@ -4,7 +4,11 @@
 # which judges each user entry from the reference listing as Pinwell32 does,
 # and against the same loop in the form that searches each counterpart (what
 # Pinwell32 did before), at 100, 1,000 and 10,000 reference entries, side by
-# side in one run.
+# side in one run. Then the steady state, in the same run: the user folder an
+# exact copy of the reference, as a run leaves it, where Pinwell32.exe with
+# PinwellSkipUnchanged on (the machine's policy) and off takes turns with a
+# bare loop that lists both folders and compares them
+# (tests/bench/SteadyLoop.cpp).
 #
 #   bash scripts/bench.sh            (Debian 12; as root or as a user with Wine)
 #
@@ -24,6 +28,7 @@
 #   PINWELL_BENCH_REPEATS        runs per program and count (default 3)
 #   PINWELL_BENCH_LARGE_REPEATS  the same at 10,000 entries or more (default 1)
 #   PINWELL_BENCH_COUNTS         the counts besides 0 (default "100 1000 10000")
+#   PINWELL_BENCH_STATES         which states, "changing", "steady" or both (the default)
 set -euo pipefail
 
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
@@ -31,11 +36,12 @@ cd "$root"
 repeats="${PINWELL_BENCH_REPEATS:-3}"
 large_repeats="${PINWELL_BENCH_LARGE_REPEATS:-1}"
 counts="${PINWELL_BENCH_COUNTS:-100 1000 10000}"
+states="${PINWELL_BENCH_STATES:-changing steady}"
 
 if [ -z "${PINWELL_BENCH_DISPLAY:-}" ]; then
   bash scripts/install-deps.sh
   cmake --preset win32 >/dev/null
-  cmake --build --preset win32 --target Pinwell32 bare_loop bench_timer
+  cmake --build --preset win32 --target Pinwell32 bare_loop steady_loop bench_timer
   # Again, on an Xvfb display of its own for Pinwell32's window.
   exec xvfb-run -a -s "-screen 0 1024x768x24 -nolisten tcp" \
     env PINWELL_BENCH_DISPLAY=1 bash "${BASH_SOURCE[0]}"
@@ -50,9 +56,13 @@ wine_run --prepare
 trap 'wineserver -k >/dev/null 2>&1 || true' EXIT
 wineserver -p
 
-# The user's application-data folder, and no stored switch: the prune runs.
-wine_run reg add 'HKCU\Software\Microsoft\Windows\CurrentVersion\Explorer\Shell Folders' \
-  /v AppData /t REG_SZ /d 'C:\bench\AppData' /f >/dev/null
+# The user's application-data folder, in both shell-folder keys (Wine's shell
+# may rewrite Shell Folders from User Shell Folders when a process starts), and
+# no stored switch: the prune runs.
+for key in 'Shell Folders' 'User Shell Folders'; do
+  wine_run reg add "HKCU\\Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\$key" \
+    /v AppData /t REG_SZ /d 'C:\bench\AppData' /f >/dev/null
+done
 wine_run reg delete 'HKCU\Software\Norvane\Halvard' /v PinwellForce /f >/dev/null 2>&1 || true
 wine_run reg delete 'HKLM\Software\Norvane\Halvard' /v PinwellForce /f >/dev/null 2>&1 || true
 
@@ -65,6 +75,7 @@ user="$drive_c/bench/AppData/${quick_launch//\\//}"
 windows_path() { echo "Z:${1//\//\\}"; }
 pinwell="$(windows_path "$root/build/win32/Pinwell32.exe")"
 bare="$(windows_path "$root/build/win32/tests/bench/bare_loop.exe")"
+steady="$(windows_path "$root/build/win32/tests/bench/steady_loop.exe")"
 timer="$root/build/win32/tests/bench/bench_timer.exe"
 
 lay_out() {
@@ -107,6 +118,7 @@ measure() {  # program-name count
   echo "$name $count $ms"
 }
 
+if [[ " $states " == *" changing "* ]]; then
 # One run of each first, not counted: the first start of a program under
 # Wine loads what later starts find ready.
 measure Pinwell32 0 >/dev/null
@@ -151,3 +163,120 @@ print(f"(medians of the runs per count, {runs}; +ms: the time at N minus the tim
       "the bare loop's)")
 PY
 rm -f "$results"
+fi
+
+# --- The steady state ---------------------------------------------------------
+
+# The reference folder of N files, each with a last-write time of its own, and
+# the user folder an exact copy (contents and times), as a run leaves it.
+lay_out_steady() {
+  python3 - "$reference" "$user" "$1" <<'PY'
+import os, shutil, sys
+reference, user, count = sys.argv[1], sys.argv[2], int(sys.argv[3])
+for folder in (reference, user):
+    shutil.rmtree(folder, ignore_errors=True)
+    os.makedirs(folder)
+for i in range(count):
+    name = f"Shortcut {i:05}.lnk"
+    path = os.path.join(reference, name)
+    with open(path, "w") as f:
+        f.write(f"reference shortcut {i}\n")
+    stamp = 1_700_000_000_123_456_700 + i * 1_000_000_000
+    os.utime(path, ns=(stamp, stamp))
+    shutil.copy2(path, os.path.join(user, name))
+PY
+}
+
+# Each user file's change time, which a copy over it moves even when it keeps
+# the bytes and the last-write time.
+change_times() {
+  python3 - "$user" <<'PY'
+import os, sys
+for name in sorted(os.listdir(sys.argv[1])):
+    print(name, os.stat(os.path.join(sys.argv[1], name)).st_ctime_ns)
+PY
+}
+
+skip_policy() {  # 1 or 0
+  wine_run reg add 'HKLM\Software\Policies\Norvane\Halvard' /v PinwellSkipUnchanged \
+    /t REG_DWORD /d "$1" /f >/dev/null
+}
+
+# One measurement in the steady state: lays out the folders, times the
+# program, checks that the folder is still exact, and that Pinwell32 with the
+# policy on and the bare loop wrote no file.
+measure_steady() {  # program-name count
+  local name="$1" count="$2" ms before
+  case "$name" in
+    on) skip_policy 1 ;;
+    off) skip_policy 0 ;;
+  esac
+  lay_out_steady "$count"
+  before="$(change_times)"
+  case "$name" in
+    on | off) ms="$(wine_run "$timer" window "$pinwell" | tr -d '\r')" ;;
+    steady) ms="$(wine_run "$timer" exit "$steady" "$reference_win" "$user_win" | tr -d '\r')" ;;
+  esac
+  if [ "$(ls "$user" | wc -l)" -ne "$count" ]; then
+    echo "bench: steady $name at $count left $(ls "$user" | wc -l) entries" >&2
+    exit 1
+  fi
+  # Off, every file is written again (which shows that the run worked on this
+  # folder); on, and in the loop, none.
+  if [ "$name" != off ] && [ "$(change_times)" != "$before" ]; then
+    echo "bench: steady $name at $count wrote over a user file" >&2
+    exit 1
+  fi
+  if [ "$name" = off ] && [ "$count" -gt 0 ] && [ "$(change_times)" = "$before" ]; then
+    echo "bench: steady off at $count wrote no user file" >&2
+    exit 1
+  fi
+  echo "$name $count $ms"
+}
+
+if [[ " $states " == *" steady "* ]]; then
+  measure_steady on 0 >/dev/null
+  measure_steady off 0 >/dev/null
+  measure_steady steady 0 >/dev/null
+  results="$(mktemp)"
+  for run in $(seq "$repeats"); do
+    for count in 0 $counts; do
+      if [ "$count" -ge 10000 ] && [ "$run" -gt "$large_repeats" ]; then continue; fi
+      for name in on off steady; do
+        line="$(measure_steady "$name" "$count")"
+        echo "bench: steady run $run: $line"
+        echo "$line" >>"$results"
+      done
+    done
+  done
+  skip_policy 0
+  wine_run reg delete 'HKLM\Software\Policies\Norvane\Halvard' /v PinwellSkipUnchanged /f \
+    >/dev/null 2>&1 || true
+
+  python3 - "$results" <<'PY'
+import statistics, sys
+times = {}
+for line in open(sys.argv[1]):
+    name, count, ms = line.split()
+    times.setdefault((name, int(count)), []).append(float(ms))
+median = {key: statistics.median(values) for key, values in times.items()}
+counts = sorted({count for _, count in times})
+names = ("on", "off", "steady")
+print()
+print("steady state (the user folder an exact copy):")
+print(f"{'entries':>8} {'on ms':>10} {'off ms':>10} {'loop ms':>10} {'on +ms':>10} "
+      f"{'off +ms':>10} {'loop +ms':>10} {'on/off':>7} {'on/loop':>8}")
+for count in counts:
+    on, off, loop = (median[(name, count)] for name in names)
+    line = f"{count:>8} {on:>10.1f} {off:>10.1f} {loop:>10.1f}"
+    if count:
+        mon, moff, mloop = (median[(name, count)] - median[(name, 0)] for name in names)
+        line += f" {mon:>10.1f} {moff:>10.1f} {mloop:>10.1f} {mon / moff:>7.3f} {mon / mloop:>8.3f}"
+    print(line)
+runs = ", ".join(f"{count}: {len(times[('steady', count)])}" for count in counts)
+print(f"(medians of the runs per count, {runs}; on and off: Pinwell32 with PinwellSkipUnchanged "
+      "on and off; loop: the bare loop that lists both folders and compares them; +ms: the time "
+      "at N minus the time at 0; on/off and on/loop: the ratios of the +ms)")
+PY
+  rm -f "$results"
+fi

@@ -40,6 +40,27 @@ RegResult ReadPolicyString(RegistryAccessor& registry, RegKey root, const char* 
 
 }  // namespace
 
+PolicyNumber LookUpPolicyNumber(RegistryAccessor& registry, const char* name) {
+  for (const RegKey root : kPolicyRoots) {
+    DWord value = 0;
+    const OwnedKey key = OpenPolicyKey(registry, root);
+    RegResult result = key.result();
+    if (result == 0) result = registry.ReadDword(name, &value);
+    if (result == kMissing) continue;
+    if (result != 0) return {0, static_cast<DWord>(result)};
+    return {value, 0};
+  }
+  return {};
+}
+
+SkipUnchanged LookUpSkipUnchanged(RegistryAccessor& registry) {
+  const PolicyNumber number = LookUpPolicyNumber(registry, reg::kSkipUnchangedValue);
+  if (number.error != 0) return {false, number.error};
+  // Another number is no choice the template offers: nothing is left out on it.
+  if (number.value > 1) return {false, win::kErrorInvalidData};
+  return {number.value == 1, 0};
+}
+
 OwnedKey OpenPolicyKey(RegistryAccessor& registry, RegKey root, const char* key) {
   registry.SetRoot(root);
   registry.CloseKey();

@@ -109,6 +109,9 @@ inline constexpr char kKeepKeyName[] = "PinwellKeep";
 inline constexpr char kQuarantineDaysValue[] = "PinwellQuarantineDays";
 // The most entries one run's prune may delete, a number under both Policies keys.
 inline constexpr char kMaxDeletionsValue[] = "PinwellMaxDeletions";
+// The copy leaves a user's unchanged entries as they are: a number (1 on)
+// under both Policies keys.
+inline constexpr char kSkipUnchangedValue[] = "PinwellSkipUnchanged";
 }  // namespace reg
 
 // The two Policies roots, in the order their values decide: the machine's,
@@ -142,6 +145,29 @@ class OwnedKey {
 // client writes the machine's policy to the 64-bit view, which 32-bit Windows
 // ignores.
 OwnedKey OpenPolicyKey(RegistryAccessor& registry, RegKey root, const char* key = reg::kPolicyKey);
+
+// What the look-up of a number under the Policies keys found.
+struct PolicyNumber {
+  DWord value = 0;  // 0 when neither key holds it
+  // Not 0 when the value could not be read: the code, 13 for another type.
+  DWord error = 0;
+};
+
+// The REG_DWORD value name from the machine's policy key (64-bit view), then
+// the user's, both opened for reading only and never created: the first that
+// holds it decides. Leaves no key open.
+PolicyNumber LookUpPolicyNumber(RegistryAccessor& registry, const char* name);
+
+// What the look-up of PinwellSkipUnchanged found.
+struct SkipUnchanged {
+  bool on = false;  // 1 stored; 0 or no value is off
+  // Not 0 when the value could not be read: the code, 13 for another type or
+  // for a number other than 0 and 1. The copy then copies every entry.
+  DWord error = 0;
+};
+
+// PinwellSkipUnchanged, read as LookUpPolicyNumber reads a number.
+SkipUnchanged LookUpSkipUnchanged(RegistryAccessor& registry);
 
 // What ForEachStringValue hands on for each value: its name, and its text
 // for a string value (REG_SZ or REG_EXPAND_SZ, taken as stored), null for a

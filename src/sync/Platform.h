@@ -106,6 +106,10 @@ struct FindEntry {
   // The short 8.3 name (cAlternateFileName), which a search of a name also
   // matches; "" when the entry has none besides its long name.
   std::string short_name;
+  // The size in bytes (nFileSizeHigh and nFileSizeLow) and the last-write
+  // time (ftLastWriteTime: 100-nanosecond units since 1601, UTC).
+  std::uint64_t size = 0;
+  std::uint64_t last_write = 0;
 };
 
 class Platform {
@@ -169,6 +173,11 @@ class Platform {
   // "\\?\" form ("\\?\C:\a", "\\?\UNC\server\share\a"). false when it
   // cannot be opened (2 or 3 when it is missing) or its path not read.
   virtual bool FinalPathName(const std::string& path, std::string* final_path) = 0;
+  // CreateFileW (as FileIdentity opens) and GetVolumeInformationByHandleW,
+  // the handle always closed: the name of the file system of the volume that
+  // holds path ("NTFS", "FAT32", "exFAT"), links followed. false when it
+  // cannot be opened (2 or 3 when it is missing) or its volume not read.
+  virtual bool FileSystemName(const std::string& path, std::string* name) = 0;
   // MoveFileExW with MOVEFILE_COPY_ALLOWED (never MOVEFILE_REPLACE_EXISTING):
   // moves the file source to destination, which must not exist yet, keeping
   // its contents, attributes and times; to another volume by a copy and the

@@ -7,8 +7,7 @@
 
 namespace pinwell {
 
-void Prune::Run(bool listed, bool user_folder_there) {
-  user_folder_there_ = user_folder_there;
+void Prune::Run(bool listed) {
   if (settings_.force.error != 0) {
     view_.AppendLog("Problem while reading PinwellForce, User folder left unpruned. Error: " +
                     std::to_string(settings_.force.error));
@@ -82,21 +81,13 @@ void Prune::PrunePass() {
   }
 }
 
-DWord Prune::Plan(std::vector<FindEntry>* plan) {
-  // A plan's user folder that a run would make holds nothing to prune yet.
-  if (!user_folder_there_) return win::kErrorNoMoreFiles;
-  FindEntry& entry = search_;
-  Search search(platform_, user_.path + kAllEntries, &entry);
-  if (!search.started()) {
-    // A folder with no first entry to give has nothing to prune.
-    const DWord error = platform_.LastError();
-    return IsNoEntries(error) ? win::kErrorNoMoreFiles : error;
-  }
-  do {
-    if (IsDotEntry(entry.name)) continue;
+DWord Prune::Plan(std::vector<FindEntry>* plan) const {
+  for (const FindEntry& entry : user_entries_.entries()) {
     // A folder is never a prune candidate: it cannot be deleted as a file,
     // and Windows keeps the taskbar's pins in one (User Pinned), hidden.
     if ((entry.attributes & win::kAttrDirectory) != 0) continue;
+    // Where a reference name reached it by its short name, the copy kept it.
+    if (user_entries_.KeptAliased(entry)) continue;
     // An entry whose name does not convert is planned for its line alone.
     // The counterpart is a reference file of the same name, as a search of
     // R\NAME finds it; the listing in hand answers without one. What the
@@ -105,8 +96,8 @@ DWord Prune::Plan(std::vector<FindEntry>* plan) {
                                  !settings_.keep.Keeps(entry.name))) {
       plan->push_back(entry);
     }
-  } while (search.Next(&entry));
-  return platform_.LastError();
+  }
+  return user_entries_.end();
 }
 
 void Prune::CarryOut(const std::vector<FindEntry>& plan) {

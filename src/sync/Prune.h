@@ -14,29 +14,31 @@
 #include "Platform.h"
 #include "RunEvent.h"
 #include "RunSettings.h"
+#include "UserListing.h"
 
 namespace pinwell {
 
 class Prune {
  public:
-  // search: the enumeration record the run's passes share.
+  // user_entries: the user folder as listed before the copy, which wrote
+  // only reference entries, never candidates.
   Prune(Platform& platform, RunRecord& view, const RunSettings& settings,
-        const CheckedFolders& folders, const ListedEntries& reference_entries, FindEntry& search)
+        const CheckedFolders& folders, const ListedEntries& reference_entries,
+        const UserListing& user_entries)
       : platform_(platform),
         view_(view),
         settings_(settings),
         folders_(folders),
         reference_entries_(reference_entries),
-        search_(search) {}
+        user_entries_(user_entries) {}
   Prune(const Prune&) = delete;
   Prune& operator=(const Prune&) = delete;
 
   // The prune pass, when the switch asks for it, the reference was listed to
   // its end (listed), the policies could be read and the quarantine's place
   // holds; never against a reference named by policy whose listing gave no
-  // entry. user_folder_there is false for a plan whose user folder a run
-  // would make: nothing in it to judge.
-  void Run(bool listed, bool user_folder_there = true);
+  // entry.
+  void Run(bool listed);
   // Removes the quarantine folders past their retention, unless the pilot
   // stands in for the prune or the run is a plan.
   void CleanQuarantine();
@@ -52,7 +54,7 @@ class Prune {
   // that the keep list does not name, and those whose name does not convert
   // (kept, with their line), in listing order; the code that ended the user
   // folder's listing.
-  DWord Plan(std::vector<FindEntry>* plan);
+  DWord Plan(std::vector<FindEntry>* plan) const;
   // Deletes, moves to the quarantine or, under the pilot, names each entry
   // of the plan; an entry whose name does not convert gets its line.
   void CarryOut(const std::vector<FindEntry>& plan);
@@ -82,9 +84,8 @@ class Prune {
   const Folder& user_ = folders_.user;
   // The reference folder's entries as the copy pass listed them.
   const ListedEntries& reference_entries_;
-  FindEntry& search_;
+  const UserListing& user_entries_;
   Folder quarantine_;  // the run's quarantine folder, once made
-  bool user_folder_there_ = true;
 };
 
 }  // namespace pinwell

@@ -31,26 +31,6 @@ bool MatchesFolded(const std::u32string& p, const std::u32string& n) {
   return pi == p.size();
 }
 
-// A REG_DWORD policy value from the machine's policy key (64-bit view), then
-// the user's: the first that holds it decides; 0 when neither does, or with
-// the code of the read that failed.
-struct PolicyNumber {
-  DWord value = 0;
-  DWord error = 0;
-};
-PolicyNumber LookUpPolicyNumber(RegistryAccessor& registry, const char* name) {
-  for (const RegKey root : kPolicyRoots) {
-    DWord value = 0;
-    const OwnedKey key = OpenPolicyKey(registry, root);
-    RegResult result = key.result();
-    if (result == 0) result = registry.ReadDword(name, &value);
-    if (result == kMissing) continue;
-    if (result != 0) return {0, static_cast<DWord>(result)};
-    return {value, 0};
-  }
-  return {};
-}
-
 }  // namespace
 
 bool MatchesNamePattern(std::string_view pattern, std::string_view name) {

@@ -129,6 +129,7 @@ Event RunRecord::RunEvent(const std::string& user_name, const std::string& refer
   event.strings.push_back(std::to_string(reference_entries_));
   event.strings.push_back(Limited(quarantine_folder_));
   event.strings.push_back(kRelease);
+  event.strings.push_back(std::to_string(up_to_date_));
   return event;
 }
 

@@ -19,19 +19,19 @@ namespace pinwell {
 // The message table's messages, one per event.
 // A clean run, information: %1 the user name, %2 the reference folder and %3
 // the user folder as formed, %4 the entries copied, %5 the entries deleted,
-// then the run's tail (see RunRecord::RunEvent) as %6 to %10.
+// then the run's tail (see RunRecord::RunEvent) as %6 to %11.
 inline constexpr DWord kEventCleanRun = 1;
 // A run with problems, warning: %1 to %5 as above, %6 the problem lines of the
-// run log, %7 how many more it has, then the run's tail as %8 to %12.
+// run log, %7 how many more it has, then the run's tail as %8 to %13.
 inline constexpr DWord kEventRunWithProblems = 2;
 // An error box, error: %1 the box's text, %2 the release (kRelease).
 inline constexpr DWord kEventErrorBox = 3;
 // The same two under the pilot of Force Exact Synchro, which deletes nothing
 // and lists what it would delete: a clean run, information, %1 to %5 as
 // above, %6 the "Would delete" lines, %7 how many more the run log has, the
-// run's tail as %8 to %12; a run with problems, warning, %1 to %7 as for
+// run's tail as %8 to %13; a run with problems, warning, %1 to %7 as for
 // kEventRunWithProblems, %8 and %9 the "Would delete" lines and how many
-// more, the run's tail as %10 to %14.
+// more, the run's tail as %10 to %15.
 inline constexpr DWord kEventCleanPilotRun = 4;
 inline constexpr DWord kEventPilotRunWithProblems = 5;
 // A run whose reference folder was listed to its end and gave no entry (an
@@ -39,9 +39,9 @@ inline constexpr DWord kEventPilotRunWithProblems = 5;
 // a collection selects these runs by their id alone. A run that did not get
 // to list the reference (a folder missing or refused, a share out of reach)
 // has its problem line and kEventRunWithProblems.
-// Its strings are in the places of kEventRunWithProblems's, %1 to %12; under
+// Its strings are in the places of kEventRunWithProblems's, %1 to %13; under
 // the pilot, kEventEmptyReferencePilotRun's are those of
-// kEventPilotRunWithProblems, %1 to %14.
+// kEventPilotRunWithProblems, %1 to %15.
 inline constexpr DWord kEventEmptyReferenceRun = 6;
 inline constexpr DWord kEventEmptyReferencePilotRun = 7;
 // A restore (/restore): information when it wrote no problem line, warning
@@ -106,8 +106,8 @@ LineList ListLines(const std::vector<std::string>& lines);
 
 // The window's view as the run writes to it, passed on unchanged, with what the
 // run's event tells kept beside it: the listed lines of the run log (gone with
-// it when it is cleared), the entries copied and deleted, and the reference
-// entries listed. A "Deleting " line is listed only when CountDeletion()
+// it when it is cleared), the entries copied, up to date and deleted, and the
+// reference entries listed. A "Deleting " line is listed only when CountDeletion()
 // follows it: an entry that could not be deleted is no deleted entry (its
 // "Cannot delete" line is a problem line).
 class RunRecord final : public View {
@@ -121,6 +121,8 @@ class RunRecord final : public View {
   void SetAutoClose(bool enabled) override { view_.SetAutoClose(enabled); }
 
   void CountCopy() { ++copied_; }
+  // A reference entry whose user copy was up to date, not copied.
+  void CountUpToDate() { ++up_to_date_; }
   // Counts a deletion and lists the "Deleting " line written last.
   void CountDeletion();
   void CountReferenceEntry() { ++reference_entries_; }
@@ -134,14 +136,17 @@ class RunRecord final : public View {
   // otherwise, the empty reference's own when it was listed and gave none
   // (an empty reference prunes everything); under the pilot, the pilot's
   // events, which also list what the prune would have deleted.
-  // Every run event ends with the run's tail, five strings after those that
+  // Every run event ends with the run's tail, six strings after those that
   // the fleet's queries already know by their place: the "Deleting " lines
   // of the entries deleted, how many more there were, the number of entries
   // the reference folder's listing gave ("." and ".." not counted; 0 also
   // when the run did not get to list it), the run's quarantine folder as
   // formed, where the entries it deleted were moved (PinwellQuarantineDays),
-  // or "" when it made none, and, last, the release of the program that ran
-  // (kRelease), so that a collection tells which machines run which build.
+  // or "" when it made none, the release of the program that ran (kRelease),
+  // so that a collection tells which machines run which build, and, last,
+  // the number of reference entries whose user copy was up to date and was
+  // left as it was (PinwellSkipUnchanged), which are not among the entries
+  // copied.
   Event RunEvent(const std::string& user_name, const std::string& reference_folder,
                  const std::string& user_folder, bool pilot = false) const;
 
@@ -155,6 +160,7 @@ class RunRecord final : public View {
   // The latest "Deleting " line, until a deletion is counted for it.
   std::string pending_deletion_;
   int copied_ = 0;
+  int up_to_date_ = 0;
   int deleted_ = 0;
   int reference_entries_ = 0;
   bool reference_listed_ = false;

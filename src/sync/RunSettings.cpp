@@ -30,6 +30,7 @@ void RunSettings::ReadPolicies(RegistryAccessor& registry, Platform& platform) {
   quarantine = LookUpQuarantineDays(registry);
   user_folder = LookUpPolicyFolder(registry, platform, reg::kUserFolderValue);
   max_deletions = LookUpMaxDeletions(registry);
+  skip_unchanged = LookUpSkipUnchanged(registry);
   AppDataDir = LookUpAppDataDir(registry);
   if (user_folder.named && user_folder.error == 0) {
     shell_folders = LookUpShellFolders(registry, platform);

@@ -40,6 +40,9 @@ struct RunSettings {
   KeepList keep;
   QuarantineSetting quarantine;
   DeletionLimit max_deletions;
+  // The copy leaves the user's unchanged entries as they are
+  // (PinwellSkipUnchanged).
+  SkipUnchanged skip_unchanged;
   // The user's shell folders, read only for a user folder named by policy,
   // which must keep clear of them.
   ShellFolders shell_folders;
@@ -67,6 +70,8 @@ struct RunSettings {
   bool PilotStandsIn() const { return (Pilot() || Plan()) && ForceExactSynchro(); }
   // What the prune deletes is moved to a quarantine folder instead.
   bool QuarantineOn() const { return quarantine.days > 0; }
+  // The copy passes over a reference entry whose user copy is unchanged.
+  bool SkipsUnchanged() const { return skip_unchanged.on; }
   // The window closes by itself after a run that did not stop on a fault:
   // unless the command line holds an argument.
   bool ClosesByItself() const;

@@ -34,17 +34,23 @@ void StartupRun::Steps(const EntryCopier& copy) {
   MakeUserFolder(folders.user);
   PlaceQuarantine(platform_, &folders);
   if (!EnterFolders(folders.user, folders.reference)) return;
+  // The user folder listed once, before the copy: what the copy finds there,
+  // and what the prune judges. A plan's user folder that a run would make
+  // holds nothing yet.
+  UserListing user_entries =
+      state_.UserFolderExisted || !settings_.Plan()
+          ? UserListing::Of(platform_, folders.user.path, &state_.FolderSearch)
+          : UserListing();
   ListedEntries listing;
-  const bool listed = CopyEntries(
-      folders,
-      copy ? copy
-           : [this](
-                 const std::string& source,
-                 const std::string&
-                     destination) { return CopyWithRetry(platform_, view_, source, destination); },
-      &listing);
-  Prune prune(platform_, view_, settings_, folders, listing, state_.FolderSearch);
-  prune.Run(listed, state_.UserFolderExisted || !settings_.Plan());
+  const bool listed =
+      CopyPass(platform_, view_, settings_, folders, user_entries, state_.FolderSearch)
+          .Run(copy ? copy
+                    : [this](const std::string& source, const std::string& destination) {
+                        return CopyWithRetry(platform_, view_, source, destination);
+                      },
+               &listing);
+  Prune prune(platform_, view_, settings_, folders, listing, user_entries);
+  prune.Run(listed);
   prune.CleanQuarantine();
   Finish();
 }
@@ -120,63 +126,6 @@ bool StartupRun::EnterReference(const Folder& reference) {
     return IsFolder(platform_, reference.path);
   }
   return platform_.ChangeDirectory(reference.path);
-}
-
-bool StartupRun::CopyEntries(const CheckedFolders& folders, const EntryCopier& copy,
-                             ListedEntries* listing) {
-  view_.ClearLog();
-  view_.AppendLog("Reference Quick Launch Folder:");
-  view_.AppendLog(" " + folders.reference.formed);
-  view_.AppendLog("User Quick Launch Folder:");
-  view_.AppendLog(" " + folders.user.formed);
-  return CopyPass(folders.reference, folders.user, copy, listing);
-}
-
-bool StartupRun::CopyPass(const Folder& reference, const Folder& user, const EntryCopier& copy,
-                          ListedEntries* listing) {
-  FindEntry& entry = state_.FolderSearch;
-  Search search(platform_, reference.path + kAllEntries, &entry);
-  DWord error = win::kErrorNoMoreFiles;
-  if (!search.started()) {
-    error = platform_.LastError();
-    if (IsNoEntries(error)) {
-      view_.AppendLog("No Reference Quick Launch Icons");
-      view_.ReferenceListed();
-      return true;
-    }
-  } else {
-    do {
-      if (IsDotEntry(entry.name)) continue;
-      view_.CountReferenceEntry();
-      // Held only for a prune to judge by.
-      if (settings_.ForceExactSynchro()) listing->Add(entry);
-      if (!entry.name_converts) {
-        view_.AppendLog(UnconvertibleName(reference.FormedEntry(entry.name), "not copied"));
-        continue;
-      }
-      // A plan says what the copy would do instead of doing it. Where a run
-      // leaves an entry that is up to date as it is, a plan writes that
-      // run's line for it instead: the judgement comes before this.
-      if (settings_.Plan()) {
-        view_.AppendLog("Would copy " + entry.name);
-        continue;
-      }
-      view_.AppendLog("Copying " + entry.name + " from Reference folder to User folder");
-      if (copy(reference.FullEntry(entry.name), user.FullEntry(entry.name))) view_.CountCopy();
-    } while (search.Next(&entry));
-    error = platform_.LastError();
-    if (error == win::kErrorNoMoreFiles) {
-      view_.ReferenceListed();
-      listing->Seal();
-      return true;
-    }
-  }
-  // The reference folder could not be read to its end: what is missing from
-  // the listing may well exist, so no user entry may be judged against it.
-  view_.AppendLog(std::string("Problem while listing Reference folder") +
-                  (settings_.ForceExactSynchro() ? ", User folder left unpruned" : "") +
-                  ". Error: " + std::to_string(error));
-  return false;
 }
 
 void StartupRun::Finish() {

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "CommandLine.h"
+#include "CopyPass.h"
 #include "CopyWithRetry.h"
 #include "FileRules.h"
 #include "Folder.h"
@@ -32,12 +33,9 @@ struct StartupState {
   bool UserFolderExisted = false;
   // Exists only while the registry look-ups run (or when one of them stopped the run).
   std::unique_ptr<RegistryAccessor> StartupRegistry;
-  // The enumeration record shared by the copy pass and the prune pass.
+  // The enumeration record shared by the listings of the two folders.
   FindEntry FolderSearch;
 };
-
-// Copies one reference entry over the user's; see CopyWithRetry.
-using EntryCopier = std::function<bool(const std::string& source, const std::string& destination)>;
 
 class StartupRun {
  public:
@@ -83,13 +81,6 @@ class StartupRun {
   // Makes the reference folder the current folder, or, when its path is too
   // long for one, checks that it is a folder; false when it is not there.
   bool EnterReference(const Folder& reference);
-  // The run log's header, then the copy pass, which keeps the listing in
-  // *listing; false when the reference folder could not be listed to its
-  // end, which rules out pruning.
-  bool CopyEntries(const CheckedFolders& folders, const EntryCopier& copy, ListedEntries* listing);
-  // Copies every reference entry, keeping the listing for a prune to judge by.
-  bool CopyPass(const Folder& reference, const Folder& user, const EntryCopier& copy,
-                ListedEntries* listing);
   // The last line and the auto-close decision.
   void Finish();
   // The run's event, from what the view recorded; the pilot's when the pilot

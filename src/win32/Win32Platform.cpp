@@ -30,6 +30,9 @@ void Fill(const WIN32_FIND_DATAW& data, FindEntry* entry) {
   entry->attributes = data.dwFileAttributes;
   // Short names are of the OEM code page's characters: they always convert.
   entry->short_name = win32::Narrow(std::wstring_view(data.cAlternateFileName)).value_or("");
+  entry->size = (std::uint64_t{data.nFileSizeHigh} << 32) | data.nFileSizeLow;
+  entry->last_write = (std::uint64_t{data.ftLastWriteTime.dwHighDateTime} << 32) |
+                      data.ftLastWriteTime.dwLowDateTime;
 }
 
 // A wide value read whole through a call that answers as GetEnvironmentVariableW
@@ -166,6 +169,22 @@ bool Win32Platform::FinalPathName(const std::string& path, std::string* final_pa
   auto utf8 = win32::Narrow(std::wstring_view(buffer.data(), length));
   if (!utf8) return Untranslatable(false);
   *final_path = std::move(*utf8);
+  return true;
+}
+
+bool Win32Platform::FileSystemName(const std::string& path, std::string* name) {
+  const auto wide = Wide(path);
+  if (!wide) return Untranslatable(false);
+  const win32::UniqueFile file = Keep(OpenToRead(*wide));
+  if (!file) return false;
+  wchar_t buffer[MAX_PATH + 1] = {};
+  if (!Keep(::GetVolumeInformationByHandleW(file.get(), nullptr, 0, nullptr, nullptr, nullptr,
+                                            buffer, MAX_PATH + 1))) {
+    return false;
+  }
+  auto utf8 = win32::Narrow(buffer);
+  if (!utf8) return Untranslatable(false);
+  *name = std::move(*utf8);
   return true;
 }
 

@@ -24,6 +24,7 @@ class Win32Platform final : public Platform {
                 bool fail_if_exists) override;
   bool FileIdentity(const std::string& path, FileId* id) override;
   bool FinalPathName(const std::string& path, std::string* final_path) override;
+  bool FileSystemName(const std::string& path, std::string* name) override;
   bool MoveEntry(const std::string& source, const std::string& destination) override;
   bool RemoveFolder(const std::string& path) override;
   DWord LastError() override;

@@ -3,6 +3,7 @@
 // and what a call that succeeds leaves for GetLastError.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <set>
 #include <string>
 #include <vector>
@@ -201,6 +202,58 @@ TEST_P(Contract, SourceMissingComesBeforeALockedDestination) {
   EXPECT_EQ(P().LastError(), kErrorFileNotFound);
   B().Release(At("dst"));
   EXPECT_EQ(B().ReadFile(At("dst")), "old");
+}
+
+// A copy keeps the source's last-write time: listed afterwards, the copy
+// has the source's size and time, so that the next run finds it unchanged;
+// a copy made over it later from a changed source takes the new ones.
+TEST_P(Contract, ACopyListsWithTheSourcesSizeAndTime) {
+  B().MakeFolder(At("R"));
+  B().MakeFolder(At("U"));
+  B().MakeFile(At("R\\f.lnk"), "reference shortcut", kPlain);
+  B().MakeFile(At("U\\f.lnk"), "old", kPlain);
+  const auto only = [&](const std::string& pattern) {
+    const Listing listing = List(P(), pattern);
+    EXPECT_EQ(listing.entries.size(), 1u) << pattern;
+    return listing.entries.empty() ? FindEntry{} : listing.entries[0];
+  };
+  for (const char* content : {"reference shortcut", "changed at the reference, longer"}) {
+    SCOPED_TRACE(content);
+    if (B().ReadFile(At("R\\f.lnk")) != content) B().MakeFile(At("R\\f.lnk"), content, kPlain);
+    ASSERT_TRUE(P().CopyOver(At("R\\f.lnk"), At("U\\f.lnk"), false)) << P().LastError();
+    const FindEntry source = only(At("R\\f.lnk"));
+    const FindEntry copy = only(At("U\\f.lnk"));
+    EXPECT_EQ(copy.size, std::string(content).size());
+    EXPECT_EQ(copy.size, source.size);
+    EXPECT_EQ(copy.last_write, source.last_write);
+    EXPECT_EQ(B().WriteTime(At("U\\f.lnk")), B().WriteTime(At("R\\f.lnk")));
+  }
+}
+
+// A name that is another entry's short name reaches that entry: a copy to
+// it writes over the other entry's bytes, which keeps its own long name and
+// is the only entry there. (The run must never copy through such a name.)
+TEST_P(Contract, ACopyToAnotherEntrysShortNameWritesOverThatEntry) {
+  B().MakeFolder(At("R"));
+  B().MakeFolder(At("U"));
+  B().MakeFile(At("U\\Long User Name.lnk"), "the user's own", kPlain);
+  // The model makes no short names: it is given one. Wine lists one of its own.
+  B().ShortName(At("U\\Long User Name.lnk"), "LONGUS~1.LNK");
+  const Listing listing = List(P(), At("U\\*.*"));
+  const auto user = std::find_if(listing.entries.begin(), listing.entries.end(),
+                                 [](const FindEntry& e) { return e.name == "Long User Name.lnk"; });
+  ASSERT_NE(user, listing.entries.end());
+  if (user->short_name.empty()) GTEST_SKIP() << "the file system lists no short names";
+  const std::string alias = user->short_name;
+  B().MakeFile(At("R\\" + alias), "the reference's", kPlain);
+
+  EXPECT_EQ(P().GetAttributes(At("U\\" + alias)), B().Attributes(At("U\\Long User Name.lnk")));
+  ASSERT_TRUE(P().CopyOver(At("R\\" + alias), At("U\\" + alias), false)) << P().LastError();
+  EXPECT_EQ(B().ReadFile(At("U\\Long User Name.lnk")), "the reference's");
+  const Listing after = List(P(), At("U\\*.*"));
+  std::vector<std::string> names = after.Names();
+  EXPECT_EQ(std::set<std::string>(names.begin(), names.end()),
+            (std::set<std::string>{".", "..", "Long User Name.lnk"}));
 }
 
 TEST_P(Contract, NamesMatchWithoutCaseAndKeepTheirCase) {

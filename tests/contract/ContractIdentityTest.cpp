@@ -137,6 +137,36 @@ TEST_P(Contract, FileIdentityKeepsNothingOpenAndChangesNothing) {
   B().Release(At("dir\\held.txt"));
 }
 
+// FileSystemName (CreateFileW, GetVolumeInformationByHandleW, CloseHandle):
+// one name for the volume of a folder and of what it holds, the codes of
+// paths that reach nothing, and nothing left open.
+TEST_P(Contract, FileSystemNameNamesTheVolume) {
+  B().MakeFolder(At("dir"));
+  B().MakeFile(At("dir\\file.txt"), "x", kPlain);
+  B().MakeFile(At("dir\\held.txt"), "held", kPlain);
+  B().HoldOpen(At("dir\\held.txt"), false, false);
+  const std::uintptr_t mark = B().HandleMark();
+  std::string folder;
+  ASSERT_TRUE(P().FileSystemName(At("dir"), &folder)) << P().LastError();
+  EXPECT_FALSE(folder.empty());
+  for (const char* name : {"dir\\file.txt", "dir\\held.txt"}) {
+    std::string file;
+    EXPECT_TRUE(P().FileSystemName("\\\\?\\" + At(name), &file)) << name << P().LastError();
+    EXPECT_EQ(file, folder) << name;
+  }
+  for (const auto& c : std::vector<PathFailure>{
+           {"missing leaf", At("dir\\missing"), kErrorFileNotFound},
+           {"missing folder", At("nodir\\missing"), kErrorPathNotFound},
+       }) {
+    std::string name = "untouched";
+    EXPECT_FALSE(P().FileSystemName(c.path, &name)) << c.name;
+    EXPECT_EQ(P().LastError(), c.error) << c.name;
+    EXPECT_EQ(name, "untouched") << c.name;
+  }
+  EXPECT_EQ(B().HandleMark(), mark) << "a handle was left open";
+  B().Release(At("dir\\held.txt"));
+}
+
 // FinalPathName (CreateFileW, GetFinalPathNameByHandleW, CloseHandle): the
 // path the file system gives what a name reaches, whatever drive letter or
 // link led there, in the "\\?\" form, with the names as they were made.

@@ -94,6 +94,30 @@ TEST_P(Contract, EntriesCarryTheirNameAndAttributes) {
   EXPECT_EQ(file.attributes, marked);
 }
 
+// Each entry carries its size and last-write time, as the file itself holds
+// them: what the copy pass tells an unchanged user copy by, with no call per
+// entry.
+TEST_P(Contract, EntriesCarryTheirSizeAndLastWriteTime) {
+  const std::string large(70000, 'x');
+  B().MakeFolder(At("Dir"));
+  B().MakeFile(At("Dir\\empty.lnk"), "", kPlain);
+  B().MakeFile(At("Dir\\five.lnk"), "12345", kPlain);
+  B().MakeFile(At("Dir\\large.lnk"), large, kPlain);
+  const Listing listing = List(P(), At("Dir\\*.*"));
+  ASSERT_EQ(listing.end_error, kErrorNoMoreFiles);
+  std::set<std::string> seen;
+  for (const FindEntry& entry : listing.entries) {
+    if (entry.name == "." || entry.name == "..") continue;
+    SCOPED_TRACE(entry.name);
+    seen.insert(entry.name);
+    const std::string path = At("Dir\\" + entry.name);
+    EXPECT_EQ(entry.size, B().ReadFile(path).size());
+    EXPECT_EQ(entry.last_write, B().WriteTime(path));
+    EXPECT_NE(entry.last_write, 0u);
+  }
+  EXPECT_EQ(seen, (std::set<std::string>{"empty.lnk", "five.lnk", "large.lnk"}));
+}
+
 // Past the last entry every step fails with 18 and fills nothing.
 TEST_P(Contract, StepsPastTheEndFailAndFillNothing) {
   B().MakeFile(At("only"), "", kPlain);

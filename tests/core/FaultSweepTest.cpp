@@ -43,7 +43,8 @@ const char* OpName(Op op) {
       "RegFlush",          "RegClose",      "EnvironmentValue", "CommandLine",
       "FullPathName",      "FileIdentity",  "FinalPathName",    "WriteEvent",
       "ExpandEnvironment", "MoveEntry",     "RemoveFolder",     "RegEnumerateValue",
-      "LocalTimeNow",      "TakeLock",      "ReleaseLock",      "LastError"};
+      "LocalTimeNow",      "TakeLock",      "ReleaseLock",      "FileSystemName",
+      "LastError"};
   return names[static_cast<int>(op)];
 }
 
@@ -115,6 +116,9 @@ class TracingPlatform final : public ForwardingPlatform {
   }
   bool FinalPathName(const std::string& path, std::string* final_path) override {
     return Add(Op::FinalPathName, path).ok = target().FinalPathName(path, final_path);
+  }
+  bool FileSystemName(const std::string& path, std::string* name) override {
+    return Add(Op::FileSystemName, path).ok = target().FileSystemName(path, name);
   }
   bool MoveEntry(const std::string& source, const std::string& destination) override {
     Call& call = Add(Op::MoveEntry, source);
@@ -260,7 +264,10 @@ class Answers {
 
   // An open of the maker's key, or a size query of PinwellForce on it,
   // answered otherwise than with success or "not found". A refusal of full
-  // access that the read-only open then cured does not count.
+  // access that the read-only open then cured does not count, nor the open
+  // of the copy's own setting (PinwellSkipUnchanged), the last policy read
+  // before the application-data folder's Shell Folders: unread, it copies
+  // every entry, and the prune goes on.
   bool SwitchUnreadable() const {
     std::vector<RegKey> maker_keys;
     for (std::size_t i = 0; i < calls_.size(); ++i) {
@@ -273,7 +280,8 @@ class Answers {
                            call.result == static_cast<RegResult>(win::kErrorAccessDenied) &&
                            i + 1 < calls_.size() && calls_[i + 1].op == Op::RegOpen &&
                            calls_[i + 1].subject == call.subject;
-        if (!call.ok && !cured && call.result != static_cast<RegResult>(win::kErrorFileNotFound)) {
+        if (!call.ok && !cured && call.result != static_cast<RegResult>(win::kErrorFileNotFound) &&
+            !BeforeShellFolders(i)) {
           return true;
         }
       }
@@ -314,7 +322,37 @@ class Answers {
     return false;
   }
 
+  // The names a listing of folder gave before it ended, "." and ".." left
+  // out: its first search of every entry, and that search's steps.
+  std::vector<std::string> Listed(const std::string& folder) const {
+    const std::string pattern = folder + "\\*.*";
+    std::vector<std::string> names;
+    SearchHandle listing = kNoSearch;
+    for (const Call& call : calls_) {
+      if (call.op == Op::FindFirst && call.subject == pattern) {
+        if (listing != kNoSearch || !call.ok) break;
+        listing = call.search;
+      } else if (!(call.op == Op::FindNext && listing != kNoSearch && call.search == listing)) {
+        continue;
+      }
+      if (!call.ok) break;
+      if (call.name != "." && call.name != "..") names.push_back(call.name);
+    }
+    return names;
+  }
+
  private:
+  // The next open of a key after call i is that of Shell Folders.
+  bool BeforeShellFolders(std::size_t i) const {
+    for (std::size_t next = i + 1; next < calls_.size(); ++next) {
+      const Call& call = calls_[next];
+      if (call.op == Op::RegCreate || call.op == Op::RegOpen) {
+        return call.subject == reg::kShellFolders;
+      }
+    }
+    return false;
+  }
+
   const std::vector<Call>& calls_;
 };
 
@@ -547,8 +585,52 @@ void ExpectDeletionsJustified(const Case& c, Deletions allowed) {
   if (allowed == Deletions::kNone) {
     EXPECT_TRUE(c.deleted.empty()) << "deleted " << c.deleted.front() << " under the pilot";
   }
+  // What the user listing did not give, the prune did not judge.
+  const std::vector<std::string> listed = c.answers.Listed(kUserFolder);
   for (const auto& name : c.deleted) {
     EXPECT_TRUE(c.answers.NoCounterpart(name)) << "deleted " << name;
+    EXPECT_TRUE(std::find(listed.begin(), listed.end(), name) != listed.end())
+        << "deleted " << name << ", which the user listing did not give";
+  }
+}
+
+// Each entry the reference listing gave is copied, up to date, or refused,
+// with one line: a copy leaves the reference's bytes in the user folder or
+// its problem line, and an entry up to date holds the reference's bytes and
+// marks already.
+void ExpectEachEntryCopiedUpToDateOrReported(const Case& c) {
+  if (c.error_box) return;
+  const std::vector<std::string>& log = c.m.view.log();
+  const auto begins = [](const std::string& line, const std::string& start) {
+    return line.compare(0, start.size(), start) == 0;
+  };
+  for (const std::string& name : c.answers.Listed(kReferenceFolder)) {
+    SCOPED_TRACE(name);
+    const std::string copying = "Copying " + name + " from Reference folder to User folder";
+    const std::string up_to_date = name + " is up to date in User folder";
+    const std::string refused = "Problem with " + name + ", the short name of ";
+    const auto copies = std::count(log.begin(), log.end(), copying);
+    const auto fresh = std::count(log.begin(), log.end(), up_to_date);
+    const auto refusals = std::count_if(
+        log.begin(), log.end(), [&](const std::string& line) { return begins(line, refused); });
+    EXPECT_EQ(copies + fresh + refusals, 1);
+    const std::string reference = InReference(name);
+    const std::string user = InUserFolder(name);
+    const bool holds_reference = !c.m.windows.IsFolder(reference) && c.m.windows.Exists(user) &&
+                                 !c.m.windows.IsFolder(user) &&
+                                 c.m.windows.Content(user) == c.m.windows.Content(reference);
+    if (fresh == 1) {
+      EXPECT_TRUE(holds_reference) << "up to date without the reference's bytes";
+      constexpr DWord kMarks = win::kAttrReadOnly | win::kAttrHidden | win::kAttrSystem;
+      EXPECT_EQ(c.m.windows.AttributesOf(user) & kMarks,
+                c.m.windows.AttributesOf(reference) & kMarks);
+    }
+    if (copies == 1 && !holds_reference) {
+      const std::string problem = "Problem while copying " + reference + " to " + user + " Error: ";
+      EXPECT_TRUE(std::any_of(log.begin(), log.end(), [&](const std::string& line) {
+        return begins(line, problem);
+      })) << "a copy that failed without its line";
+    }
   }
 }
 
@@ -754,6 +836,10 @@ void Sweep(const std::function<void(Machine&)>& set_up, Deletions allowed = Dele
         ExpectOnlySpecifiedErrorBoxes(c);
         ExpectReferenceUnchanged(c);
         ExpectDeletionsJustified(c, run_instead ? Deletions::kJustified : allowed);
+        // A run copies; a plan or a restore does not.
+        if (!c.promises.plan && c.promises.restores_from.empty()) {
+          ExpectEachEntryCopiedUpToDateOrReported(c);
+        }
         ExpectKeepListHonoured(c);
         ExpectQuarantineHoldsWhatWent(c);
         ExpectRestoreLosesNothing(c);
@@ -842,6 +928,28 @@ TEST(FaultSweepTest, ReturningUserWithAKeepListAndTheQuarantine) {
         m.windows.AddFile(pruned + "\\Backup\\Mine.lnk", "not the program's");
       },
       Deletions::kJustified, Promises{{"Intranet.URL", "Team Site.lnk"}, pruned, {}, false});
+}
+
+// A returning user whose copies are up to date, but one the user changed,
+// the copy leaving unchanged entries as they are (both Policies keys, so
+// that no single failure reported as "not found" can hide it).
+TEST(FaultSweepTest, ReturningUserWithUnchangedEntriesLeftAsTheyAre) {
+  Sweep([](Machine& m) {
+    CommonMachine(m);
+    m.GiveUserFolder({"Old.lnk"});
+    // Copies as a copy leaves them, made by set-up (no call to count).
+    for (const auto& name : kReferenceIcons) {
+      m.windows.AddFile(InUserFolder(name), IconContent(name));
+      m.windows.SetWriteTimeForTest(InUserFolder(name), m.windows.WriteTime(InReference(name)));
+    }
+    m.windows.AddFile(InUserFolder("Mail.lnk"), "changed by the user");
+    m.windows.AddFile(InUserFolder("Stale.lnk"), "extra", win::kAttrReadOnly | win::kAttrHidden);
+    m.windows.AddFolder(InReference("Tools"));
+    for (const RegKey root : {kHkeyLocalMachine, kHkeyCurrentUser}) {
+      m.windows.SetDword(root, reg::kPolicyKey, reg::kSkipUnchangedValue, 1);
+    }
+    AddUserPinned(m);
+  });
 }
 
 TEST(FaultSweepTest, FirstLogon) {

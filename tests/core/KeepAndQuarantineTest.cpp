@@ -201,7 +201,7 @@ TEST(QuarantineRunTest, PrunedEntriesMoveWithTheirContentsAttributesAndTimes) {
     ASSERT_EQ(m.windows.Events().size(), 1u);
     const auto& event = m.windows.Events()[0];
     EXPECT_EQ(event.type, EventType::kInformation);
-    ASSERT_EQ(event.strings.size(), 10u);
+    ASSERT_EQ(event.strings.size(), 11u);
     EXPECT_EQ(event.strings[4], "2");
     EXPECT_EQ(event.strings[5], Moving("Old.lnk", folder) + "\r\n" + Moving("Łódź.lnk", folder));
     EXPECT_EQ(event.strings[8], folder);
@@ -228,7 +228,7 @@ TEST(QuarantineRunTest, AnEntryThatCannotMoveStaysAsItWas) {
     // The failed move is a problem line, not a deleted entry.
     const auto& event = m.windows.Events().at(0);
     EXPECT_EQ(event.type, EventType::kWarning);
-    ASSERT_EQ(event.strings.size(), 12u);
+    ASSERT_EQ(event.strings.size(), 13u);
     EXPECT_EQ(event.strings[7], Moving("Zed.lnk"));
     EXPECT_EQ(event.strings[10], kRunFolder);
   }

@@ -168,7 +168,7 @@ TEST(PilotTest, EventListsWhatWouldBeDeleted) {
     EXPECT_EQ(event.id, kEventPilotRunWithProblems);
     EXPECT_EQ(event.strings, (std::vector<std::string>{"alice", kReferenceFolder, kUserFolder, "3",
                                                        "0", copy_problem, "0", would, "0", "", "0",
-                                                       "4", "", kRelease}));
+                                                       "4", "", kRelease, "0"}));
   }
   {
     // No problem, nothing that would go: the clean pilot event, its list empty.
@@ -180,8 +180,9 @@ TEST(PilotTest, EventListsWhatWouldBeDeleted) {
     const auto& event = m.windows.Events().front();
     EXPECT_EQ(event.type, EventType::kInformation);
     EXPECT_EQ(event.id, kEventCleanPilotRun);
-    EXPECT_EQ(event.strings, (std::vector<std::string>{"alice", kReferenceFolder, kUserFolder, "3",
-                                                       "0", "", "0", "", "0", "3", "", kRelease}));
+    EXPECT_EQ(event.strings,
+              (std::vector<std::string>{"alice", kReferenceFolder, kUserFolder, "3", "0", "", "0",
+                                        "", "0", "3", "", kRelease, "0"}));
   }
   {
     // With Force off the pilot stands in for nothing: the plain run event.
@@ -192,7 +193,7 @@ TEST(PilotTest, EventListsWhatWouldBeDeleted) {
     m.RunStartup();
     ASSERT_EQ(m.windows.Events().size(), 1u);
     EXPECT_EQ(m.windows.Events().front().id, kEventRunWithProblems);
-    EXPECT_EQ(m.windows.Events().front().strings.size(), 12u);
+    EXPECT_EQ(m.windows.Events().front().strings.size(), 13u);
   }
   {
     // An empty reference: the pilot's own warning of it, with no problem
@@ -212,7 +213,7 @@ TEST(PilotTest, EventListsWhatWouldBeDeleted) {
     EXPECT_EQ(event.strings,
               (std::vector<std::string>{"alice", bare, kUserFolder, "0", "0", "", "0",
                                         "Would delete " + InUserFolder("Old.lnk"), "0", "", "0",
-                                        "0", "", kRelease}));
+                                        "0", "", kRelease, "0"}));
   }
 }
 

@@ -88,6 +88,10 @@ class ShareCounter final : public ForwardingPlatform {
     Note(model::Op::FinalPathName, path);
     return target().FinalPathName(path, final_path);
   }
+  bool FileSystemName(const std::string& path, std::string* name) override {
+    Note(model::Op::FileSystemName, path);
+    return target().FileSystemName(path, name);
+  }
 
  private:
   // Counts the call when path lies on the share, in either form.

@@ -39,7 +39,8 @@ std::string Joined(const std::vector<std::string>& lines) {
 }
 
 // The run's tail: the lines of the entries deleted (by name), none left out,
-// the reference entries listed, no quarantine folder, and the release.
+// the reference entries listed, no quarantine folder, the release and no entry
+// up to date.
 void AppendTail(const std::vector<std::string>& deleted, int reference_entries,
                 std::vector<std::string>* strings) {
   std::vector<std::string> lines;
@@ -49,6 +50,7 @@ void AppendTail(const std::vector<std::string>& deleted, int reference_entries,
   strings->push_back(std::to_string(reference_entries));
   strings->push_back("");
   strings->push_back(kRelease);
+  strings->push_back("0");
 }
 
 Event Clean(const std::string& reference, int copied, const std::vector<std::string>& deleted,
@@ -203,7 +205,7 @@ TEST(RunEventTest, FoldersInsideEachOtherAreAProblem) {
                                                      "Problem with User folder " + u +
                                                          ", same as or inside Reference folder " +
                                                          kReferenceFolder + ", nothing done",
-                                                     "0", "", "0", "0", "", kRelease}));
+                                                     "0", "", "0", "0", "", kRelease, "0"}));
 }
 
 // An error stops the run before its end: the window's error box has the event.
@@ -225,7 +227,7 @@ TEST(RunEventTest, RunStoppedByAnErrorReportsNothing) {
 
 // Every event names the release that ran: a run's right after its quarantine
 // folder, whichever way the run ended, and the error box's after its text.
-TEST(RunEventTest, EveryEventEndsWithTheRelease) {
+TEST(RunEventTest, EveryEventCarriesTheRelease) {
   EXPECT_TRUE(std::regex_match(kRelease, std::regex("[0-9]+\\.[0-9]+\\.[0-9]+"))) << kRelease;
   const struct {
     const char* name;
@@ -235,12 +237,12 @@ TEST(RunEventTest, EveryEventEndsWithTheRelease) {
     DWord id;
     std::size_t strings;
   } cases[] = {
-      {"clean", false, false, 2, kEventCleanRun, 10},
-      {"with problems", false, true, 2, kEventRunWithProblems, 12},
-      {"clean, pilot", true, false, 2, kEventCleanPilotRun, 12},
-      {"with problems, pilot", true, true, 2, kEventPilotRunWithProblems, 14},
-      {"empty reference", false, false, 0, kEventEmptyReferenceRun, 12},
-      {"empty reference, pilot", true, false, 0, kEventEmptyReferencePilotRun, 14},
+      {"clean", false, false, 2, kEventCleanRun, 11},
+      {"with problems", false, true, 2, kEventRunWithProblems, 13},
+      {"clean, pilot", true, false, 2, kEventCleanPilotRun, 13},
+      {"with problems, pilot", true, true, 2, kEventPilotRunWithProblems, 15},
+      {"empty reference", false, false, 0, kEventEmptyReferenceRun, 13},
+      {"empty reference, pilot", true, false, 0, kEventEmptyReferencePilotRun, 15},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -260,6 +262,30 @@ TEST(RunEventTest, EveryEventEndsWithTheRelease) {
   }
   EXPECT_EQ(ErrorBoxEvent("Box text."),
             (Event{EventType::kError, kEventErrorBox, {"Box text.", kRelease}}));
+}
+
+// The entries up to date are counted apart from those copied, in the last
+// string, whichever event the run ends with.
+TEST(RunEventTest, EntriesUpToDateAreTheLastString) {
+  for (const bool pilot : {false, true}) {
+    for (const bool problem : {false, true}) {
+      RecordingView view;
+      RunRecord record(view);
+      record.ReferenceListed();
+      for (int i = 0; i < 3; ++i) record.CountReferenceEntry();
+      record.CountCopy();
+      record.CountUpToDate();
+      record.CountUpToDate();
+      if (problem) record.AppendLog("Problem while copying a to b Error: 5");
+      const Event event = record.RunEvent("alice", kReferenceFolder, kUserFolder, pilot);
+      SCOPED_TRACE(event.id);
+      EXPECT_EQ(event.type, problem ? EventType::kWarning : EventType::kInformation);
+      EXPECT_EQ(event.strings.at(3), "1") << "copied";
+      EXPECT_EQ(event.strings.back(), "2") << "up to date";
+      EXPECT_EQ(event.strings.at(event.strings.size() - 2), kRelease);
+      EXPECT_EQ(event.strings.at(event.strings.size() - 4), "3") << "listed";
+    }
+  }
 }
 
 // The window's copier writes its lines through the run's view, as
@@ -317,7 +343,7 @@ TEST(RunEventTest, ProblemLinesBeyondTheLimitAreCounted) {
   ASSERT_EQ(problems, 3u + 400u + 1u);  // every copy, then the user listing
   ASSERT_EQ(m.windows.Events().size(), 1u);
   const auto& event = m.windows.Events().front();
-  ASSERT_EQ(event.strings.size(), 12u);
+  ASSERT_EQ(event.strings.size(), 13u);
   ExpectListedUpToTheLimit(m.view.log(), "Problem while ", event.strings, 5);
 }
 
@@ -335,7 +361,7 @@ TEST(RunEventTest, DeletedEntriesBeyondTheLimitAreCounted) {
   ASSERT_EQ(m.windows.Events().size(), 1u);
   const auto& event = m.windows.Events().front();
   EXPECT_EQ(event.id, kEventCleanRun);
-  ASSERT_EQ(event.strings.size(), 10u);
+  ASSERT_EQ(event.strings.size(), 11u);
   EXPECT_EQ(event.strings[4], "400");
   ExpectListedUpToTheLimit(m.view.log(), "Deleting ", event.strings, 5);
   EXPECT_EQ(event.strings[7], "3");

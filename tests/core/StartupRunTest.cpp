@@ -593,7 +593,7 @@ TEST_F(StartupRunTest, CutShortListingOfTheUserFolderIsReported) {
   } cases[] = {
       {"cut before Old.lnk", Op::FindNext, InUserFolder("Old.lnk"), 21, {problem + "21"},
        {"Old.lnk", "Zed.lnk"}},
-      {"cut after Old.lnk", Op::FindNext, InUserFolder("Show Desktop.scf"), 1450,
+      {"cut after Old.lnk", Op::FindNext, InUserFolder("Zed.lnk"), 1450,
        {Deleting(InUserFolder("Old.lnk")), problem + "1450"}, {"Zed.lnk"}},
       {"cut at the first entry", Op::FindNext, listing, 5, {problem + "5"}, {"Old.lnk", "Zed.lnk"}},
       {"no more files early is an end", Op::FindNext, InUserFolder("Old.lnk"), 18, {},

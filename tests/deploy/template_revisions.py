@@ -14,4 +14,12 @@ REVISIONS = {
             "PruneKeepList_Machine", "PruneKeepList_User",
             "PruneQuarantineDays_Machine", "PruneQuarantineDays_User",
             "PruneMaxDeletions_Machine", "PruneMaxDeletions_User"),
+    "1.2": ("ForceExactSynchro_Machine", "ForceExactSynchro_User",
+            "ForceExactSynchroPilot_Machine", "ForceExactSynchroPilot_User",
+            "ReferenceFolder_Machine", "ReferenceFolder_User",
+            "UserFolder_Machine", "UserFolder_User",
+            "PruneKeepList_Machine", "PruneKeepList_User",
+            "PruneQuarantineDays_Machine", "PruneQuarantineDays_User",
+            "PruneMaxDeletions_Machine", "PruneMaxDeletions_User",
+            "SkipUnchanged_Machine", "SkipUnchanged_User"),
 }

@@ -46,6 +46,9 @@ KEEP_KEY = template.program_constant("kKeepKey")
 QUARANTINE_DAYS = template.program_constant("kQuarantineDaysValue")
 MAX_DELETIONS = template.program_constant("kMaxDeletionsValue")
 PRUNE_SETTINGS = ("PruneKeepList", "PruneQuarantineDays", "PruneMaxDeletions")
+# The copy's setting, a number under the two Policies keys alone: its name stem.
+SKIP_UNCHANGED = template.program_constant("kSkipUnchangedValue")
+COPY_SETTINGS = {SKIP_UNCHANGED: "SkipUnchanged"}
 
 
 def references(root, kind):
@@ -92,7 +95,8 @@ class TemplateFiles(unittest.TestCase):
         # The switches, the folders and the prune's settings.
         self.assertEqual(sorted(p.get("class") for p in policies),
                          sorted(["Machine", "User"] * (len(SETTINGS) + len(FOLDER_SETTINGS)
-                                                       + len(PRUNE_SETTINGS))))
+                                                       + len(PRUNE_SETTINGS)
+                                                       + len(COPY_SETTINGS))))
         self.assertEqual(len({p.get("name") for p in policies}), len(policies), "names not unique")
         for value, (string, shown) in SETTINGS.items():
             for scope in ("Machine", "User"):
@@ -401,6 +405,43 @@ class PruneTemplate(unittest.TestCase):
                     # The computer's setting first, then the user's.
                     self.assertLess(text.find("HKEY_LOCAL_MACHINE\\" + POLICY_KEY),
                                     text.find("HKEY_CURRENT_USER\\" + POLICY_KEY))
+
+
+class CopyTemplate(unittest.TestCase):
+    """The copy that leaves unchanged entries as they are: one policy in both
+    configurations, a number the program reads, explained in both languages."""
+
+    def test_each_configuration_writes_the_number_the_program_reads(self):
+        # On is 1, off 0, both as REG_DWORD under the Policies key alone.
+        for value, stem in COPY_SETTINGS.items():
+            for scope, root in (("Machine", "HKLM"), ("User", "HKCU")):
+                policy = template.policy_for(scope, value)
+                with self.subTest(policy=policy.get("name")):
+                    self.assertEqual(policy.get("name"), "%s_%s" % (stem, scope))
+                    self.assertEqual(policy.get("displayName"), "$(string.%s)" % stem)
+                    self.assertEqual(policy.get("explainText"), "$(string.%s_Explain)" % stem)
+                    for state, data in (("enabled", "1"), ("disabled", "0")):
+                        self.assertEqual(template.writes(scope, state, value),
+                                         [(root, POLICY_KEY, value, "REG_DWORD", data)])
+
+    def test_the_explanation_names_the_keys_value_lines_and_rule(self):
+        needed = [SKIP_UNCHANGED, "REG_DWORD", "is up to date in User folder",
+                  "Copying NAME from Reference folder to User folder",
+                  "Problem while reading PinwellSkipUnchanged. Error:", "13", "FAT", "2 "]
+        for language in template.LANGUAGES:
+            for stem in COPY_SETTINGS.values():
+                text = template.strings(language)[stem + "_Explain"]
+                with self.subTest(language=language, setting=stem):
+                    for needed_text in needed:
+                        self.assertIn(needed_text, text)
+                    # The computer's setting first, then the user's; no preference key.
+                    places = [text.find(root + POLICY_KEY)
+                              for root in ("HKEY_LOCAL_MACHINE\\", "HKEY_CURRENT_USER\\")]
+                    self.assertNotIn(-1, places)
+                    self.assertEqual(places, sorted(places))
+                    for key in ("HKEY_CURRENT_USER\\" + MAKER_KEY,
+                                "HKEY_LOCAL_MACHINE\\" + MAKER_KEY, "WOW6432Node"):
+                        self.assertNotIn(key, text)
 
 
 class TemplateWrites(unittest.TestCase):

@@ -70,11 +70,11 @@ TEST_F(EventLogTest, CleanRunWritesOneInformationEvent) {
 
   // The two extras deleted, named in the event.
   std::vector<Written> strings = output.Strings();
-  ASSERT_EQ(strings.size(), 10u);
+  ASSERT_EQ(strings.size(), 11u);
   const std::wstring deleted = strings[5].text;
   strings[5].text.clear();
   std::vector<std::string> expected = RunStrings(3, 2);
-  expected.insert(expected.end(), {"", "0", "3", "", kRelease});
+  expected.insert(expected.end(), {"", "0", "3", "", kRelease, "0"});
   EXPECT_EQ(strings, Strings("trace", expected));
   EXPECT_EQ(output.EventIds(), std::vector<DWORD>{kEventCleanRun});
   EXPECT_EQ(LinesOf(deleted), (std::multiset<std::wstring>{
@@ -98,7 +98,7 @@ TEST_F(EventLogTest, EmptyReferenceFolderHasAnEventOfItsOwn) {
 
   EXPECT_EQ(output.EventIds(), std::vector<DWORD>{kEventEmptyReferenceRun});
   std::vector<std::string> expected = RunStrings(0, 0);
-  expected.insert(expected.end(), {"", "0", "", "0", "0", "", kRelease});
+  expected.insert(expected.end(), {"", "0", "", "0", "0", "", kRelease, "0"});
   EXPECT_EQ(output.Strings(), Strings("warn", expected));
 }
 
@@ -128,7 +128,7 @@ TEST_F(EventLogTest, UserPinnedKeepsItsHiddenMarkAndItsPins) {
   EXPECT_TRUE(IsFolder(pinned + "\\StartMenu"));
   EXPECT_TRUE(IsFolder(pinned + "\\ImplicitAppShortcuts"));
   const std::vector<Written> strings = output.Strings();
-  ASSERT_EQ(strings.size(), 10u);
+  ASSERT_EQ(strings.size(), 11u);
   EXPECT_EQ(strings[0].level, "trace") << "an information event";
   EXPECT_EQ(
       LinesOf(strings[5].text),
@@ -173,7 +173,7 @@ TEST_F(EventLogTest, ExtraThatCannotBeDeletedStaysAsItWasAndIsAProblem) {
   EXPECT_EQ(AttributesOf(locked) & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_DIRECTORY),
             static_cast<DWORD>(FILE_ATTRIBUTE_READONLY));
   std::vector<std::string> expected = RunStrings(3, 0);
-  expected.insert(expected.end(), {cannot, "0", "", "0", "3", "", kRelease});
+  expected.insert(expected.end(), {cannot, "0", "", "0", "3", "", kRelease, "0"});
   EXPECT_EQ(output.Strings(), Strings("warn", expected));
 }
 
@@ -197,11 +197,11 @@ TEST_F(EventLogTest, RunWithProblemsWritesOneWarningWithItsProblemLines) {
   ASSERT_TRUE(process.WaitForExit(kExitTimeout)) << "Close did not end the process";
 
   std::vector<Written> strings = output.Strings();
-  ASSERT_EQ(strings.size(), 12u);
+  ASSERT_EQ(strings.size(), 13u);
   const std::wstring deleted = strings[7].text;
   strings[7].text.clear();
   std::vector<std::string> expected = RunStrings(3, 2);
-  expected.insert(expected.end(), {problems.front(), "0", "", "0", "4", "", kRelease});
+  expected.insert(expected.end(), {problems.front(), "0", "", "0", "4", "", kRelease, "0"});
   EXPECT_EQ(strings, Strings("warn", expected));
   EXPECT_EQ(LinesOf(deleted), (std::multiset<std::wstring>{
                                   win32::WideText("Deleting " + layout_.user + "\\Old.lnk"),
@@ -243,13 +243,13 @@ TEST(MessageTableTest, EachEventsMessageTakesItsStrings) {
   const struct {
     DWORD id;
     int strings;
-  } cases[] = {{kEventCleanRun, 10},
-               {kEventRunWithProblems, 12},
+  } cases[] = {{kEventCleanRun, 11},
+               {kEventRunWithProblems, 13},
                {kEventErrorBox, 2},
-               {kEventCleanPilotRun, 12},
-               {kEventPilotRunWithProblems, 14},
-               {kEventEmptyReferenceRun, 12},
-               {kEventEmptyReferencePilotRun, 14},
+               {kEventCleanPilotRun, 13},
+               {kEventPilotRunWithProblems, 15},
+               {kEventEmptyReferenceRun, 13},
+               {kEventEmptyReferencePilotRun, 15},
                {kEventCleanRestore, 12},
                {kEventRestoreWithProblems, 14}};
   for (const auto& c : cases) {

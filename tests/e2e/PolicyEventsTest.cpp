@@ -67,9 +67,9 @@ TEST_F(PolicyReferenceTest, MachinePolicyOnAShareSynchronisesTheUserFolder) {
   // Old.lnk pruned, Zed.lnk replaced by the share's, nothing from the Windows directory.
   EXPECT_EQ(Names(), (std::vector<std::string>{"Browser.lnk", "Zed.lnk"}));
   EXPECT_EQ(ReadFile(layout_.user + "\\Zed.lnk"), "shared zed");
-  EXPECT_EQ(output.Strings(),
-            Strings("trace", {kUserName, share_->unc, layout_.user, "2", "1",
-                              "Deleting " + layout_.user + "\\Old.lnk", "0", "2", "", kRelease}));
+  EXPECT_EQ(output.Strings(), Strings("trace", {kUserName, share_->unc, layout_.user, "2", "1",
+                                                "Deleting " + layout_.user + "\\Old.lnk", "0", "2",
+                                                "", kRelease, "0"}));
 }
 
 TEST_F(PolicyReferenceTest, UserPolicyExpandsADepartmentVariable) {
@@ -95,11 +95,11 @@ TEST_F(PolicyReferenceTest, UserPolicyExpandsADepartmentVariable) {
   EXPECT_EQ(Names(), std::vector<std::string>{"Sales.lnk"});
   // The two extras deleted, named in the event in whatever order the folder lists them.
   std::vector<Written> strings = output.Strings();
-  ASSERT_EQ(strings.size(), 10u);
+  ASSERT_EQ(strings.size(), 11u);
   const std::wstring deleted = strings[5].text;
   strings[5].text.clear();
   EXPECT_EQ(strings, Strings("trace", {kUserName, share_->unc + "\\sales", layout_.user, "1", "2",
-                                       "", "0", "1", "", kRelease}));
+                                       "", "0", "1", "", kRelease, "0"}));
   EXPECT_EQ(LinesOf(deleted), (std::multiset<std::wstring>{
                                   win32::WideText("Deleting " + layout_.user + "\\Old.lnk"),
                                   win32::WideText("Deleting " + layout_.user + "\\Zed.lnk")}));
@@ -122,7 +122,7 @@ TEST_F(PolicyReferenceTest, ServerThatDoesNotAnswerTouchesNothingAndTheWindowClo
     EXPECT_EQ(ReadFile(layout_.user), "a file where the user folder goes");
     EXPECT_EQ(output.Strings(),
               Strings("warn", {kUserName, folder, layout_.user, "0", "0", "No folder " + folder,
-                               "0", "", "0", "0", "", kRelease}));
+                               "0", "", "0", "0", "", kRelease, "0"}));
     // The reference not listed: a run with problems, not an empty reference.
     EXPECT_EQ(output.EventIds(), std::vector<DWORD>{kEventRunWithProblems});
   }
@@ -172,7 +172,7 @@ TEST_F(PolicyUserFolderTest, MachinePolicyNamingAStartMenuFolderIsKeptExactly) {
   EXPECT_EQ(ListFolder(layout_.user), (std::vector<std::string>{"Old.lnk", "Zed.lnk"}));
   EXPECT_EQ(output.Strings(),
             Strings("trace", {kUserName, layout_.reference, apps, "3", "1",
-                              "Deleting " + apps + "\\Stale.lnk", "0", "3", "", kRelease}));
+                              "Deleting " + apps + "\\Stale.lnk", "0", "3", "", kRelease, "0"}));
 }
 
 TEST_F(PolicyUserFolderTest, UserPolicyNamingTheDesktopIsRefusedWithNothingTouched) {
@@ -203,7 +203,7 @@ TEST_F(PolicyUserFolderTest, UserPolicyNamingTheDesktopIsRefusedWithNothingTouch
   EXPECT_EQ(std::count(names.begin(), names.end(), "Browser.lnk"), 0) << "copied to the Desktop";
   EXPECT_EQ(ListFolder(layout_.user), (std::vector<std::string>{"Old.lnk", "Zed.lnk"}));
   EXPECT_EQ(output.Strings(), Strings("warn", {kUserName, layout_.reference, desktop, "0", "0",
-                                               line, "0", "", "0", "0", "", kRelease}));
+                                               line, "0", "", "0", "0", "", kRelease, "0"}));
 }
 
 // A share that lists no entry does not say "delete every user's icons".
@@ -221,7 +221,7 @@ TEST_F(PolicyReferenceTest, AnEmptyShareLeavesEveryUserEntry) {
   EXPECT_EQ(output.Strings(),
             Strings("warn", {kUserName, empty, layout_.user, "0", "0",
                              "Reference folder " + empty + " is empty, User folder left unpruned",
-                             "0", "", "0", "0", "", kRelease}));
+                             "0", "", "0", "0", "", kRelease, "0"}));
 }
 
 TEST_F(PolicyReferenceTest, APrunePastPinwellMaxDeletionsDeletesNoneAndNamesThem) {
@@ -241,11 +241,11 @@ TEST_F(PolicyReferenceTest, APrunePastPinwellMaxDeletionsDeletesNoneAndNamesThem
   // The three held back, in the order the folder lists them, then the limit;
   // Wine shows the first 300 characters or so of it.
   std::vector<Written> strings = output.Strings();
-  ASSERT_EQ(strings.size(), 12u);
+  ASSERT_EQ(strings.size(), 13u);
   const std::wstring shown = strings[5].text;
   strings[5] = {"warn", L""};
   EXPECT_EQ(strings, Strings("warn", {kUserName, share_->unc, layout_.user, "2", "0", "", "0", "",
-                                      "0", "2", "", kRelease}));
+                                      "0", "2", "", kRelease, "0"}));
   std::string problems;
   for (const std::string& name : ListFolder(layout_.user)) {
     if (name == "Browser.lnk" || name == "Zed.lnk") continue;
@@ -277,7 +277,7 @@ TEST_F(PolicyReferenceTest, AUserFolderOnAServerThatDoesNotAnswerClosesWithAWarn
   EXPECT_EQ(output.Strings(), Strings("warn", {kUserName, layout_.reference, user, "0", "0",
                                                "Problem while reaching User folder " + user +
                                                    ", nothing done. Error: 3",
-                                               "0", "", "0", "0", "", kRelease}));
+                                               "0", "", "0", "0", "", kRelease, "0"}));
 }
 
 }  // namespace

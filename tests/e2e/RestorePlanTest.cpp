@@ -204,7 +204,7 @@ TEST_F(RestorePlanTest, PlanChangesNoFileAndItsEventListsThePlan) {
   // The pilot's event, with problems: the limit's line among them, and the plan.
   EXPECT_EQ(output.EventIds(), std::vector<DWORD>{kEventPilotRunWithProblems});
   const std::vector<Written> strings = output.Strings();
-  ASSERT_EQ(strings.size(), 14u);
+  ASSERT_EQ(strings.size(), 15u);
   EXPECT_EQ(std::vector<Written>(strings.begin(), strings.begin() + 5),
             Strings("warn", {kUserName, layout_.reference, layout_.user, "0", "0"}));
   EXPECT_EQ(LinesOf(strings[5].text), (std::multiset<std::wstring>{win32::WideText(limit)}));

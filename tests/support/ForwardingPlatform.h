@@ -41,6 +41,9 @@ class ForwardingPlatform : public Platform {
   bool FinalPathName(const std::string& path, std::string* final_path) override {
     return Target().FinalPathName(path, final_path);
   }
+  bool FileSystemName(const std::string& path, std::string* name) override {
+    return Target().FileSystemName(path, name);
+  }
   bool MoveEntry(const std::string& source, const std::string& destination) override {
     return Target().MoveEntry(source, destination);
   }

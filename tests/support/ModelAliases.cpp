@@ -118,6 +118,19 @@ bool WindowsModel::FileIdentity(const std::string& path, FileId* id) {
   return true;
 }
 
+bool WindowsModel::FileSystemName(const std::string& path, std::string* name) {
+  if (const auto fault = impl_->Enter(Op::FileSystemName, [&] { return impl_->AimsOf({path}); })) {
+    return impl_->Fail(*fault, false);
+  }
+  Located located;
+  const FileNode* node = nullptr;
+  if (const DWord error = Reached(impl_->Locate(path, &located), located, &node)) {
+    return impl_->Fail(error, false);
+  }
+  *name = impl_->FileSystemOf(*node);
+  return true;
+}
+
 bool WindowsModel::FinalPathName(const std::string& path, std::string* final_path) {
   if (const auto fault = impl_->Enter(Op::FinalPathName, [&] { return impl_->AimsOf({path}); })) {
     return impl_->Fail(*fault, false);

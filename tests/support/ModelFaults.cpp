@@ -27,6 +27,7 @@ Family FamilyOf(Op op) {
     case Op::FileIdentity:
     case Op::FinalPathName:
     case Op::MoveEntry:
+    case Op::FileSystemName:
     case Op::RemoveFolder: return Family::Files;
     case Op::RegCreate:
     case Op::RegOpen:

@@ -51,17 +51,30 @@ FileNode* WindowsModel::Impl::MakeFolders(const ParsedPath& parsed, std::size_t 
   return folder;
 }
 
+const std::string& WindowsModel::Impl::FileSystemOf(const FileNode& node) const {
+  static const std::string kNtfs = "NTFS";
+  const auto found = file_systems.find(node.volume_serial);
+  return found == file_systems.end() ? kNtfs : found->second;
+}
+
+std::uint64_t WindowsModel::Impl::Kept(const FileNode& node, std::uint64_t time) const {
+  constexpr std::uint64_t kTwoSeconds = 20000000;
+  const std::string& name = FileSystemOf(node);
+  const bool fat = name == "FAT" || name == "FAT12" || name == "FAT16" || name == "FAT32";
+  return fat ? (time + kTwoSeconds - 1) / kTwoSeconds * kTwoSeconds : time;
+}
+
 FileNode* WindowsModel::Impl::AddChild(FileNode* folder, const std::string& name, bool is_folder) {
   auto node = std::make_unique<FileNode>();
   node->name = name;
   node->folder = is_folder;
   node->attributes = is_folder ? win::kAttrDirectory : win::kAttrArchive;
-  node->write_time = Tick();
+  node->write_time = Kept(*node, Tick());
   node->volume_serial = folder->volume_serial;
   node->file_index = NewFileIndex();
   FileNode* added = node.get();
   folder->children[Fold(name)] = std::move(node);
-  folder->write_time = Tick();
+  folder->write_time = Kept(*folder, Tick());
   return added;
 }
 
@@ -77,7 +90,7 @@ void WindowsModel::AddDrive(char letter) {
   root->name = std::string{drive, ':', '\\'};
   root->folder = true;
   root->attributes = win::kAttrDirectory;
-  root->write_time = impl_->Tick();
+  root->write_time = impl_->Kept(*root, impl_->Tick());
   root->volume_serial = 0x50570000u | static_cast<unsigned char>(drive);  // one per volume
   root->file_index = impl_->NewFileIndex();
 }
@@ -100,7 +113,7 @@ void WindowsModel::AddFile(const std::string& path, const std::string& content, 
   }
   file->content = content;
   file->attributes = detail::FileAttributes(attributes);
-  file->write_time = impl_->Tick();
+  file->write_time = impl_->Kept(*file, impl_->Tick());
 }
 
 void WindowsModel::SetShortName(const std::string& path, const std::string& short_name) {
@@ -110,6 +123,21 @@ void WindowsModel::SetShortName(const std::string& path, const std::string& shor
     throw std::invalid_argument("model: the short name is taken: " + short_name);
   }
   located.node->short_name = short_name;
+  if (located.parent != nullptr) located.parent->short_named_children = true;
+}
+
+void WindowsModel::SetFileSystem(char drive, const std::string& name) {
+  const auto root = impl_->drives.find(static_cast<char>(drive & ~0x20));
+  if (root == impl_->drives.end() || root->second->link != nullptr) {
+    throw std::invalid_argument(std::string("model: no volume at drive ") + drive);
+  }
+  impl_->file_systems[root->second->volume_serial] = name;
+}
+
+void WindowsModel::SetWriteTimeForTest(const std::string& path, std::uint64_t time) {
+  FileNode* node = impl_->LocateForTest(path).node;
+  if (node == nullptr) throw std::invalid_argument("model: missing: " + path);
+  node->write_time = impl_->Kept(*node, time);
 }
 
 bool WindowsModel::Exists(const std::string& path) const { return impl_->Peek(path) != nullptr; }
@@ -183,7 +211,7 @@ DWord WindowsModel::GetAttributes(const std::string& path) {
   }
   // A link answers with its own attributes, reparse-point mark and all.
   const FileNode* own =
-      located.IsRoot() ? nullptr : located.parent->Child(located.path.parts.back());
+      located.IsRoot() ? nullptr : located.parent->Found(located.path.parts.back());
   if (own != nullptr && own->link != nullptr) return own->attributes;
   return located.node->attributes;
 }
@@ -248,7 +276,7 @@ bool WindowsModel::RemoveFile(const std::string& path) {
   if (node->hold) return impl_->Fail(win::kErrorSharingViolation, false);
   if (node->attributes & kAttrReadOnly) return impl_->Fail(win::kErrorAccessDenied, false);
   located.parent->children.erase(Fold(node->name));
-  located.parent->write_time = impl_->Tick();
+  located.parent->write_time = impl_->Kept(*located.parent, impl_->Tick());
   return true;
 }
 
@@ -289,7 +317,7 @@ bool WindowsModel::CopyOver(const std::string& source, const std::string& destin
   }
   target->content = original->content;
   target->attributes = original->attributes;
-  target->write_time = original->write_time;
+  target->write_time = impl_->Kept(*target, original->write_time);
   return true;
 }
 
@@ -300,7 +328,7 @@ bool WindowsModel::MoveEntry(const std::string& source, const std::string& desti
   if (const DWord error = impl_->Locate(source, &from)) return impl_->Fail(error, false);
   if (from.IsRoot()) return impl_->Fail(win::kErrorAccessDenied, false);
   // A link moves as itself, not what it leads to.
-  FileNode* node = from.parent->Child(from.path.parts.back());
+  FileNode* node = from.parent->Found(from.path.parts.back());
   if (node == nullptr) return impl_->Fail(win::kErrorFileNotFound, false);
   if (from.path.trailing_separator && !node->folder) {
     return impl_->Fail(win::kErrorInvalidName, false);
@@ -319,22 +347,23 @@ bool WindowsModel::MoveEntry(const std::string& source, const std::string& desti
     auto moved = std::move(from.parent->children[Fold(node->name)]);
     from.parent->children.erase(Fold(node->name));
     moved->name = name;
+    if (!moved->short_name.empty()) to.parent->short_named_children = true;
     to.parent->children[Fold(name)] = std::move(moved);
   } else {
     if (node->folder) return impl_->Fail(win::kErrorNotSameDevice, false);
     FileNode* copy = impl_->AddChild(to.parent, name, false);
     copy->content = node->content;
     copy->attributes = node->attributes;
-    copy->write_time = node->write_time;
-    to.parent->write_time = impl_->Tick();
+    copy->write_time = impl_->Kept(*copy, node->write_time);
+    to.parent->write_time = impl_->Kept(*to.parent, impl_->Tick());
     // The source's deletion, which its read-only mark refuses.
     if (node->attributes & kAttrReadOnly) {
       return impl_->move_done_with_source_left ? true : impl_->Fail(win::kErrorAccessDenied, false);
     }
     from.parent->children.erase(Fold(node->name));
   }
-  from.parent->write_time = impl_->Tick();
-  to.parent->write_time = impl_->Tick();
+  from.parent->write_time = impl_->Kept(*from.parent, impl_->Tick());
+  to.parent->write_time = impl_->Kept(*to.parent, impl_->Tick());
   return true;
 }
 
@@ -346,7 +375,7 @@ bool WindowsModel::RemoveFolder(const std::string& path) {
   if (const DWord error = impl_->Locate(path, &located)) return impl_->Fail(error, false);
   if (located.IsRoot()) return impl_->Fail(win::kErrorAccessDenied, false);
   // A link is removed itself, whatever its folder holds.
-  const FileNode* node = located.parent->Child(located.path.parts.back());
+  const FileNode* node = located.parent->Found(located.path.parts.back());
   if (node == nullptr) return impl_->Fail(win::kErrorFileNotFound, false);
   if (!node->folder) return impl_->Fail(win::kErrorDirectory, false);
   if (node->link == nullptr && !node->children.empty()) {
@@ -354,7 +383,7 @@ bool WindowsModel::RemoveFolder(const std::string& path) {
   }
   if (node->attributes & kAttrReadOnly) return impl_->Fail(win::kErrorAccessDenied, false);
   located.parent->children.erase(Fold(node->name));
-  located.parent->write_time = impl_->Tick();
+  located.parent->write_time = impl_->Kept(*located.parent, impl_->Tick());
   return true;
 }
 

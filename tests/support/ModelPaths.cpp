@@ -50,12 +50,16 @@ std::u16string Fold(std::string_view name) {
 }
 
 FindEntry EntryOf(const FileNode& node) {
-  if (ToUtf16(node.name)) return {node.name, node.attributes, true, node.short_name};
-  return {Shown(Units(node.name)), node.attributes, false, node.short_name};
+  const std::uint64_t size = node.folder ? 0 : node.content.size();
+  if (ToUtf16(node.name)) {
+    return {node.name, node.attributes, true, node.short_name, size, node.write_time};
+  }
+  return {Shown(Units(node.name)), node.attributes, false, node.short_name, size, node.write_time};
 }
 
 FileNode* FileNode::Found(std::string_view child_name) const {
   if (FileNode* child = Child(child_name)) return child;
+  if (!short_named_children) return nullptr;
   const std::u16string folded = Fold(child_name);
   for (const auto& [key, child] : children) {
     if (!child->short_name.empty() && Fold(child->short_name) == folded) return child.get();
@@ -210,11 +214,11 @@ DWord WindowsModel::Impl::Walk(ParsedPath parsed, Located* out) const {
     located.node = folder;
   } else {
     for (std::size_t i = 0; i + 1 < parsed.parts.size(); ++i) {
-      folder = detail::Followed(folder->Child(parsed.parts[i]));
+      folder = detail::Followed(folder->Found(parsed.parts[i]));
       if (folder == nullptr || !folder->folder) return win::kErrorPathNotFound;
     }
     located.parent = folder;
-    located.node = detail::Followed(folder->Child(parsed.parts.back()));
+    located.node = detail::Followed(folder->Found(parsed.parts.back()));
   }
   located.path = std::move(parsed);
   *out = std::move(located);

@@ -96,6 +96,48 @@ TEST(ModelSetUp, WriteTimesAdvanceWithEachWrite) {
   EXPECT_GT(m.WriteTime("C:\\a"), m.WriteTime("C:\\b"));
 }
 
+// A FAT-type volume keeps last-write times to 2 seconds, rounded up, however
+// they are written there: by set-up, by a copy or by a move from another
+// volume; the volume's file system is what FileSystemName answers, through a
+// second drive letter and a share too. (Wine has no FAT volume to show this.)
+TEST(ModelSetUp, FatVolumesKeepWriteTimesToTwoSeconds) {
+  constexpr std::uint64_t kTwoSeconds = 20000000;
+  constexpr std::uint64_t kOdd = 134422614134567891ull;  // not on an even second
+  WindowsModel m;
+  m.AddDrive('D');
+  m.SetFileSystem('d', "FAT32");
+  m.AddDriveAlias('F', "D:\\");
+  m.AddFolder("D:\\served");
+  m.AddShare("srv", "fat", "D:\\served");
+  m.AddFile("C:\\odd.lnk", "icon");
+  m.SetWriteTimeForTest("C:\\odd.lnk", kOdd);
+  EXPECT_EQ(m.WriteTime("C:\\odd.lnk"), kOdd) << "NTFS keeps the time as written";
+
+  ASSERT_TRUE(m.CopyOver("C:\\odd.lnk", "D:\\copied.lnk", false));
+  ASSERT_TRUE(m.MoveEntry("C:\\odd.lnk", "D:\\moved.lnk"));
+  m.AddFile("D:\\made.lnk", "icon");
+  const std::uint64_t rounded = (kOdd / kTwoSeconds + 1) * kTwoSeconds;
+  EXPECT_EQ(m.WriteTime("D:\\copied.lnk"), rounded);
+  EXPECT_EQ(m.WriteTime("D:\\moved.lnk"), rounded);
+  EXPECT_EQ(m.WriteTime("D:\\made.lnk") % kTwoSeconds, 0u);
+  m.SetWriteTimeForTest("D:\\made.lnk", rounded);
+  EXPECT_EQ(m.WriteTime("D:\\made.lnk"), rounded) << "a time on 2 seconds stays";
+
+  for (const char* path : {"D:\\copied.lnk", "F:\\made.lnk", "\\\\srv\\fat", "D:\\"}) {
+    std::string name;
+    EXPECT_TRUE(m.FileSystemName(path, &name)) << path;
+    EXPECT_EQ(name, "FAT32") << path;
+  }
+  std::string name;
+  EXPECT_TRUE(m.FileSystemName("C:\\", &name));
+  EXPECT_EQ(name, "NTFS");
+  EXPECT_FALSE(m.FileSystemName("D:\\none", &name));
+  EXPECT_EQ(m.LastError(), kErrorFileNotFound);
+  EXPECT_THROW(m.SetFileSystem('Q', "FAT"), std::invalid_argument);
+  EXPECT_THROW(m.SetFileSystem('F', "FAT"), std::invalid_argument) << "a second letter";
+  EXPECT_EQ(m.Calls(Op::FileSystemName), 6);
+}
+
 // SetAttributesForTest stores what SetFileAttributesW would store.
 TEST(ModelSetUp, AttributesAreStoredAsTheCallStoresThem) {
   WindowsModel m;

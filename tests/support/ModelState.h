@@ -75,10 +75,13 @@ struct FileNode {
   std::string name;  // as created
   // Its short 8.3 name when set-up gave it one, as FindFirstFileW reports it.
   std::string short_name;
+  // A folder some child of which was given a short name: only then does a
+  // name that no child bears need a look at the short names.
+  bool short_named_children = false;
   bool folder = false;
   DWord attributes = 0;
   std::string content;
-  std::uint64_t write_time = 0;
+  std::uint64_t write_time = 0;                                  // FILETIME units
   std::map<std::u16string, std::unique_ptr<FileNode>> children;  // in NTFS order
   // Another process's open of the file, with the sharing it granted.
   struct Hold {
@@ -96,8 +99,8 @@ struct FileNode {
     const auto it = children.find(Fold(child_name));
     return it == children.end() ? nullptr : it->second.get();
   }
-  // The child that a search of child_name finds: by its name, or else by its
-  // short name.
+  // The child that child_name reaches, in a search or in any path: by its
+  // name, or else by its short name.
   FileNode* Found(std::string_view child_name) const;
 };
 
@@ -198,7 +201,12 @@ struct WindowsModel::Impl {
   // copied: failed with 5, the copy left (Wine), or done, the source left.
   bool move_done_with_source_left = false;
   std::vector<std::string> current_parts;
-  std::uint64_t clock = 0;  // advanced by every write
+  // The time each write takes (FILETIME units, 2026-12-20 17:30:12 UTC at the
+  // start), advanced by a second and 100 ns with every write, so that no two
+  // writes share a time and none falls on a whole second.
+  std::uint64_t clock = 134422614120000000ull;
+  // The volumes' file systems by their serial numbers; "NTFS" where none is set.
+  std::map<DWord, std::string> file_systems;
   std::uint64_t next_file_index = 0;
 
   struct Search {
@@ -252,7 +260,12 @@ struct WindowsModel::Impl {
     next_handle += 4;
     return handle;
   }
-  std::uint64_t Tick() { return ++clock; }
+  std::uint64_t Tick() { return clock += 10000001; }
+  // time as the volume of node keeps it: a FAT-type volume keeps last-write
+  // times to 2 seconds, rounding up.
+  std::uint64_t Kept(const FileNode& node, std::uint64_t time) const;
+  // The file system of the volume that holds node.
+  const std::string& FileSystemOf(const FileNode& node) const;
 
   // Counts a call of op and tells whether a pending fault takes it. aims()
   // gives what the call touches; it is asked only when a fault aims at paths.

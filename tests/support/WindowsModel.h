@@ -4,7 +4,9 @@
 //
 // What it models:
 // - Files: drive-letter volumes (C: at the start) holding folders and files
-//   with attributes, contents and a last-write counter. Names are UTF-8
+//   with attributes, contents (whose length listings give as the size) and
+//   last-write times; each volume has a file system, and a FAT-type one keeps
+//   those times to 2 seconds. Names are UTF-8
 //   (set-up may spell a lone surrogate in generalized UTF-8, see
 //   ModelState.h's Units; such a name lists as one that does not convert);
 //   they keep the case they were created in and are found without regard to
@@ -44,14 +46,16 @@
 //   a share its server does not have 67.
 //
 //   Short 8.3 names where set-up gives them: listings report them, and a
-//   search of one exact name finds an entry by its short name too.
+//   search of one exact name, or any call's path, reaches an entry by its
+//   short name too (a copy onto another entry's short name writes over that
+//   entry, as Windows does).
 //
 // What it leaves out, since the program never meets it: short names made by
-// the file system, short names in wildcard searches and in any call but a
-// search, device names, file links, the "." and ".." of a second
-// drive letter's root that names a folder, streams, file sizes and free
-// space, file access rights beyond read-only, one current folder per drive,
-// real clock times, key enumeration, registry views and ACLs beyond the
+// the file system, short names in wildcard searches, device names, file
+// links, the "." and ".." of a second drive letter's root that names a
+// folder, streams, free space, file access rights beyond read-only, one
+// current folder per drive, times other than the last write, real clock
+// times, key enumeration, registry views and ACLs beyond the
 // standard user's, and the environment's dynamic variables.
 //
 // Every setter below is for test set-up and bypasses the rules (attributes,
@@ -103,6 +107,7 @@ enum class Op {
   LocalTimeNow,
   TakeLock,
   ReleaseLock,
+  FileSystemName,
   // GetLastError itself: counted; a fault makes that one call report the
   // fault's error instead of the stored code.
   LastError,
@@ -143,6 +148,12 @@ class WindowsModel : public Platform {
   // Gives the existing entry at path the short name short_name (an 8.3
   // name no other entry of its folder bears), as SetFileShortNameW does.
   void SetShortName(const std::string& path, const std::string& short_name);
+  // The file system of the volume of drive, a drive's own and not a second
+  // letter ("NTFS" at the start), as GetVolumeInformationByHandleW names it.
+  // A FAT-type one ("FAT", "FAT12", "FAT16", "FAT32") keeps last-write times
+  // to 2 seconds: each time written there from then on is rounded up to
+  // them, as FAT stores it.
+  void SetFileSystem(char drive, const std::string& name);
   // Creates a folder and every missing parent.
   void AddFolder(const std::string& path);
   // Creates or replaces a file (parents created); attributes as stored.
@@ -155,8 +166,12 @@ class WindowsModel : public Platform {
   // Attributes as stored, or kInvalidFileAttributes.
   DWord AttributesOf(const std::string& path) const;
   void SetAttributesForTest(const std::string& path, DWord attributes);
-  // Last-write time: a counter that each write advances; a copy takes the source's.
+  // Last-write time, in FILETIME units (100 ns since 1601): each write takes
+  // the model's clock, which advances by a second and 100 ns with each; a
+  // copy or a move takes the source's (as its volume keeps it).
   std::uint64_t WriteTime(const std::string& path) const;
+  // Sets it, as SetFileTime does (as the volume keeps it).
+  void SetWriteTimeForTest(const std::string& path, std::uint64_t time);
   // Names in the folder in enumeration order, without "." and "..".
   std::vector<std::string> List(const std::string& folder) const;
   // Another process holds the file open for reading and writing with the given
@@ -279,6 +294,9 @@ class WindowsModel : public Platform {
   // The path of the node that path reaches, spelt from its own drive with the
   // names as created, without the drive letters or links that led to it.
   bool FinalPathName(const std::string& path, std::string* final_path) override;
+  // The file system SetFileSystem gave the volume that path reaches, links
+  // and shares followed.
+  bool FileSystemName(const std::string& path, std::string* name) override;
   // A rename on one volume; to another a copy (contents, attributes, write
   // time) and the source's removal, refused for a folder (17). A read-only
   // source is copied and then cannot be deleted: the move fails with 5 and
