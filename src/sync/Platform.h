@@ -12,9 +12,10 @@
 // no name is ever taken for another. A name or text that does not convert is
 // never passed on as another: a call given one fails with
 // kErrorNoUnicodeTranslation, and a listing marks an entry whose name does not
-// convert. Paths are passed whole, whatever their length; a path in its
-// "\\?\" form reaches the file system as it is, without the 260-character
-// limit of the plain form.
+// convert. Paths are passed whole; a path in its "\\?\" form reaches the
+// file system as it is, without the 260-character limit of the plain form. A
+// path longer than any Windows path (kMaxPathUnits) fails every file call with
+// kErrorFilenameExcedRange and never reaches the file system.
 #pragma once
 
 #include <cstddef>
@@ -31,6 +32,8 @@ using RegResult = std::int32_t;  // a Win32 error code as returned by the Reg* c
 // (The tests' further values are in tests/support/WinConstants.h.)
 namespace win {
 inline constexpr DWord kInvalidFileAttributes = 0xFFFFFFFFu;
+inline constexpr DWord kAttrHidden = 0x02;
+inline constexpr DWord kAttrSystem = 0x04;
 inline constexpr DWord kAttrDirectory = 0x10;
 inline constexpr DWord kAttrReparsePoint = 0x400;
 
@@ -53,6 +56,8 @@ inline constexpr DWord kErrorNetworkUnreachable = 1231;
 inline constexpr DWord kErrorHostUnreachable = 1232;
 // A path that is not a full one where one must be given.
 inline constexpr DWord kErrorBadPathname = 161;
+// A path longer than any Windows path, or one too long for the call.
+inline constexpr DWord kErrorFilenameExcedRange = 206;
 inline constexpr DWord kErrorAlreadyExists = 183;
 inline constexpr DWord kErrorEnvVarNotFound = 203;
 inline constexpr DWord kErrorMoreData = 234;
@@ -61,6 +66,9 @@ inline constexpr DWord kWaitTimeout = 258;
 inline constexpr DWord kErrorNoMoreItems = 259;
 // A name or text with no UTF-8 (or no UTF-16) form.
 inline constexpr DWord kErrorNoUnicodeTranslation = 1113;
+
+// The most UTF-16 units a Windows path holds, in its "\\?\" form too.
+inline constexpr std::size_t kMaxPathUnits = 32767;
 
 // Registry value types.
 inline constexpr DWord kRegSz = 1;
