@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "FileRules.h"
+#include "Unicode.h"
 #include "WholeValue.h"
 
 namespace pinwell {
@@ -102,6 +103,10 @@ PolicyFolder LookUpPolicyFolder(RegistryAccessor& registry, Platform& platform, 
       named.error = platform.LastError();
     } else if (!IsFullPath(named.folder)) {
       named.error = win::kErrorBadPathname;
+    } else if (ToUtf16(named.folder).value_or(std::u16string()).size() > win::kMaxPathUnits) {
+      // No Windows path is that long: no call may be given it, or any part
+      // of it.
+      named.error = win::kErrorFilenameExcedRange;
     }
     return named;
   }

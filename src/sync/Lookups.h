@@ -43,8 +43,9 @@ struct PolicyFolder {
   // REG_EXPAND_SZ value.
   std::string folder;
   // Not 0 when the folder named cannot be used and nothing may be done: 13
-  // for a value of another type, 161 for one that is not a full path, or the
-  // code of the open, the read or the expansion that failed.
+  // for a value of another type, 161 for one that is not a full path, 206 for
+  // one longer than any Windows path, or the code of the open, the read or
+  // the expansion that failed.
   DWord error = 0;
 };
 

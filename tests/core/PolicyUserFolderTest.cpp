@@ -218,6 +218,7 @@ TEST(PolicyUserFolderTest, ValueThatCannotBeUsedStopsTheRunBeforeAnyFileWork) {
       {"an unset variable stays, not a full path", kHkeyCurrentUser,
        ExpandSz("%NOSUCH%\\Norvane Apps"), 161, {}, {}},
       {"the machine's decides over a good user's", kHkeyLocalMachine, Sz("Apps"), 161, {}, {}},
+      {"longer than any Windows path", kHkeyLocalMachine, Sz(FolderOfLength(32768)), 206, {}, {}},
       {"its expansion fails", kHkeyCurrentUser, ExpandSz(kAppsValue), 8, Op::ExpandEnvironment,
        kAppsValue},
       {"the user's value cannot be read", kHkeyCurrentUser, Sz(kAppsFolder), 21, Op::RegQuery,
@@ -245,6 +246,36 @@ TEST(PolicyUserFolderTest, ValueThatCannotBeUsedStopsTheRunBeforeAnyFileWork) {
     EXPECT_EQ(m.Event().strings.at(5), Problem(c.code));
     EXPECT_FALSE(m.view.timer_enabled());
     EXPECT_EQ(m.windows.OpenKeys(), 0);
+  }
+}
+
+// A value as long as a Windows path can be, or longer: no call is given the
+// folder or any path below it, so nothing is made anywhere, wherever a call
+// that wrapped the length would have worked.
+TEST(PolicyUserFolderTest, FolderAsLongAsAnyWindowsPathOrLongerGetsNoFileWork) {
+  const struct {
+    std::size_t length;
+    std::string line;  // for the value as named
+  } cases[] = {
+      {32767, "Problem while resolving %s. Error: 206"},
+      {32768, Problem(206)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.length);
+    StartMenuMachine m;
+    m.GiveUserFolder({"Old.lnk"});
+    const std::string value = FolderOfLength(c.length);
+    m.SetPolicy(kHkeyLocalMachine, Sz(value));
+
+    m.RunStartup();
+
+    std::string line = c.line;
+    if (const auto at = line.find("%s"); at != std::string::npos) line.replace(at, 2, value);
+    EXPECT_EQ(m.view.log(), (std::vector<std::string>{"", line}));
+    ExpectNoFileChanges(m.windows);
+    EXPECT_EQ(m.windows.List("C:\\"),
+              (std::vector<std::string>{"Documents and Settings", "WINDOWS"}));
+    EXPECT_EQ(m.Event().type, EventType::kWarning);
   }
 }
 
