@@ -92,8 +92,10 @@ bool IsFolder(Platform& platform, const std::string& path);
 
 // Creates path and every missing parent. Throws RunError with the platform's
 // "Impossible de créer le répertoire" for an empty path and for a relative one
-// whose first part is missing. A refused creation gives false, nothing else.
-bool ForceDirectories(Platform& platform, const std::string& path);
+// whose first part is missing. A refused creation gives false, nothing else:
+// its code goes to *error when given (that of the first folder that could not
+// be made).
+bool ForceDirectories(Platform& platform, const std::string& path, DWord* error = nullptr);
 
 // Throws RunError where ForceDirectories would for path (an empty path, or a
 // relative one whose first part is not an existing folder), creating nothing.

@@ -376,8 +376,14 @@ TEST(QuarantineRunTest, AQuarantineFolderThatCannotBeMadeMeansNoPrune) {
        "Local\\Norvane\\Halvard\\Pruned", 161},
       {"creation refused",
        [](Machine& m) { m.windows.FailCall(Op::MakeDirectory, kPruned + "\\*", 5); }, kPruned, 5},
+      {"a parent refused",
+       [](Machine& m) {
+         m.windows.FailCall(Op::MakeDirectory, std::string(kLocal) + "\\Norvane", 5,
+                            model::Repeat::EveryCall);
+       },
+       kPruned, 5},
       {"a file in the way",
-       [](Machine& m) { m.windows.AddFile(std::string(kLocal) + "\\Norvane", "x"); }, kPruned, 3},
+       [](Machine& m) { m.windows.AddFile(std::string(kLocal) + "\\Norvane", "x"); }, kPruned, 183},
       {"the drive missing", [](Machine& m) { m.windows.SetEnv("LOCALAPPDATA", "Q:\\Local"); },
        "Q:\\Local\\Norvane\\Halvard\\Pruned", 3},
   };
