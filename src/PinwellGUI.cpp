@@ -3,6 +3,7 @@
 #include <iterator>
 #include <stdexcept>
 
+#include "sync/Lookups.h"
 #include "sync/RunError.h"
 #include "sync/RunEvent.h"
 #include "sync/RunLock.h"
@@ -57,7 +58,9 @@ void TForm1::FormCreate(HWND /*sender*/) {
   try {
     // One run at a time for the user in this session; held while the run
     // works, not while its window shows.
-    const pinwell::RunLock lock(platform_);
+    std::string user;
+    const pinwell::DWord read_error = pinwell::ReadEnvironmentValue(platform_, &user, "USERNAME");
+    const pinwell::RunLock lock(platform_, user, read_error);
     if (!lock.held()) {
       run_.GiveUp(lock.error());
       return;

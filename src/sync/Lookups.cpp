@@ -26,10 +26,18 @@ RegResult OpenPolicyKey(RegistryAccessor& registry, RegKey root, const char* key
   return registry.OpenKeyForReading(key, root == kHkeyLocalMachine ? win::kKeyWow6464Key : 0);
 }
 
-void ReadEnvironmentValue(Platform& platform, std::string* target, const std::string& name) {
-  const auto value = ReadWholeValue(
-      [&](char* buffer, DWord size) { return platform.EnvironmentValue(name, buffer, size); });
+DWord ReadEnvironmentValue(Platform& platform, std::string* target, const std::string& name) {
+  // A value set to "" is the one answer of 0 that writes the buffer: its
+  // terminator goes over the mark.
+  bool set_to_empty = false;
+  const auto value = ReadWholeValue([&](char* buffer, DWord size) {
+    buffer[0] = '#';
+    const DWord length = platform.EnvironmentValue(name, buffer, size);
+    set_to_empty = length == 0 && buffer[0] == '\0';
+    return length;
+  });
   if (value) *target = *value;
+  return value || set_to_empty ? 0 : platform.LastError();
 }
 
 std::string LookUpProfilePath(RegistryAccessor& registry, const std::string& user_name) {

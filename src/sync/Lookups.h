@@ -11,8 +11,10 @@
 namespace pinwell {
 
 // Reads environment variable name into *target, whatever its length. An
-// absent variable, or one set to "", leaves *target as it was.
-void ReadEnvironmentValue(Platform& platform, std::string* target, const std::string& name);
+// absent variable, or one set to "", leaves *target as it was. Returns 0, or,
+// when the variable could not be read, the code: 203 when it is not set,
+// another code when the read failed.
+DWord ReadEnvironmentValue(Platform& platform, std::string* target, const std::string& name);
 
 // The user's profile folder from the machine's profile list; "" when not found.
 // Selects HKEY_LOCAL_MACHINE and switches lazy writing off first.

@@ -162,6 +162,28 @@ TEST_P(Contract, ALockHeldElsewhereIsWaitedForThenRefused) {
   EXPECT_TRUE(P().ReleaseLock(taken));
 }
 
+// A lock's name holds no backslash past its namespace (3), and MAX_PATH
+// characters at most (206); a name that does is taken.
+TEST_P(Contract, ALocksNameHoldsNoBackslashPastItsNamespaceNorTooManyCharacters) {
+  const std::string own =
+      "Local\\pinwell-contract-" + std::to_string(std::hash<std::string>{}(At("named")));
+  const std::vector<PathFailure> refused = {
+      {"a backslash past the namespace", own + "\\..\\..", kErrorPathNotFound},
+      {"300 characters", own + std::string(300 - own.size(), 'n'), kErrorFilenameExcedRange},
+  };
+  for (const PathFailure& c : refused) {
+    EXPECT_EQ(P().TakeLock(c.path, 0), kNoLock) << c.name;
+    EXPECT_EQ(P().LastError(), c.error) << c.name;
+  }
+  for (const std::string& name : {own + "%5C..%5C..", own + std::string(200 - own.size(), 'n')}) {
+    const LockHandle taken = P().TakeLock(name, 0);
+    EXPECT_NE(taken, kNoLock) << name << " " << P().LastError();
+    if (taken != kNoLock) {
+      EXPECT_TRUE(P().ReleaseLock(taken));
+    }
+  }
+}
+
 // --- GetLocalTime ----------------------------------------------------------------
 
 TEST_P(Contract, LocalTimeIsADateAndATime) {

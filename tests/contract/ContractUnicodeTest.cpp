@@ -115,7 +115,7 @@ TEST_P(Contract, ExtendedPathsReachAnyLength) {
   std::string folder = "\\\\?\\" + At("");
   folder.pop_back();
   while (folder.size() < 320) {
-    folder += "\\" + std::string(60, 'd');
+    folder.append("\\").append(60, 'd');
     ASSERT_TRUE(P().MakeDirectory(folder)) << folder.size() << " " << P().LastError();
   }
   B().MakeFile(At("src"), "content", kPlain | kAttrReadOnly);
@@ -141,8 +141,8 @@ TEST_P(Contract, PathsLongerThanAnyWindowsPathAreRefused) {
   const std::string file = "\\\\?\\" + At("src");
   // Names of 200 characters, each within the 255 a name may have.
   std::string over = "\\\\?\\" + At("");
-  while (over.size() + 201 < kMaxPathUnits + 1) over += std::string(200, 'o') + "\\";
-  over += std::string(kMaxPathUnits + 1 - over.size(), 'o');
+  while (over.size() + 201 < kMaxPathUnits + 1) over.append(200, 'o').append("\\");
+  over.append(kMaxPathUnits + 1 - over.size(), 'o');
   ASSERT_EQ(over.size(), kMaxPathUnits + 1);
   std::string final_path;
   Platform::FileId id;
