@@ -1,6 +1,6 @@
-#include <string>
+#include "CommandLine.h"
 
-#include "StartupRun.h"
+#include <string>
 
 namespace pinwell {
 namespace {

@@ -1,7 +1,8 @@
+#include "CopyWithRetry.h"
+
 #include <string>
 
 #include "FileRules.h"
-#include "StartupRun.h"
 
 namespace pinwell {
 namespace {

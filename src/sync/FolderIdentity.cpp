@@ -78,6 +78,25 @@ bool Exists(Platform& platform, const std::string& path) {
   return error != win::kErrorFileNotFound && error != win::kErrorPathNotFound;
 }
 
+// For a folder not made yet (its own identity could not be read, *error
+// its code): tells its nearest existing parent into *told, *known whether
+// one was found. False when the folder, or a parent on the way, exists and
+// cannot be told, *error then its code.
+bool TellNearest(Platform& platform, const std::string& path,
+                 const std::vector<std::string>& parents, Told* told, bool* known, DWord* error) {
+  *error = platform.LastError();
+  if (Exists(platform, path)) return false;
+  for (const std::string& parent : parents) {
+    if (Tell(platform, parent, told)) {
+      *known = true;
+      return true;
+    }
+    *error = platform.LastError();
+    if (Exists(platform, parent)) return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 std::vector<std::string> ParentFolders(const std::string& path) {
@@ -105,57 +124,49 @@ std::string PlainFinalPath(const std::string& final_path) {
   return final_path;
 }
 
-FolderRelation RelateByIdentity(Platform& platform, const std::string& user,
-                                const std::string& reference, DWord* error) {
-  Told reference_told;
-  if (!Tell(platform, reference, &reference_told)) {
+FolderRelation RelateByIdentity(Platform& platform, const std::string& first,
+                                const std::string& second, DWord* error) {
+  Told second_told;
+  if (!Tell(platform, second, &second_told)) {
     *error = platform.LastError();
-    // A reference folder that is not there holds nothing to protect (the run
+    // A second folder that is not there holds nothing to protect (the run
     // stops at it later); one that is there but cannot be opened leaves
-    // nothing to be said of the user folder.
-    return IsFolder(platform, ExtendedPath(reference)) ? FolderRelation::kReferenceUnknown
-                                                       : FolderRelation::kApart;
+    // nothing to be said of the first.
+    return IsFolder(platform, ExtendedPath(second)) ? FolderRelation::kSecondUnknown
+                                                    : FolderRelation::kApart;
   }
-  // The user folder, or, not made yet, the nearest parent that exists: where
-  // the folder is, or will be made, whatever names led there.
-  const std::vector<std::string> parents = ParentFolders(user);
-  Told user_told;
-  const bool user_known = Tell(platform, user, &user_told);
-  bool nearest_known = user_known;
-  if (!user_known) {
-    *error = platform.LastError();
-    if (Exists(platform, user)) return FolderRelation::kUserUnknown;
-    for (const std::string& parent : parents) {
-      if (Tell(platform, parent, &user_told)) {
-        nearest_known = true;
-        break;
-      }
-      *error = platform.LastError();
-      if (Exists(platform, parent)) return FolderRelation::kUserUnknown;
-    }
+  // The first folder, or, not made yet, the nearest parent that exists:
+  // where the folder is, or will be made, whatever names led there.
+  const std::vector<std::string> parents = ParentFolders(first);
+  Told first_told;
+  const bool first_known = Tell(platform, first, &first_told);
+  bool nearest_known = first_known;
+  if (!first_known && !TellNearest(platform, first, parents, &first_told, &nearest_known, error)) {
+    return FolderRelation::kFirstUnknown;
   }
-  if ((user_known && user_told.Known() && reference_told.Known() &&
-       user_told.id == reference_told.id) ||
-      (nearest_known && FinalPathInside(user_told, reference_told)) ||
-      AnyHasIdentity(platform, parents, reference_told)) {
-    return FolderRelation::kUserInReference;
+  if ((first_known && first_told.Known() && second_told.Known() &&
+       first_told.id == second_told.id) ||
+      (nearest_known && FinalPathInside(first_told, second_told)) ||
+      AnyHasIdentity(platform, parents, second_told)) {
+    return FolderRelation::kFirstInSecond;
   }
-  if (user_known && (FinalPathInside(reference_told, user_told) ||
-                     AnyHasIdentity(platform, ParentFolders(reference), user_told))) {
-    return FolderRelation::kReferenceInUser;
+  if (first_known && (FinalPathInside(second_told, first_told) ||
+                      AnyHasIdentity(platform, ParentFolders(second), first_told))) {
+    return FolderRelation::kSecondInFirst;
   }
   // Past a link only the final path tells where the folder is: one that
-  // cannot be read leaves the folder untold, unless the identities did. Without a link the path as
-  // written is the real one (Wine gives no final path past MAX_PATH).
-  // Both final paths: the link's target is compared with the reference's.
-  if (nearest_known && (!user_told.final_path || !reference_told.final_path) &&
-      LinkOnTheWay(platform, user, parents)) {
-    if (!reference_told.final_path) {
-      *error = reference_told.final_error;
-      return FolderRelation::kReferenceUnknown;
+  // cannot be read leaves the folder untold, unless the identities did.
+  // Without a link the path as written is the real one (Wine gives no final
+  // path past MAX_PATH). Both final paths: the link's target is compared
+  // with the second's.
+  if (nearest_known && (!first_told.final_path || !second_told.final_path) &&
+      LinkOnTheWay(platform, first, parents)) {
+    if (!second_told.final_path) {
+      *error = second_told.final_error;
+      return FolderRelation::kSecondUnknown;
     }
-    *error = user_told.final_error;
-    return FolderRelation::kUserUnknown;
+    *error = first_told.final_error;
+    return FolderRelation::kFirstUnknown;
   }
   return FolderRelation::kApart;
 }

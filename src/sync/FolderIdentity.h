@@ -1,4 +1,4 @@
-// The two Quick Launch folders compared by what they are, their identity
+// Two folders compared by what they are, their identity
 // (volume and file index) and the final path the file system gives them,
 // rather than by how they are spelt: another drive letter, a link or
 // junction, or a short name cannot make one folder two.
@@ -11,38 +11,36 @@
 
 namespace pinwell {
 
-// How the user folder lies to the reference folder, as far as identities
-// tell.
+// How the first folder given lies to the second, as far as identities tell.
 enum class FolderRelation {
   kApart,
-  kUserInReference,   // the user folder is the reference folder or lies inside it
-  kReferenceInUser,   // the user folder holds the reference folder
-  kReferenceUnknown,  // the reference folder exists but its identity cannot be read
-  // The user folder exists, or, not made yet, its nearest existing parent
+  kFirstInSecond,  // the first folder is the second or lies inside it
+  kSecondInFirst,  // the first folder holds the second
+  kSecondUnknown,  // the second folder exists but its identity cannot be read
+  // The first folder exists, or, not made yet, its nearest existing parent
   // does, and its identity cannot be read.
-  kUserUnknown,
+  kFirstUnknown,
 };
 
-// Relates two full paths: the user folder lies in the reference folder when
-// the reference's identity is that of the user folder or of any of its
-// existing parent folders, up to the root, or when the final path of the user
-// folder (of its nearest existing parent when it is not made yet) is the
-// reference's or lies inside it; and the other way round. A file index of 0
-// (some network file systems give it to every folder) tells nothing; the
-// final path and the text still do, and a final path that cannot be read
-// leaves the identity and the text to decide, unless the user folder or one
-// of its existing folders is a link or junction (the reparse-point mark):
-// then the final paths of both must be read (the user folder's nearest
-// existing parent's when it is not made yet), and kReferenceUnknown or
-// kUserUnknown gives the code. The identities that decide
-// must be read:
-// the reference folder's when it exists, the user folder's when it exists,
-// its nearest existing parent's when not; for kReferenceUnknown and
-// kUserUnknown *error gets the code. Other parents that cannot be opened are
-// passed over. It costs a few calls per folder on the two paths, never one
-// per entry.
-FolderRelation RelateByIdentity(Platform& platform, const std::string& user,
-                                const std::string& reference, DWord* error);
+// Relates two full paths: first, a folder that may not be made yet (its
+// nearest existing parent then stands for it), and second, one that holds
+// nothing when it is missing. The first lies in the second when the
+// second's identity is that of the first or of any of its existing parent
+// folders, up to the root, or when the final path of the first (of its
+// nearest existing parent when it is not made yet) is the second's or lies
+// inside it; and the other way round. A file index of 0 (some network file
+// systems give it to every folder) tells nothing; the final path and the
+// text still do, and a final path that cannot be read leaves the identity
+// and the text to decide, unless the first or one of its existing folders is
+// a link or junction (the reparse-point mark): then the final paths of both
+// must be read, and kSecondUnknown or kFirstUnknown gives the code. The
+// identities that decide must be read: the second's when it exists, the
+// first's when it exists, its nearest existing parent's when not; for
+// kSecondUnknown and kFirstUnknown *error gets the code. Other parents that
+// cannot be opened are passed over. It costs a few calls per folder on the
+// two paths, never one per entry.
+FolderRelation RelateByIdentity(Platform& platform, const std::string& first,
+                                const std::string& second, DWord* error);
 
 // The folders that hold the full path, nearest first, up to its root ("C:\"),
 // as text: "C:\a\b" gives "C:\a" and "C:\".

@@ -16,14 +16,56 @@ std::string ReadStringOrEmpty(RegistryAccessor& registry, const char* name) {
   return registry.ValueExists(name) ? registry.ReadString(name) : std::string();
 }
 
-constexpr auto kMissing = static_cast<RegResult>(win::kErrorFileNotFound);
+// Where a switch may be stored, in the order the look-up asks.
+struct SwitchPlace {
+  RegKey root;
+  bool policy;  // the Policies branch, read only; else the maker's key, created when missing
+};
+
+OwnedKey OpenSwitchKey(RegistryAccessor& registry, const SwitchPlace& place) {
+  if (place.policy) return OpenPolicyKey(registry, place.root);
+  registry.SetRoot(place.root);
+  return OwnedKey(registry, registry.OpenKey(reg::kMakerKey));
+}
+
+// The string value name of the policy key under root: 0 with its text and
+// type, or the code of the open, the size query or the read that failed.
+RegResult ReadPolicyString(RegistryAccessor& registry, RegKey root, const char* name,
+                           std::string* value, DWord* type) {
+  const OwnedKey key = OpenPolicyKey(registry, root);
+  RegResult result = key.result();
+  if (result == 0) result = registry.QueryValue(name);
+  if (result == 0) result = registry.TryReadString(name, value, type);
+  return result;
+}
 
 }  // namespace
 
-RegResult OpenPolicyKey(RegistryAccessor& registry, RegKey root, const char* key) {
+OwnedKey OpenPolicyKey(RegistryAccessor& registry, RegKey root, const char* key) {
   registry.SetRoot(root);
   registry.CloseKey();
-  return registry.OpenKeyForReading(key, root == kHkeyLocalMachine ? win::kKeyWow6464Key : 0);
+  return OwnedKey(registry, registry.OpenKeyForReading(
+                                key, root == kHkeyLocalMachine ? win::kKeyWow6464Key : 0));
+}
+
+DWord ForEachStringValue(RegistryAccessor& registry, const StringValueVisitor& visit) {
+  for (DWord index = 0;; ++index) {
+    std::string name;
+    DWord type = 0;
+    std::vector<std::uint8_t> data;
+    const RegResult result = registry.EnumValue(index, &name, &type, &data);
+    if (result == static_cast<RegResult>(win::kErrorNoMoreItems)) return 0;
+    if (result != 0) return static_cast<DWord>(result);
+    DWord answer = 0;
+    if (type != win::kRegSz && type != win::kRegExpandSz) {
+      answer = visit(name, nullptr);
+    } else if (const auto text = StoredText(data.data(), data.size())) {
+      answer = visit(name, &*text);
+    } else {
+      answer = win::kErrorNoUnicodeTranslation;
+    }
+    if (answer != 0) return answer;
+  }
 }
 
 DWord ReadEnvironmentValue(Platform& platform, std::string* target, const std::string& name) {
@@ -43,7 +85,8 @@ DWord ReadEnvironmentValue(Platform& platform, std::string* target, const std::s
 std::string LookUpProfilePath(RegistryAccessor& registry, const std::string& user_name) {
   registry.SetRoot(kHkeyLocalMachine);
   registry.SetLazyWrite(false);
-  // A look-up: the user's entry is read where it is, never created.
+  // A look-up: the user's entry is read where it is, never created. A read
+  // that throws leaves the key open, as the run stops there.
   registry.OpenKeyForReading(reg::kProfileList + user_name);
   std::string path = ReadStringOrEmpty(registry, reg::kProfileImagePath);
   registry.CloseKey();
@@ -51,57 +94,30 @@ std::string LookUpProfilePath(RegistryAccessor& registry, const std::string& use
 }
 
 StoredSwitch LookUpSwitch(RegistryAccessor& registry, const std::string& name) {
-  const struct {
-    RegKey root;
-    const char* key;
-    bool policy;
-  } places[] = {
-      {kHkeyLocalMachine, reg::kPolicyKey, true},
-      {kHkeyCurrentUser, reg::kPolicyKey, true},
-      {kHkeyCurrentUser, reg::kMakerKey, false},
-      {kHkeyLocalMachine, reg::kMakerKey, false},
+  constexpr SwitchPlace kPlaces[] = {
+      {kHkeyLocalMachine, true},
+      {kHkeyCurrentUser, true},
+      {kHkeyCurrentUser, false},
+      {kHkeyLocalMachine, false},
   };
-  for (const auto& place : places) {
-    RegResult result = 0;
-    if (place.policy) {
-      result = OpenPolicyKey(registry, place.root);
-    } else {
-      registry.SetRoot(place.root);
-      result = registry.OpenKey(place.key);
-    }
+  for (const SwitchPlace& place : kPlaces) {
+    const OwnedKey key = OpenSwitchKey(registry, place);
+    RegResult result = key.result();
     if (result == 0) result = registry.QueryValue(name);
     // Only a missing key or value means there is no switch here; any other
     // failure leaves it unknown, and the look-up ends with that code.
-    if (result == kMissing) {
-      // A policy key without the value is not kept open past its turn.
-      if (place.policy) registry.CloseKey();
-      continue;
-    }
-    if (result != 0) {
-      registry.CloseKey();
-      return {std::nullopt, result};
-    }
-    std::string value;
-    try {
-      value = registry.ReadString(name);
-    } catch (...) {
-      registry.CloseKey();
-      throw;
-    }
-    registry.CloseKey();
-    return {value == "1", 0};
+    if (result == kMissing) continue;
+    if (result != 0) return {std::nullopt, static_cast<DWord>(result)};
+    return {registry.ReadString(name) == "1", 0};
   }
   return {};
 }
 
 PolicyFolder LookUpPolicyFolder(RegistryAccessor& registry, Platform& platform, const char* name) {
   for (const RegKey root : kPolicyRoots) {
-    RegResult result = OpenPolicyKey(registry, root);
-    if (result == 0) result = registry.QueryValue(name);
     std::string value;
     DWord type = 0;
-    if (result == 0) result = registry.TryReadString(name, &value, &type);
-    registry.CloseKey();
+    const RegResult result = ReadPolicyString(registry, root, name, &value, &type);
     // A missing key or value, or an empty one, leaves the choice to the next.
     if (result == kMissing || (result == 0 && value.empty())) continue;
     // Anything else names the folder, or fails to: either way this one decides.
@@ -126,33 +142,21 @@ ShellFolders LookUpShellFolders(RegistryAccessor& registry, Platform& platform) 
   registry.SetRoot(kHkeyCurrentUser);
   bool any_key = false;
   for (const char* key : {reg::kShellFolders, reg::kUserShellFolders}) {
-    RegResult result = registry.OpenKeyForReading(key);
-    if (result == kMissing) continue;
+    const OwnedKey opened(registry, registry.OpenKeyForReading(key));
+    if (opened.result() == kMissing) continue;
     any_key = true;
-    for (DWord index = 0; result == 0; ++index) {
-      std::string name;
-      DWord type = 0;
-      std::vector<std::uint8_t> data;
-      result = registry.EnumValue(index, &name, &type, &data);
-      if (result != 0) break;
-      if (type != win::kRegSz && type != win::kRegExpandSz) continue;
-      const auto text = StoredText(data.data(), data.size());
-      if (!text) {
-        result = static_cast<RegResult>(win::kErrorNoUnicodeTranslation);
-        break;
-      }
+    // Values of other types name no folder.
+    const auto expand = [&](const std::string& name, const std::string* text) -> DWord {
+      if (text == nullptr) return 0;
       KeptFolder folder{name, {}};
-      if (!platform.ExpandEnvironment(*text, &folder.path)) {
-        result = static_cast<RegResult>(platform.LastError());
-        break;
-      }
+      if (!platform.ExpandEnvironment(*text, &folder.path)) return platform.LastError();
       found.folders.push_back(std::move(folder));
-    }
-    registry.CloseKey();
+      return 0;
+    };
+    const DWord error = opened.result() != 0 ? static_cast<DWord>(opened.result())
+                                             : ForEachStringValue(registry, expand);
     // Part of the list could leave out the very folder the user folder is.
-    if (result != static_cast<RegResult>(win::kErrorNoMoreItems)) {
-      return {{}, static_cast<DWord>(result)};
-    }
+    if (error != 0) return {{}, error};
   }
   if (!any_key) found.error = win::kErrorFileNotFound;
   return found;

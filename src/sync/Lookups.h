@@ -1,6 +1,7 @@
 // The run's inputs from the environment and the registry.
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -26,7 +27,7 @@ struct StoredSwitch {
   std::optional<bool> stored;
   // Not 0 when the switch could not be read: the code of the open or the size
   // query that failed for another reason than a missing key or value.
-  RegResult error = 0;
+  DWord error = 0;
 };
 
 // A switch value named name, from the first of these that holds it: the
@@ -117,11 +118,43 @@ inline constexpr char kMaxDeletionsValue[] = "PinwellMaxDeletions";
 // then the user's.
 inline constexpr RegKey kPolicyRoots[] = {kHkeyLocalMachine, kHkeyCurrentUser};
 
+// The answer of a registry call for a key or value that is not there.
+inline constexpr auto kMissing = static_cast<RegResult>(win::kErrorFileNotFound);
+
+// The accessor's open key, owned for one turn of a look-up as a handle
+// owner owns its handle: closed (and flushed when lazy writing is off) when
+// the owner goes, however the turn ends, a read that throws included.
+class OwnedKey {
+ public:
+  // opened: the answer of the open that made the key the accessor's.
+  OwnedKey(RegistryAccessor& registry, RegResult opened) : registry_(registry), result_(opened) {}
+  OwnedKey(const OwnedKey&) = delete;
+  OwnedKey& operator=(const OwnedKey&) = delete;
+  ~OwnedKey() { registry_.CloseKey(); }
+
+  // 0 when the key is open, or the code of the open that failed.
+  RegResult result() const { return result_; }
+
+ private:
+  RegistryAccessor& registry_;
+  RegResult result_;
+};
+
 // Opens the policy key under root, or key below it, for reading, creating
 // nothing; any key held before is closed first. The 64-bit Group Policy
 // client writes the machine's policy to the 64-bit view, which 32-bit Windows
 // ignores.
-RegResult OpenPolicyKey(RegistryAccessor& registry, RegKey root, const char* key = reg::kPolicyKey);
+OwnedKey OpenPolicyKey(RegistryAccessor& registry, RegKey root, const char* key = reg::kPolicyKey);
+
+// What ForEachStringValue hands on for each value: its name, and its text
+// for a string value (REG_SZ or REG_EXPAND_SZ, taken as stored), null for a
+// value of another type. An answer other than 0 ends the walk with it.
+using StringValueVisitor = std::function<DWord(const std::string& name, const std::string* text)>;
+
+// Walks every value of the open key in the key's order, each read whole. 0
+// once past the last value; otherwise the code that ended the walk: the
+// read's, 1113 for a string with no UTF-8 form, or the visitor's.
+DWord ForEachStringValue(RegistryAccessor& registry, const StringValueVisitor& visit);
 
 // The stored Force Exact Synchro switch (PinwellForce); the pilot, which makes
 // the prune pass only say what it would delete, is read the same way under

@@ -8,24 +8,6 @@
 namespace pinwell {
 namespace {
 
-constexpr auto kMissing = static_cast<RegResult>(win::kErrorFileNotFound);
-
-// A folded text as characters: a surrogate pair is one.
-std::u32string Characters(const std::u16string& units) {
-  std::u32string characters;
-  for (std::size_t i = 0; i < units.size(); ++i) {
-    const char16_t unit = units[i];
-    const bool pair = unit >= 0xD800 && unit <= 0xDBFF && i + 1 < units.size() &&
-                      units[i + 1] >= 0xDC00 && units[i + 1] <= 0xDFFF;
-    if (pair) {
-      characters.push_back(0x10000 + ((char32_t{unit} - 0xD800) << 10) + (units[++i] - 0xDC00));
-    } else {
-      characters.push_back(unit);
-    }
-  }
-  return characters;
-}
-
 // The match of folded characters: greedy, going back to the latest "*" on a
 // mismatch.
 bool MatchesFolded(const std::u32string& p, const std::u32string& n) {
@@ -54,16 +36,16 @@ bool MatchesFolded(const std::u32string& p, const std::u32string& n) {
 // the code of the read that failed.
 struct PolicyNumber {
   DWord value = 0;
-  RegResult error = 0;
+  DWord error = 0;
 };
 PolicyNumber LookUpPolicyNumber(RegistryAccessor& registry, const char* name) {
   for (const RegKey root : kPolicyRoots) {
     DWord value = 0;
-    RegResult result = OpenPolicyKey(registry, root);
+    const OwnedKey key = OpenPolicyKey(registry, root);
+    RegResult result = key.result();
     if (result == 0) result = registry.ReadDword(name, &value);
-    registry.CloseKey();
     if (result == kMissing) continue;
-    if (result != 0) return {0, result};
+    if (result != 0) return {0, static_cast<DWord>(result)};
     return {value, 0};
   }
   return {};
@@ -72,11 +54,11 @@ PolicyNumber LookUpPolicyNumber(RegistryAccessor& registry, const char* name) {
 }  // namespace
 
 bool MatchesNamePattern(std::string_view pattern, std::string_view name) {
-  return MatchesFolded(Characters(FoldedName(pattern)), Characters(FoldedName(name)));
+  return MatchesFolded(CodePoints(FoldedName(pattern)), CodePoints(FoldedName(name)));
 }
 
 void KeepList::Add(std::string pattern) {
-  Folded folded{Characters(FoldedName(pattern))};
+  Folded folded{CodePoints(FoldedName(pattern))};
   const std::size_t last_star = folded.characters.rfind(U'*');
   folded.star = last_star != std::u32string::npos;
   folded.tail = folded.star ? folded.characters.size() - last_star - 1 : 0;
@@ -88,7 +70,7 @@ void KeepList::Add(std::string pattern) {
 
 bool KeepList::Keeps(std::string_view name) const {
   if (folded_.empty()) return false;
-  const std::u32string folded_name = Characters(FoldedName(name));
+  const std::u32string folded_name = CodePoints(FoldedName(name));
   return std::any_of(folded_.begin(), folded_.end(), [&](const Folded& pattern) {
     // A name too short, or too long for a pattern without "*", cannot match.
     const bool length_fits =
@@ -100,32 +82,20 @@ bool KeepList::Keeps(std::string_view name) const {
 KeepList LookUpKeepList(RegistryAccessor& registry) {
   KeepList list;
   for (const RegKey root : kPolicyRoots) {
-    RegResult result = OpenPolicyKey(registry, root, reg::kKeepKey);
-    if (result == kMissing) continue;
-    for (DWord index = 0; result == 0; ++index) {
-      std::string name;
-      DWord type = 0;
-      std::vector<std::uint8_t> data;
-      result = registry.EnumValue(index, &name, &type, &data);
-      if (result == static_cast<RegResult>(win::kErrorNoMoreItems)) break;
-      if (result != 0) break;
-      // Taken as stored: a REG_EXPAND_SZ is not expanded.
-      if (type != win::kRegSz && type != win::kRegExpandSz) {
-        result = static_cast<RegResult>(win::kErrorInvalidData);
-        break;
-      }
-      auto pattern = StoredText(data.data(), data.size());
-      if (!pattern) {
-        result = static_cast<RegResult>(win::kErrorNoUnicodeTranslation);
-        break;
-      }
-      list.Add(std::move(*pattern));
-    }
-    registry.CloseKey();
-    if (result != 0 && result != static_cast<RegResult>(win::kErrorNoMoreItems)) {
+    const OwnedKey key = OpenPolicyKey(registry, root, reg::kKeepKey);
+    if (key.result() == kMissing) continue;
+    // Taken as stored: a REG_EXPAND_SZ is not expanded.
+    const auto add = [&](const std::string&, const std::string* pattern) -> DWord {
+      if (pattern == nullptr) return win::kErrorInvalidData;
+      list.Add(*pattern);
+      return 0;
+    };
+    const DWord error =
+        key.result() != 0 ? static_cast<DWord>(key.result()) : ForEachStringValue(registry, add);
+    if (error != 0) {
       // Part of a list is no list: nothing may be pruned on it.
       KeepList none;
-      none.error = result;
+      none.error = error;
       return none;
     }
   }

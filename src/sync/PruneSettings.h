@@ -25,7 +25,7 @@ struct KeepList {
   std::vector<std::string> patterns;
   // Not 0 when the list could not be read whole: the code of the open or
   // the read that failed, 13 for a value that is not a string.
-  RegResult error = 0;
+  DWord error = 0;
 
   void Add(std::string pattern);
   // True when name matches one of the patterns.
@@ -55,7 +55,7 @@ inline constexpr DWord kMaxQuarantineDays = 3650;
 struct QuarantineSetting {
   DWord days = 0;  // 0: pruned entries are deleted, not kept
   // Not 0 when the value could not be read: the code, 13 for another type.
-  RegResult error = 0;
+  DWord error = 0;
 };
 
 // PinwellQuarantineDays from the machine's policy key (64-bit view), then the
@@ -67,7 +67,7 @@ QuarantineSetting LookUpQuarantineDays(RegistryAccessor& registry);
 struct DeletionLimit {
   DWord most = 0;  // 0: no limit
   // Not 0 when the value could not be read: the code, 13 for another type.
-  RegResult error = 0;
+  DWord error = 0;
   // True when a plan of count deletions goes past the limit.
   bool Exceeded(std::size_t count) const { return most != 0 && count > most; }
 };

@@ -18,7 +18,7 @@ namespace pinwell {
 // The message table's messages, one per event.
 // A clean run, information: %1 the user name, %2 the reference folder and %3
 // the user folder as formed, %4 the entries copied, %5 the entries deleted,
-// then the run's tail (below) as %6 to %9.
+// then the run's tail (see RunRecord::RunEvent) as %6 to %9.
 inline constexpr DWord kEventCleanRun = 1;
 // A run with problems, warning: %1 to %5 as above, %6 the problem lines of the
 // run log, %7 how many more it has, then the run's tail as %8 to %11.
@@ -43,16 +43,6 @@ inline constexpr DWord kEventPilotRunWithProblems = 5;
 // kEventPilotRunWithProblems, %1 to %13.
 inline constexpr DWord kEventEmptyReferenceRun = 6;
 inline constexpr DWord kEventEmptyReferencePilotRun = 7;
-// The run's tail, the last four strings of each run event, after the ones
-// that the fleet's queries already know by their place: the "Deleting " lines
-// of the entries deleted, how many more there were, and the number of
-// entries the reference folder's listing gave ("." and ".." not counted; 0
-// also when the run did not get to list it). A run whose listing gave none
-// ends with kEventEmptyReferenceRun, whatever else it did: an empty
-// reference prunes everything.
-// Then, last, the run's quarantine folder as formed, where the entries it
-// deleted were moved (PinwellQuarantineDays), or "" when it made none.
-
 // The most that one insertion string may hold, in UTF-16 units.
 inline constexpr std::size_t kMaxInsertionUnits = 31839;
 
@@ -123,9 +113,16 @@ class RunRecord final : public View {
 
   // The run's event: information when the run log holds no problem line and
   // the reference folder listed an entry; warning with the problem lines
-  // otherwise, the empty reference's own when it was listed and gave none; under the
-  // pilot, the pilot's events, which also list what the prune would have
-  // deleted.
+  // otherwise, the empty reference's own when it was listed and gave none
+  // (an empty reference prunes everything); under the pilot, the pilot's
+  // events, which also list what the prune would have deleted.
+  // Every run event ends with the run's tail, four strings after those that
+  // the fleet's queries already know by their place: the "Deleting " lines
+  // of the entries deleted, how many more there were, the number of entries
+  // the reference folder's listing gave ("." and ".." not counted; 0 also
+  // when the run did not get to list it), and, last, the run's quarantine
+  // folder as formed, where the entries it deleted were moved
+  // (PinwellQuarantineDays), or "" when it made none.
   Event RunEvent(const std::string& user_name, const std::string& reference_folder,
                  const std::string& user_folder, bool pilot = false) const;
 

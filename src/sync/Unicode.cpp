@@ -144,6 +144,13 @@ std::string Shown(std::u16string_view utf16) {
   return out;
 }
 
+std::u32string CodePoints(std::u16string_view utf16) {
+  std::u32string codes;
+  const auto add = [&](char32_t code) { codes.push_back(code); };
+  WalkUtf16(utf16, add, add);
+  return codes;
+}
+
 char16_t UpcaseUnit(char16_t unit) { return MapUnit(kUpcaseRuns, unit); }
 
 std::u16string FoldedName(std::string_view utf8) {

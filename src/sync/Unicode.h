@@ -23,6 +23,10 @@ std::optional<std::string> ToUtf8(std::u16string_view utf16);
 // as UTF-8, each lone surrogate as "<U+D800>" (its code in four hex digits).
 std::string Shown(std::u16string_view utf16);
 
+// The code points of UTF-16, a surrogate pair as one; a lone surrogate is
+// kept as itself, so that text that does not convert still compares.
+std::u32string CodePoints(std::u16string_view utf16);
+
 // The upper case of one UTF-16 unit as the file system compares names: the
 // simple upper-case mapping of the Basic Multilingual Plane, unit by unit;
 // surrogates and units without one are their own.

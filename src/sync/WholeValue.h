@@ -10,9 +10,10 @@
 
 namespace pinwell {
 
-// call(buffer, size) answers as GetEnvironmentVariableA and GetFullPathNameA
-// do: the value's length without the terminator when it fits, the size needed
-// with the terminator when it does not, 0 for no value. The call is made again
+// call(buffer, size) answers as GetEnvironmentVariableW and GetFullPathNameW
+// do, counted in bytes of UTF-8: the value's length without the terminator
+// when it fits, the size needed with the terminator when it does not, 0 for
+// no value. The call is made again
 // with the size asked for until the value fits (it may grow in between), so
 // nothing is ever cut. nullopt when the call gives 0.
 template <typename Call>

@@ -29,7 +29,7 @@ class UniqueHandle {
   explicit operator bool() const noexcept { return handle_ != Traits::Empty(); }
 
   // Closes what is held and returns the slot, for calls that hand a handle
-  // out through a pointer (RegCreateKeyExA and the like).
+  // out through a pointer (RegCreateKeyExW and the like).
   Handle* put() noexcept {
     reset();
     return &handle_;
@@ -57,15 +57,23 @@ struct RegKeyTraits {
   static void Close(Handle handle) noexcept { ::RegCloseKey(handle); }
 };
 
-// CreateFileA's handles, whose failure value is INVALID_HANDLE_VALUE.
+// CreateFileW's handles, whose failure value is INVALID_HANDLE_VALUE.
 struct FileTraits {
   using Handle = HANDLE;
   static Handle Empty() noexcept { return INVALID_HANDLE_VALUE; }
   static void Close(Handle handle) noexcept { ::CloseHandle(handle); }
 };
 
+// RegisterEventSourceW's handles, closed by DeregisterEventSource.
+struct EventSourceTraits {
+  using Handle = HANDLE;
+  static Handle Empty() noexcept { return nullptr; }
+  static void Close(Handle handle) noexcept { ::DeregisterEventSource(handle); }
+};
+
 using UniqueFind = UniqueHandle<FindTraits>;
 using UniqueRegKey = UniqueHandle<RegKeyTraits>;
 using UniqueFile = UniqueHandle<FileTraits>;
+using UniqueEventSource = UniqueHandle<EventSourceTraits>;
 
 }  // namespace pinwell::win32

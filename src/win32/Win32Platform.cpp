@@ -46,8 +46,9 @@ std::optional<std::wstring> WholeWide(Call call) {
   return std::wstring(buffer.data(), length);
 }
 
-// Gives a UTF-8 value as the "A" calls give theirs: its length when it fits
-// in size bytes with its terminator, else the size it needs.
+// Gives a UTF-8 value as GetEnvironmentVariableW and GetFullPathNameW give
+// theirs, counted in bytes: its length when it fits in size bytes with its
+// terminator, else the size it needs.
 DWord ToBuffer(const std::string& value, char* buffer, DWord size) {
   const auto length = static_cast<DWord>(value.size());
   if (length >= size) return length + 1;
@@ -355,13 +356,11 @@ bool Win32Platform::WriteEvent(EventType type, DWord event_id,
 
   // The source the package registers in the Application log; unregistered,
   // the event is still written, only shown without its message.
-  HANDLE source = Keep(::RegisterEventSourceW(nullptr, L"Pinwell32"));
-  if (source == nullptr) return false;
-  const BOOL reported = Keep(::ReportEventW(source, static_cast<WORD>(type), 0, event_id, nullptr,
-                                            static_cast<WORD>(inserts.size()), 0,
-                                            inserts.empty() ? nullptr : inserts.data(), nullptr));
-  ::DeregisterEventSource(source);
-  return reported != FALSE;
+  const win32::UniqueEventSource source(Keep(::RegisterEventSourceW(nullptr, L"Pinwell32")));
+  if (!source) return false;
+  return Keep(::ReportEventW(source.get(), static_cast<WORD>(type), 0, event_id, nullptr,
+                             static_cast<WORD>(inserts.size()), 0,
+                             inserts.empty() ? nullptr : inserts.data(), nullptr)) != FALSE;
 }
 
 }  // namespace pinwell

@@ -71,13 +71,13 @@ TEST_F(LookupsTest, LongEnvironmentValuesReachTheStateAndTheStatusLine) {
 
   RunStartup();
 
-  EXPECT_EQ(state().UserName, user);
-  EXPECT_EQ(state().WinDir, windir);
+  EXPECT_EQ(settings().UserName, user);
+  EXPECT_EQ(settings().WinDir, windir);
   EXPECT_EQ(view.Status(3), Label3(user, windir, true));
   // The reference folder is formed from the whole value and resolved whole;
   // there is no such folder, and the run names it whole.
   const std::string r = windir + "\\Application Data" + kQuickLaunch;
-  EXPECT_EQ(run->ReferenceFolder(), r);
+  EXPECT_EQ(run->settings().ReferenceFolder(), r);
   EXPECT_EQ(view.log(), (std::vector<std::string>{"", "Creating folder " + std::string(kUserFolder),
                                                   "No folder " + r}));
   EXPECT_FALSE(view.timer_enabled());
@@ -94,13 +94,13 @@ TEST_F(LookupsTest, MissingEnvironmentGivesEmptyValuesAndPathsFromTheDriveRoot) 
 
   RunStartup();
 
-  EXPECT_EQ(state().UserName, "");
-  EXPECT_EQ(state().WinDir, "");
+  EXPECT_EQ(settings().UserName, "");
+  EXPECT_EQ(settings().WinDir, "");
   EXPECT_EQ(view.Status(3), Label3("", "", true));
-  EXPECT_EQ(state().AppDataDir, "\\Application Data");
+  EXPECT_EQ(settings().AppDataDir, "\\Application Data");
   const std::string folder = std::string("\\Application Data") + kQuickLaunch;
-  EXPECT_EQ(run->UserFolder(), folder);
-  EXPECT_EQ(run->ReferenceFolder(), folder);
+  EXPECT_EQ(run->settings().UserFolder(), folder);
+  EXPECT_EQ(run->settings().ReferenceFolder(), folder);
   EXPECT_FALSE(windows.Exists(std::string("C:") + folder));
   EXPECT_EQ(view.log(), (std::vector<std::string>{"", "Problem with User folder " + folder +
                                                           ", not a full path, nothing done"}));
@@ -146,7 +146,7 @@ TEST_F(LookupsTest, SwitchPrecedenceAndItsExactOneRule) {
 
     m.RunStartup();
 
-    EXPECT_EQ(m.state().ForceExactSynchro, c.expected);
+    EXPECT_EQ(m.settings().ForceExactSynchro(), c.expected);
     EXPECT_EQ(m.view.Status(3), Label3("alice", kWinDir, c.expected));
     EXPECT_EQ(m.windows.Flushes(kHkeyCurrentUser, reg::kMakerKey), 1);
     // The machine's key is opened, and created when missing, only when the
@@ -191,7 +191,7 @@ TEST_F(LookupsTest, PolicyKeysComeBeforeThePreferences) {
 
     m.RunStartup();
 
-    EXPECT_EQ(m.state().ForceExactSynchro, c.expected);
+    EXPECT_EQ(m.settings().ForceExactSynchro(), c.expected);
     EXPECT_EQ(m.view.Status(3), Label3("alice", kWinDir, c.expected));
     EXPECT_EQ(m.windows.Exists(InUserFolder("Old.lnk")), !c.expected);
     EXPECT_EQ(m.windows.KeyExists(kHkeyLocalMachine, reg::kPolicyKey),
@@ -214,7 +214,7 @@ TEST_F(LookupsTest, PolicyValueRulesMatchThePreferences) {
 
     EXPECT_THROW(m.RunStartup(), RunError);
 
-    EXPECT_TRUE(m.state().ForceExactSynchro);
+    EXPECT_TRUE(m.settings().ForceExactSynchro());
     EXPECT_EQ(m.view.Status(4), "Label2");
     EXPECT_EQ(m.windows.OpenKeys(), 0);
   }
@@ -233,7 +233,7 @@ TEST_F(LookupsTest, PolicyValueRulesMatchThePreferences) {
     m.RunStartup();
 
     EXPECT_EQ(m.windows.UnusedFaults(), 0);
-    EXPECT_FALSE(m.state().ForceExactSynchro);
+    EXPECT_FALSE(m.settings().ForceExactSynchro());
     EXPECT_TRUE(m.windows.Exists(InUserFolder("Old.lnk")));
     EXPECT_EQ(m.view.log().back(),
               "Problem while reading PinwellForce, User folder left unpruned. Error: 5");
@@ -299,7 +299,7 @@ TEST_F(LookupsTest, UnreadableSwitchNeverPrunes) {
     if (c.pruned) expected.push_back("Deleting " + InUserFolder("Old.lnk"));
     EXPECT_EQ(m.view.log(), expected);
     EXPECT_EQ(m.windows.Exists(InUserFolder("Old.lnk")), !c.pruned);
-    EXPECT_EQ(m.state().ForceExactSynchro, c.pruned);
+    EXPECT_EQ(m.settings().ForceExactSynchro(), c.pruned);
     EXPECT_EQ(m.view.Status(3), Label3("alice", kWinDir, c.pruned));
     EXPECT_EQ(m.windows.OpenKeys(), 0);
     EXPECT_TRUE(m.view.timer_enabled());
@@ -353,10 +353,10 @@ TEST_F(LookupsTest, ApplicationDataFallbacks) {
 
     m.RunStartup();
 
-    EXPECT_EQ(m.state().ProfilePath, c.profile_path);
-    EXPECT_EQ(m.state().AppDataDir, c.app_data);
+    EXPECT_EQ(m.settings().ProfilePath, c.profile_path);
+    EXPECT_EQ(m.settings().AppDataDir, c.app_data);
     EXPECT_EQ(m.view.Status(4), Label4(c.app_data));
-    EXPECT_EQ(m.run->UserFolder(), c.app_data + kQuickLaunch);
+    EXPECT_EQ(m.run->settings().UserFolder(), c.app_data + kQuickLaunch);
     EXPECT_EQ(m.windows.KeyExists(kHkeyCurrentUser, reg::kUserShellFolders),
               c.user_shell_opened || c.user_shell.has_value());
     if (c.user_shell_opened) {
@@ -404,7 +404,7 @@ TEST_F(LookupsTest, WrongTypeValueStopsTheRunWhereItIsRead) {
     std::string expected = text::kInvalidRegType;
     expected.replace(expected.find("%s"), 2, c.value_name);
     EXPECT_EQ(message, expected);
-    EXPECT_TRUE(m.state().ForceExactSynchro);
+    EXPECT_TRUE(m.settings().ForceExactSynchro());
     EXPECT_EQ(m.view.Status(1), kTitleLine);
     EXPECT_EQ(m.view.Status(2), kCopyrightLine);
     EXPECT_EQ(m.view.Status(3), Label3("alice", kWinDir, c.suffix));
@@ -485,7 +485,7 @@ TEST_F(LookupsTest, FullRunCreatesMissingKeysFlushesEveryCloseAndLeavesNothingOp
   EXPECT_EQ(windows.OpenKeys(), 0);
   EXPECT_EQ(windows.OpenSearches(), 0);
   EXPECT_EQ(state().StartupRegistry, nullptr);
-  EXPECT_EQ(state().ProfilePath, "");
+  EXPECT_EQ(settings().ProfilePath, "");
 }
 
 TEST_F(LookupsTest, StandardUserStillReadsTheMachinesValues) {
@@ -495,8 +495,8 @@ TEST_F(LookupsTest, StandardUserStillReadsTheMachinesValues) {
 
   RunStartup();
 
-  EXPECT_EQ(state().ProfilePath, kProfile);
-  EXPECT_FALSE(state().ForceExactSynchro);
+  EXPECT_EQ(settings().ProfilePath, kProfile);
+  EXPECT_FALSE(settings().ForceExactSynchro());
   EXPECT_EQ(view.Status(3), Label3("alice", kWinDir, false));
   EXPECT_TRUE(windows.Exists(InUserFolder("Old.lnk")));
   EXPECT_EQ(windows.OpenKeys(), 0);
@@ -518,9 +518,9 @@ TEST_F(LookupsTest, OtherOpenFailuresDoNotFallBackToReading) {
     m.RunStartup();
 
     EXPECT_EQ(m.windows.UnusedFaults(), 1);
-    EXPECT_EQ(m.state().ProfilePath, kProfile);
+    EXPECT_EQ(m.settings().ProfilePath, kProfile);
     // Neither Shell Folders key gives it: the profile's Application Data.
-    EXPECT_EQ(m.state().AppDataDir, kAppData);
+    EXPECT_EQ(m.settings().AppDataDir, kAppData);
   }
 }
 
@@ -535,9 +535,9 @@ TEST_F(LookupsTest, StandardUserCreatesNoMachineKey) {
   EXPECT_FALSE(windows.KeyExists(kHkeyLocalMachine, reg::kMakerKey));
   EXPECT_TRUE(windows.KeyExists(kHkeyCurrentUser, reg::kMakerKey));
   EXPECT_TRUE(windows.KeyExists(kHkeyCurrentUser, reg::kUserShellFolders));
-  EXPECT_EQ(state().ProfilePath, "");
-  EXPECT_TRUE(state().ForceExactSynchro);
-  EXPECT_EQ(state().AppDataDir, "\\Application Data");
+  EXPECT_EQ(settings().ProfilePath, "");
+  EXPECT_TRUE(settings().ForceExactSynchro());
+  EXPECT_EQ(settings().AppDataDir, "\\Application Data");
   EXPECT_EQ(windows.OpenKeys(), 0);
 }
 

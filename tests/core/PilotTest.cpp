@@ -64,7 +64,7 @@ TEST(PilotTest, PilotFromEachOfTheFourKeysInTheirOrder) {
 
     m.RunStartup();
 
-    EXPECT_EQ(m.state().Pilot, c.pilot);
+    EXPECT_EQ(m.settings().Pilot(), c.pilot);
     EXPECT_EQ(m.view.Status(3), Label3(true, c.pilot));
     std::vector<std::string> expected = Header();
     for (const auto& name : kReferenceIcons) expected.push_back(Copying(name));
@@ -128,7 +128,7 @@ TEST(PilotTest, UnreadablePilotIsOnAndWrongTypeStopsTheRun) {
     m.RunStartup();
 
     EXPECT_EQ(m.windows.UnusedFaults(), 0);
-    EXPECT_TRUE(m.state().Pilot);
+    EXPECT_TRUE(m.settings().Pilot());
     EXPECT_EQ(m.view.Status(3), Label3(true, true));
     EXPECT_TRUE(m.windows.Exists(InUserFolder("Old.lnk")));
     EXPECT_EQ(

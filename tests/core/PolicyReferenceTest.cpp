@@ -50,7 +50,7 @@ void ExpectSynchronisedFrom(NetworkMachine& m, const std::string& folder,
   for (const std::string& icon : icons) copies.push_back(Copying(icon));
   EXPECT_EQ(m.view.log(), Concat(Header(folder), copies));
   EXPECT_EQ(m.windows.List(kUserFolder), icons);
-  EXPECT_EQ(m.run->ReferenceFolder(), folder);
+  EXPECT_EQ(m.run->settings().ReferenceFolder(), folder);
   ASSERT_FALSE(m.windows.Events().empty());
   EXPECT_EQ(m.Event().type, EventType::kInformation);
   EXPECT_EQ(m.Event().strings.at(1), folder);

@@ -81,7 +81,7 @@ void ExpectSynchronisedInto(StartMenuMachine& m, const std::string& folder) {
   for (const std::string& icon : kReferenceIcons) copies.push_back(Copying(icon));
   EXPECT_EQ(m.view.log(), Concat(Header(kReferenceFolder, folder), copies));
   EXPECT_EQ(m.windows.List(folder), kReferenceIcons);
-  EXPECT_EQ(m.run->UserFolder(), folder);
+  EXPECT_EQ(m.run->settings().UserFolder(), folder);
   ASSERT_FALSE(m.windows.Events().empty());
   EXPECT_EQ(m.Event().type, EventType::kInformation);
   EXPECT_EQ(m.Event().strings.at(2), folder);
@@ -115,7 +115,7 @@ TEST(PolicyUserFolderTest, FirstKeyWithANonEmptyValueDecides) {
     m.RunStartup();
 
     ExpectSynchronisedInto(m, c.folder);
-    EXPECT_EQ(m.state().UserFolderByPolicy, c.folder != kUserFolder);
+    EXPECT_EQ(m.settings().UserFolderByPolicy(), c.folder != kUserFolder);
     // The Quick Launch folder is made only when it is the user folder.
     EXPECT_EQ(m.windows.Exists(kUserFolder), c.folder == kUserFolder);
     // The policy keys are read, never made; the shell folders only read.

@@ -69,11 +69,11 @@ TEST_F(StartupRunTest, TypicalRoadWritesTheWholeLogAndAllStatusLines) {
   EXPECT_TRUE(view.timer_enabled());
   EXPECT_EQ(view.times_enabled(), 1);
   EXPECT_TRUE(state().UserFolderExisted);
-  EXPECT_TRUE(state().ForceExactSynchro);
-  EXPECT_EQ(state().UserName, "alice");
-  EXPECT_EQ(state().WinDir, kWinDir);
-  EXPECT_EQ(state().ProfilePath, kProfile);
-  EXPECT_EQ(state().AppDataDir, kAppData);
+  EXPECT_TRUE(settings().ForceExactSynchro());
+  EXPECT_EQ(settings().UserName, "alice");
+  EXPECT_EQ(settings().WinDir, kWinDir);
+  EXPECT_EQ(settings().ProfilePath, kProfile);
+  EXPECT_EQ(settings().AppDataDir, kAppData);
   EXPECT_EQ(windows.OpenKeys(), 0);
   EXPECT_EQ(windows.OpenSearches(), 0);
 }
@@ -493,7 +493,7 @@ TEST_F(StartupRunTest, RelativeApplicationDataFolderStopsTheRunAtItsCreation) {
               "Impossible de cr\xC3\xA9"
               "er le r\xC3\xA9pertoire");
 
-    EXPECT_EQ(m.state().AppDataDir, app_data);
+    EXPECT_EQ(m.settings().AppDataDir, app_data);
     EXPECT_EQ(m.view.Status(3), kLabel3On);
     EXPECT_EQ(m.view.Status(4), "Application Data Folder is: " + app_data);
     EXPECT_EQ(m.view.log(), (std::vector<std::string>{"", "Creating folder " + u}));

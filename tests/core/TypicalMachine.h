@@ -170,6 +170,7 @@ struct Machine {
     return {};
   }
   const StartupState& state() const { return run->state(); }
+  const RunSettings& settings() const { return run->settings(); }
 
   WindowsModel windows;
   RecordingView view;

@@ -1,0 +1,19 @@
+#include "Folder.h"
+
+#include "FileRules.h"
+
+namespace pinwell {
+
+bool ResolveFolder(Platform& platform, const std::string& formed, Folder* folder, DWord* error) {
+  folder->formed = formed;
+  if (!ResolveFullPath(platform, formed, &folder->full, error)) return false;
+  folder->path = ExtendedPath(folder->full);
+  return true;
+}
+
+std::string UnconvertibleName(const std::string& shown_path, const char* outcome) {
+  return "Problem while reading the name of " + shown_path + ", " + outcome +
+         ". Error: " + std::to_string(win::kErrorNoUnicodeTranslation);
+}
+
+}  // namespace pinwell

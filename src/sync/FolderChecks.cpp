@@ -1,0 +1,342 @@
+#include "FolderChecks.h"
+
+#include <algorithm>
+#include <utility>
+#include <vector>
+
+#include "FileRules.h"
+#include "FolderIdentity.h"
+#include "Lookups.h"
+#include "Quarantine.h"
+
+namespace pinwell {
+namespace {
+
+// How the user folder lies to the reference folder when no file work may be done.
+constexpr char kInsideReference[] = ", same as or inside Reference folder ";
+constexpr char kHoldsReference[] = ", it holds Reference folder ";
+
+// The codes of a share's root that mean the share cannot be reached: its
+// server does not answer or lacks it, the network is gone, or, under Wine,
+// the share is not served (2, 3).
+bool IsUnreachableShare(DWord error) {
+  switch (error) {
+    case win::kErrorFileNotFound:
+    case win::kErrorPathNotFound:
+    case win::kErrorRemNotList:
+    case win::kErrorBadNetPath:
+    case win::kErrorNetNameDeleted:
+    case win::kErrorBadNetName:
+    case win::kErrorNoNetwork:
+    case win::kErrorNetworkUnreachable:
+    case win::kErrorHostUnreachable: return true;
+    default: return false;
+  }
+}
+
+// Whether two resolved paths name one folder, by text.
+bool SameFolder(const std::string& a, const std::string& b) {
+  return IsSameOrInside(a, b) && IsSameOrInside(b, a);
+}
+
+// One check after the other, each false with its refusal.
+class FolderChecker {
+ public:
+  FolderChecker(Platform& platform, const RunSettings& settings)
+      : platform_(platform), settings_(settings) {}
+
+  std::variant<CheckedFolders, Refusal> Check();
+
+ private:
+  // False, with a refusal, when a folder named by policy cannot be used or
+  // a folder is not a full path.
+  bool FoldersUsable();
+  // Resolves folder's full path; false, with a refusal, when it cannot be.
+  bool Resolve(const std::string& formed, Folder* folder);
+  // False when the user folder is the reference folder, lies inside it or
+  // holds it: working on the reference would clear the marks of its own
+  // files or create folders that every other user then receives.
+  bool FoldersApart(const Folder& user, const Folder& reference);
+  // The same by what the folders are, which another drive letter, a link or
+  // a short name does not hide; false also when the reference folder, or
+  // the user folder or its nearest existing parent, exists but cannot be told.
+  bool FoldersApartByIdentity(const Folder& user, const Folder& reference);
+  // False when the user folder lies on a share that cannot be reached (a
+  // folder redirected to a server, a laptop off the network): routine.
+  bool UserFolderReachable(const Folder& user);
+  // False when the user folder named by policy is a folder that Windows
+  // keeps (a shell folder, the profile, windir, a root) or holds one, by
+  // text, or when that cannot be told: the prune would delete what Windows
+  // put there. Keeps the folders it compared for the check by identity.
+  bool ClearOfWindowsFolders(const Folder& user);
+  // The folders Windows keeps, resolved as the user folder is, each place
+  // once, by its first name; false when one cannot be resolved.
+  bool ResolveKeptFolders(const Folder& user, std::vector<KeptFolder>* kept);
+  // The same by identity (another drive letter, a link, a short name),
+  // against the folders ClearOfWindowsFolders kept; false also when an
+  // identity cannot be read.
+  bool ClearOfWindowsFoldersByIdentity(const Folder& user);
+  // Where the quarantine folders lie, from LOCALAPPDATA, resolved with the
+  // two folders; its error tells why not when it cannot be.
+  QuarantinePlace ResolveQuarantine();
+
+  bool Refuse(std::string line, bool routine = false) {
+    refusal_ = {std::move(line), routine};
+    return false;
+  }
+  // The refusal of a user folder that Windows keeps as name.
+  bool RefuseKeptFolder(const Folder& user, const std::string& name) {
+    return Refuse("Problem with User folder " + user.formed + ", a folder that Windows keeps (" +
+                  name + "), nothing done");
+  }
+  // The refusal of a user folder whose place cannot be told, with its code.
+  bool UncheckedUserFolder(const Folder& user, DWord error) {
+    return Refuse("Problem while checking User folder " + user.formed +
+                  ". Error: " + std::to_string(error));
+  }
+  // The refusal of the two folders; problem tells how they lie.
+  bool RefuseFolders(const Folder& user, const Folder& reference, const char* problem) {
+    return Refuse("Problem with User folder " + user.formed + problem + reference.formed +
+                  ", nothing done");
+  }
+
+  Platform& platform_;
+  const RunSettings& settings_;
+  // The folders Windows keeps that a user folder named by policy must keep
+  // clear of, resolved.
+  std::vector<KeptFolder> kept_folders_;
+  Refusal refusal_;
+};
+
+std::variant<CheckedFolders, Refusal> FolderChecker::Check() {
+  if (!FoldersUsable()) return refusal_;
+  CheckedFolders folders;
+  // The checks by text first, which make no file call; then, once the user
+  // folder's share answers, those by identity.
+  if (!Resolve(settings_.UserFolder(), &folders.user) ||
+      !Resolve(settings_.ReferenceFolder(), &folders.reference) ||
+      !ClearOfWindowsFolders(folders.user) || !FoldersApart(folders.user, folders.reference) ||
+      !UserFolderReachable(folders.user) || !ClearOfWindowsFoldersByIdentity(folders.user) ||
+      !FoldersApartByIdentity(folders.user, folders.reference)) {
+    return refusal_;
+  }
+  if (settings_.QuarantineOn()) folders.quarantine = ResolveQuarantine();
+  // A share that cannot be reached leaves the user folder as it is: not even
+  // a blocking file is deleted or a missing folder made.
+  if (settings_.ReferenceByPolicy() && !IsFolder(platform_, folders.reference.path)) {
+    return MissingReference(folders.reference, true);
+  }
+  return folders;
+}
+
+bool FolderChecker::FoldersUsable() {
+  // A reference folder named by policy that cannot be used rules out every
+  // file work: no copy from the wrong place, no prune against it; so does a
+  // user folder named by policy: the wrong folder would be pruned.
+  for (const auto& [value, named] : {std::pair{"PinwellReference", &settings_.reference},
+                                     std::pair{"PinwellUserFolder", &settings_.user_folder}}) {
+    if (named->error != 0) {
+      return Refuse(std::string("Problem while reading ") + value +
+                    ", nothing done. Error: " + std::to_string(named->error));
+    }
+  }
+  // Rooted on the current drive, or relative to a drive's current folder: a
+  // place that depends on where the process started, shared by whoever
+  // starts there.
+  if (NeedsCurrentDrive(settings_.UserFolder())) {
+    return Refuse("Problem with User folder " + settings_.UserFolder() +
+                  ", not a full path, nothing done");
+  }
+  // Without a full windir the reference would be such a folder too, one that
+  // any user may make there: nothing is copied from it or pruned against it.
+  if (NeedsCurrentDrive(settings_.ReferenceFolder())) {
+    return Refuse("Problem with Reference folder " + settings_.ReferenceFolder() +
+                  ", not a full path, nothing done");
+  }
+  return true;
+}
+
+bool FolderChecker::Resolve(const std::string& formed, Folder* folder) {
+  DWord error = 0;
+  if (ResolveFolder(platform_, formed, folder, &error)) return true;
+  return Refuse("Problem while resolving " + formed + ". Error: " + std::to_string(error));
+}
+
+bool FolderChecker::FoldersApart(const Folder& user, const Folder& reference) {
+  if (IsSameOrInside(user.full, reference.full)) {
+    return RefuseFolders(user, reference, kInsideReference);
+  }
+  if (IsSameOrInside(reference.full, user.full)) {
+    return RefuseFolders(user, reference, kHoldsReference);
+  }
+  return true;
+}
+
+bool FolderChecker::FoldersApartByIdentity(const Folder& user, const Folder& reference) {
+  DWord error = 0;
+  switch (RelateByIdentity(platform_, user.full, reference.full, &error)) {
+    case FolderRelation::kApart: return true;
+    case FolderRelation::kFirstInSecond: return RefuseFolders(user, reference, kInsideReference);
+    case FolderRelation::kSecondInFirst: return RefuseFolders(user, reference, kHoldsReference);
+    case FolderRelation::kSecondUnknown:
+      return Refuse("Problem while checking Reference folder " + reference.formed +
+                    ". Error: " + std::to_string(error));
+    case FolderRelation::kFirstUnknown: return UncheckedUserFolder(user, error);
+  }
+  return false;
+}
+
+bool FolderChecker::UserFolderReachable(const Folder& user) {
+  // The share's root: "\\?\UNC\server\share".
+  const std::string& path = user.path;
+  constexpr std::string_view kUnc = "\\\\?\\UNC\\";
+  if (path.rfind(kUnc, 0) != 0) return true;
+  const std::size_t server_end = path.find('\\', kUnc.size());
+  const std::size_t share_end =
+      server_end == std::string::npos ? server_end : path.find('\\', server_end + 1);
+  if (platform_.GetAttributes(path.substr(0, share_end)) != win::kInvalidFileAttributes) {
+    return true;
+  }
+  const DWord error = platform_.LastError();
+  if (!IsUnreachableShare(error)) return true;
+  return Refuse("Problem while reaching User folder " + user.formed +
+                    ", nothing done. Error: " + std::to_string(error),
+                true);
+}
+
+bool FolderChecker::ClearOfWindowsFolders(const Folder& user) {
+  if (!settings_.UserFolderByPolicy()) return true;
+  std::vector<KeptFolder> kept;
+  if (!ResolveKeptFolders(user, &kept)) return false;
+  // Compared without a trailing backslash, which names the same folder.
+  std::string folder_itself = user.full;
+  while (folder_itself.size() > 3 && folder_itself.back() == '\\') folder_itself.pop_back();
+  // The folder itself by its own name before any that it holds.
+  for (const KeptFolder& folder : kept) {
+    if (SameFolder(folder_itself, folder.path)) return RefuseKeptFolder(user, folder.name);
+  }
+  if (ParentFolders(folder_itself).empty()) return RefuseKeptFolder(user, "root");
+  // Of those it holds, the outermost: the profile rather than its Desktop.
+  const KeptFolder* held = nullptr;
+  for (const KeptFolder& folder : kept) {
+    if (IsSameOrInside(folder.path, folder_itself) &&
+        (held == nullptr || folder.path.size() < held->path.size())) {
+      held = &folder;
+    }
+  }
+  if (held != nullptr) return RefuseKeptFolder(user, held->name);
+  kept_folders_ = std::move(kept);
+  return true;
+}
+
+bool FolderChecker::ResolveKeptFolders(const Folder& user, std::vector<KeptFolder>* kept) {
+  if (settings_.shell_folders.error != 0) {
+    return UncheckedUserFolder(user, settings_.shell_folders.error);
+  }
+  std::vector<KeptFolder> named = settings_.shell_folders.folders;
+  // The profile as the profile list gives it, and as the process has it
+  // (Windows keys its profile list by the user's SID, not the name).
+  named.push_back({"profile", settings_.ProfilePath});
+  named.push_back({"profile", {}});
+  ReadEnvironmentValue(platform_, &named.back().path, "USERPROFILE");
+  named.push_back({"windir", settings_.WinDir});
+  for (const KeptFolder& folder : named) {
+    // A value that names no place (Shell Folders' own notice) holds nothing.
+    if (!IsFullPath(folder.path)) continue;
+    KeptFolder resolved{folder.name, {}};
+    DWord error = 0;
+    if (!ResolveFullPath(platform_, folder.path, &resolved.path, &error)) {
+      return UncheckedUserFolder(user, error);
+    }
+    if (std::none_of(kept->begin(), kept->end(), [&](const KeptFolder& other) {
+          return SameFolder(other.path, resolved.path);
+        })) {
+      kept->push_back(std::move(resolved));
+    }
+  }
+  return true;
+}
+
+bool FolderChecker::ClearOfWindowsFoldersByIdentity(const Folder& user) {
+  // Another drive letter, a link or a short name for one of them.
+  for (const KeptFolder& folder : kept_folders_) {
+    DWord error = 0;
+    switch (RelateByIdentity(platform_, folder.path, user.full, &error)) {
+      case FolderRelation::kApart:
+      case FolderRelation::kSecondInFirst: break;
+      case FolderRelation::kFirstInSecond: return RefuseKeptFolder(user, folder.name);
+      case FolderRelation::kSecondUnknown:
+      case FolderRelation::kFirstUnknown: return UncheckedUserFolder(user, error);
+    }
+  }
+  return true;
+}
+
+QuarantinePlace FolderChecker::ResolveQuarantine() {
+  QuarantinePlace place;
+  std::string local;
+  ReadEnvironmentValue(platform_, &local, "LOCALAPPDATA");
+  place.root.formed = (local.empty() ? "%LOCALAPPDATA%" : local) + kQuarantineTail;
+  if (local.empty()) {
+    place.error = win::kErrorEnvVarNotFound;
+  } else if (IsRelativePath(local)) {
+    // Taken against the current folder, it would land wherever that is.
+    place.error = win::kErrorBadPathname;
+  } else {
+    ResolveFolder(platform_, place.root.formed, &place.root, &place.error);
+  }
+  return place;
+}
+
+}  // namespace
+
+std::variant<CheckedFolders, Refusal> CheckFolders(Platform& platform,
+                                                   const RunSettings& settings) {
+  return FolderChecker(platform, settings).Check();
+}
+
+Refusal MissingReference(const Folder& reference, bool by_policy) {
+  return {"No folder " + reference.formed, by_policy};
+}
+
+void PlaceQuarantine(Platform& platform, CheckedFolders* folders) {
+  QuarantinePlace& place = folders->quarantine;
+  place.refusal.clear();
+  if (place.root.path.empty()) return;
+  // What the prune moves must land where neither folder sees it: not in the
+  // reference, which every user receives, nor in the user folder, whose
+  // toolbar would show it; the same rules as the two folders', both ways.
+  const std::string& formed = place.root.formed;
+  const std::string& full = place.root.full;
+  for (const auto& [folder, name] :
+       {std::pair{&folders->reference, "Reference"}, std::pair{&folders->user, "User"}}) {
+    DWord error = 0;
+    FolderRelation relation = FolderRelation::kApart;
+    if (IsSameOrInside(full, folder->full)) {
+      relation = FolderRelation::kFirstInSecond;
+    } else if (IsSameOrInside(folder->full, full)) {
+      relation = FolderRelation::kSecondInFirst;
+    } else {
+      relation = RelateByIdentity(platform, full, folder->full, &error);
+    }
+    switch (relation) {
+      case FolderRelation::kApart: continue;
+      case FolderRelation::kFirstInSecond:
+        place.refusal = "Problem with quarantine folder " + formed + ", inside the " + name +
+                        " folder, User folder left unpruned";
+        break;
+      case FolderRelation::kSecondInFirst:
+        place.refusal = "Problem with quarantine folder " + formed + ", it holds the " + name +
+                        " folder, User folder left unpruned";
+        break;
+      case FolderRelation::kSecondUnknown:
+      case FolderRelation::kFirstUnknown:
+        place.refusal = "Problem while checking quarantine folder " + formed +
+                        ", User folder left unpruned. Error: " + std::to_string(error);
+        break;
+    }
+    return;
+  }
+}
+
+}  // namespace pinwell

@@ -1,0 +1,73 @@
+// The run's settings: everything it reads from the environment and the
+// registry before any file work, each look-up's result whole, with what the
+// run derives from them. Read once, by the run's first phase.
+#pragma once
+
+#include <string>
+
+#include "Lookups.h"
+#include "Platform.h"
+#include "PruneSettings.h"
+#include "Registry.h"
+
+namespace pinwell {
+
+struct RunSettings {
+  // The command line as the run started: read before any change of the
+  // current folder, which may write over it (Wine's does, with a folder
+  // longer than MAX_PATH).
+  std::string command_line;
+  // From the environment, "" when not set.
+  std::string UserName;
+  std::string WinDir;
+  // From the registry: the user's profile folder ("" when not found) and
+  // application-data folder (the profile's "Application Data" when neither
+  // Shell Folders key holds one).
+  std::string ProfilePath;
+  std::string AppDataDir;
+  // Force Exact Synchro (PinwellForce) and its pilot (PinwellPilot).
+  StoredSwitch force;
+  StoredSwitch pilot;
+  // The folders a policy names instead of those the run forms
+  // (PinwellReference, PinwellUserFolder).
+  PolicyFolder reference;
+  PolicyFolder user_folder;
+  // The prune's policies: what it keeps, how long it keeps what it deletes,
+  // and how many entries it may delete.
+  KeepList keep;
+  QuarantineSetting quarantine;
+  DeletionLimit max_deletions;
+  // The user's shell folders, read only for a user folder named by policy,
+  // which must keep clear of them.
+  ShellFolders shell_folders;
+
+  // The environment's values, and the command line.
+  void ReadEnvironment(Platform& platform);
+  // The profile and the two switches.
+  void ReadSwitches(RegistryAccessor& registry);
+  // Every policy after the switches, and the application-data folder.
+  void ReadPolicies(RegistryAccessor& registry, Platform& platform);
+
+  // The prune runs: on unless stored otherwise, and off when the switch
+  // could not be read (it may well be a stored "0").
+  bool ForceExactSynchro() const { return force.error == 0 && force.stored.value_or(true); }
+  // The pilot is on; one that could not be read may well be meant, so it is
+  // on then too: it never turns into deletions.
+  bool Pilot() const { return pilot.stored.value_or(false) || pilot.error != 0; }
+  // The pilot stands in for the prune: the prune only says what it would
+  // delete, and removes nothing, old quarantine folders included.
+  bool PilotStandsIn() const { return Pilot() && ForceExactSynchro(); }
+  // What the prune deletes is moved to a quarantine folder instead.
+  bool QuarantineOn() const { return quarantine.days > 0; }
+  // The window closes by itself after a run that did not stop on a fault:
+  // unless the command line holds an argument.
+  bool ClosesByItself() const;
+  bool ReferenceByPolicy() const { return reference.named; }
+  bool UserFolderByPolicy() const { return user_folder.named; }
+  // The two folders as formed, valid once the application-data folder is
+  // known; each is the one a policy names, when one does.
+  std::string UserFolder() const;
+  std::string ReferenceFolder() const;
+};
+
+}  // namespace pinwell
