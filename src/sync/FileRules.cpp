@@ -30,8 +30,18 @@ EntryKind LookUpEntry(Platform& platform, const std::string& path, DWord* error)
   return (entry.attributes & win::kAttrDirectory) != 0 ? EntryKind::kFolder : EntryKind::kFile;
 }
 
+bool IsFolderOwnFile(const FindEntry& entry) {
+  constexpr DWord kHiddenSystem = win::kAttrHidden | win::kAttrSystem;
+  if ((entry.attributes & win::kAttrDirectory) != 0) return false;
+  if ((entry.attributes & kHiddenSystem) == kHiddenSystem) return true;
+  if (!entry.name_converts) return false;
+  const std::u16string name = FoldedName(entry.name);
+  return name == u"DESKTOP.INI" || name == u"THUMBS.DB";
+}
+
 void ListedEntries::Add(const FindEntry& entry) {
   ++count_;
+  if (CountsAsFile(entry)) ++files_;
   if (!entry.name_converts) return;
   const bool folder = (entry.attributes & win::kAttrDirectory) != 0;
   AddName(entry.name, folder);

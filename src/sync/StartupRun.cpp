@@ -130,7 +130,7 @@ bool StartupRun::CopyPass(const Folder& reference, const Folder& user, const Ent
   } else {
     do {
       if (IsDotEntry(entry.name)) continue;
-      view_.CountReferenceEntry();
+      view_.CountReferenceEntry(entry);
       // Held only for a prune to judge by.
       if (settings_.ForceExactSynchro()) listing->Add(entry);
       if (!entry.name_converts) {

@@ -99,18 +99,18 @@ TEST(KeepListRunTest, EntriesThatAPatternOfEitherListNamesStayWithoutALine) {
   }
 }
 
-TEST(KeepListRunTest, EntriesAreJudgedByTheListingWithoutALookUpOfTheirOwn) {
+TEST(KeepListRunTest, EntriesTheListKeepsAreJudgedByTheListingWithoutALookUpOfTheirOwn) {
   Machine m;
   GiveExtras(m);
   Keep(m, kHkeyLocalMachine, "1", "*.url");
-  // A look-up of a counterpart would fail; the prune makes none.
+  // A look-up of a kept entry's counterpart would fail; the prune makes
+  // none: only a planned deletion is looked up.
   m.windows.FailCall(Op::FindFirst, InReference("Intranet.URL"), 5);
-  m.windows.FailCall(Op::FindFirst, InReference("Old.lnk"), 5);
   m.RunStartup();
   EXPECT_EQ(m.view.log(), Concat(CopyingAll(), {"Deleting " + InUserFolder("Old.lnk"),
                                                 "Deleting " + InUserFolder("Team Site.lnk"),
                                                 "Deleting " + InUserFolder("ΩMEGA.LNK")}));
-  EXPECT_EQ(m.windows.UnusedFaults(), 2);
+  EXPECT_EQ(m.windows.UnusedFaults(), 1);
 }
 
 TEST(KeepListRunTest, ThePilotDoesNotListWhatTheListKeeps) {
