@@ -337,6 +337,11 @@ void PlaceQuarantine(Platform& platform, CheckedFolders* folders) {
     }
     return;
   }
+  // A file of that name is no quarantine, and not the run's to delete.
+  if (IsRegularFile(platform, place.root.path)) {
+    place.refusal = "Problem with quarantine folder " + formed +
+                    ", a file bears its name, User folder left unpruned";
+  }
 }
 
 }  // namespace pinwell

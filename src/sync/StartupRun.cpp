@@ -27,7 +27,7 @@ void StartupRun::Steps(const EntryCopier& copy) {
   auto checked = CheckFolders(platform_, settings_);
   if (const auto* refusal = std::get_if<Refusal>(&checked)) return Refuse(*refusal);
   CheckedFolders& folders = std::get<CheckedFolders>(checked);
-  MakeUserFolder(folders.user);
+  if (!MakeUserFolder(folders.user)) return;
   PlaceQuarantine(platform_, &folders);
   if (!EnterFolders(folders.user, folders.reference)) return;
   ListedEntries listing;
@@ -72,9 +72,16 @@ void StartupRun::Refuse(const Refusal& refusal) {
   if (refusal.routine) view_.SetAutoClose(settings_.ClosesByItself());
 }
 
-void StartupRun::MakeUserFolder(const Folder& user) {
-  // A file bearing the user folder's name would keep the folder from being made.
+bool StartupRun::MakeUserFolder(const Folder& user) {
+  // A file bearing the user folder's name would keep the folder from being
+  // made. In the Quick Launch folder's place such a file is junk; where a
+  // policy names the folder it may well be the user's own (a "Company" file
+  // on the desktop), so it stays, and nothing is done.
   if (IsRegularFile(platform_, user.path)) {
+    if (settings_.UserFolderByPolicy()) {
+      Refuse({"Problem with User folder " + user.formed + ", a file bears its name, nothing done"});
+      return false;
+    }
     view_.AppendLog("Deleting " + user.formed);
     if (!platform_.RemoveFile(user.path)) view_.AppendLog("Cannot delete " + user.formed);
   }
@@ -87,6 +94,7 @@ void StartupRun::MakeUserFolder(const Folder& user) {
     if (IsRelativePath(user.formed)) CheckFolderCreation(platform_, user.formed);
     ForceDirectories(platform_, user.path);
   }
+  return true;
 }
 
 bool StartupRun::EnterFolders(const Folder& user, const Folder& reference) {

@@ -71,9 +71,10 @@ class StartupRun {
   // The refusal's line; a routine one closes the window as after a full run,
   // unless the command line holds an argument.
   void Refuse(const Refusal& refusal);
-  // Removes a file that blocks the user folder and makes the folder when it
-  // is missing.
-  void MakeUserFolder(const Folder& user);
+  // Removes a file that blocks the Quick Launch folder and makes the user
+  // folder when it is missing; false, with a line, when a file bears the
+  // name of a user folder named by policy, which is never deleted.
+  bool MakeUserFolder(const Folder& user);
   // Moves the current folder into the user folder, then the reference folder;
   // false, with a line, when the reference folder is not there.
   bool EnterFolders(const Folder& user, const Folder& reference);

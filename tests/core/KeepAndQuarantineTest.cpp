@@ -404,6 +404,32 @@ TEST(QuarantineRunTest, AQuarantineFolderThatCannotBeMadeMeansNoPrune) {
   }
 }
 
+// A file bearing the quarantine's name is no quarantine and not the run's:
+// it stays as it is, and neither the prune nor the clean-up runs.
+TEST(QuarantineRunTest, AFileBearingTheQuarantinesNameIsKeptAndMeansNoPrune) {
+  for (const bool pilot : {false, true}) {
+    SCOPED_TRACE(pilot ? "pilot" : "no pilot");
+    Machine m;
+    WithQuarantine(m);
+    if (pilot) m.windows.SetString(kHkeyLocalMachine, reg::kPolicyKey, reg::kPilotValue, "1");
+    m.GiveUserFolder({"Old.lnk"});
+    m.windows.AddFile(kPruned, "the user's own notes", win::kAttrReadOnly);
+
+    m.RunStartup();
+
+    EXPECT_EQ(m.view.log(),
+              Concat(CopyingAll(), {"Problem with quarantine folder " + kPruned +
+                                    ", a file bears its name, User folder left unpruned"}));
+    EXPECT_EQ(m.windows.Content(kPruned), "the user's own notes");
+    EXPECT_EQ(m.windows.AttributesOf(kPruned), win::kAttrReadOnly);
+    EXPECT_EQ(Extras(m.windows), std::vector<std::string>{"Old.lnk"});
+    EXPECT_EQ(m.windows.Calls(Op::RemoveFile), 0);
+    EXPECT_EQ(m.windows.Calls(Op::MoveEntry), 0);
+    EXPECT_EQ(m.windows.Calls(Op::RemoveFolder), 0);
+    EXPECT_EQ(m.windows.Events().back().type, EventType::kWarning);
+  }
+}
+
 // Where LOCALAPPDATA puts the quarantine where a folder of the run sees it:
 // no move, nothing made, the line and a warning.
 TEST(QuarantineRunTest, AQuarantineThatIsInOrHoldsEitherFolderMeansNoPrune) {

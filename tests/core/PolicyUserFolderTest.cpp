@@ -279,6 +279,37 @@ TEST(PolicyUserFolderTest, FolderAsLongAsAnyWindowsPathOrLongerGetsNoFileWork) {
   }
 }
 
+// A file that bears the name of the folder a policy names may be the user's
+// own (a "Company" file on the desktop): it is never deleted, and nothing is
+// done; the Quick Launch folder's blocking file is still removed as junk.
+TEST(PolicyUserFolderTest, AFileBearingTheNamedFoldersNameIsKeptWithItsContent) {
+  const std::string company = kDesktop + "\\Company";
+  for (const bool hidden : {false, true}) {
+    SCOPED_TRACE(hidden ? "hidden and read-only" : "plain");
+    StartMenuMachine m;
+    m.GiveUserFolder({"Old.lnk"});
+    const DWord marks = hidden ? win::kAttrHidden | win::kAttrReadOnly : win::kAttrArchive;
+    m.windows.AddFile(company, "alice's own company notes", marks);
+    m.SetPolicy(kHkeyCurrentUser, ExpandSz("%USERPROFILE%\\Desktop\\Company"));
+
+    m.RunStartup();
+
+    const std::string line =
+        "Problem with User folder " + company + ", a file bears its name, nothing done";
+    EXPECT_EQ(m.view.log(), (std::vector<std::string>{"", line}));
+    EXPECT_EQ(m.windows.Content(company), "alice's own company notes");
+    EXPECT_EQ(m.windows.AttributesOf(company), marks);
+    ExpectNoFileChanges(m.windows);
+    EXPECT_EQ(m.Event().type, EventType::kWarning);
+    EXPECT_EQ(m.Event().strings.at(5), line);
+    EXPECT_FALSE(m.view.timer_enabled());
+  }
+  Machine quick_launch;
+  quick_launch.windows.AddFile(kUserFolder, "in the way");
+  quick_launch.RunStartup();
+  EXPECT_TRUE(quick_launch.windows.IsFolder(kUserFolder));
+}
+
 // The prune deletes what the reference does not hold: a folder that Windows
 // keeps, or one that holds such a folder, would lose what Windows and the
 // user put there.
