@@ -257,6 +257,7 @@ TEST(PolicyUserFolderTest, FolderAsLongAsAnyWindowsPathOrLongerGetsNoFileWork) {
     std::size_t length;
     std::string line;  // for the value as named
   } cases[] = {
+      {32764, "Problem while resolving %s. Error: 206"},  // 32,768 in its "\\?\" form
       {32767, "Problem while resolving %s. Error: 206"},
       {32768, Problem(206)},
   };
