@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "support/ForwardingPlatform.h"
 #include "sync/Platform.h"
 
 namespace pinwell::contract {
@@ -126,84 +127,15 @@ inline constexpr DWord kJunkError = 0xDEADBEEFu;
 // The Platform under test as the suite calls it: each call forwards to the
 // backend's Platform once the last error is set to kJunkError. LastError()
 // itself forwards untouched.
-class JunkingPlatform final : public Platform {
+class JunkingPlatform final : public ForwardingPlatform {
  public:
-  explicit JunkingPlatform(Backend& backend) : backend_(backend), real_(backend.platform()) {}
-
-  SearchHandle FindFirst(const std::string& pattern, FindEntry* entry) override {
-    return Junked().FindFirst(pattern, entry);
-  }
-  bool FindNext(SearchHandle search, FindEntry* entry) override {
-    return Junked().FindNext(search, entry);
-  }
-  bool FindEnd(SearchHandle search) override { return Junked().FindEnd(search); }
-  DWord GetAttributes(const std::string& path) override { return Junked().GetAttributes(path); }
-  bool SetAttributes(const std::string& path, DWord attributes) override {
-    return Junked().SetAttributes(path, attributes);
-  }
-  bool MakeDirectory(const std::string& path) override { return Junked().MakeDirectory(path); }
-  bool ChangeDirectory(const std::string& path) override { return Junked().ChangeDirectory(path); }
-  bool RemoveFile(const std::string& path) override { return Junked().RemoveFile(path); }
-  bool CopyOver(const std::string& source, const std::string& destination,
-                bool fail_if_exists) override {
-    return Junked().CopyOver(source, destination, fail_if_exists);
-  }
-  bool FileIdentity(const std::string& path, FileId* id) override {
-    return Junked().FileIdentity(path, id);
-  }
-  bool FinalPathName(const std::string& path, std::string* final_path) override {
-    return Junked().FinalPathName(path, final_path);
-  }
-  bool MoveEntry(const std::string& source, const std::string& destination) override {
-    return Junked().MoveEntry(source, destination);
-  }
-  bool RemoveFolder(const std::string& path) override { return Junked().RemoveFolder(path); }
-  DWord LastError() override { return real_.LastError(); }
-  RegResult RegCreate(RegKey root, const std::string& sub_key, DWord access, RegKey* key,
-                      DWord* disposition) override {
-    return Junked().RegCreate(root, sub_key, access, key, disposition);
-  }
-  RegResult RegOpen(RegKey root, const std::string& sub_key, DWord access, RegKey* key) override {
-    return Junked().RegOpen(root, sub_key, access, key);
-  }
-  RegResult RegQuery(RegKey key, const std::string& name, DWord* type, std::uint8_t* data,
-                     DWord* size) override {
-    return Junked().RegQuery(key, name, type, data, size);
-  }
-  RegResult RegFlush(RegKey key) override { return Junked().RegFlush(key); }
-  RegResult RegClose(RegKey key) override { return Junked().RegClose(key); }
-  RegResult RegEnumerateValue(RegKey key, DWord index, std::string* name, DWord* type,
-                              std::uint8_t* data, DWord* size) override {
-    return Junked().RegEnumerateValue(key, index, name, type, data, size);
-  }
-  DWord EnvironmentValue(const std::string& name, char* buffer, DWord size) override {
-    return Junked().EnvironmentValue(name, buffer, size);
-  }
-  std::string CommandLine() override { return Junked().CommandLine(); }
-  DWord FullPathName(const std::string& path, char* buffer, DWord size) override {
-    return Junked().FullPathName(path, buffer, size);
-  }
-  bool ExpandEnvironment(const std::string& text, std::string* expanded) override {
-    return Junked().ExpandEnvironment(text, expanded);
-  }
-  DateTime LocalTimeNow() override { return Junked().LocalTimeNow(); }
-  LockHandle TakeLock(const std::string& name, DWord wait_ms) override {
-    return Junked().TakeLock(name, wait_ms);
-  }
-  bool ReleaseLock(LockHandle lock) override { return Junked().ReleaseLock(lock); }
-  bool WriteEvent(EventType type, DWord event_id,
-                  const std::vector<std::string>& strings) override {
-    return Junked().WriteEvent(type, event_id, strings);
-  }
+  explicit JunkingPlatform(Backend& backend)
+      : ForwardingPlatform(backend.platform()), backend_(backend) {}
 
  private:
-  Platform& Junked() {
-    backend_.SetLastErrorCode(kJunkError);
-    return real_;
-  }
+  void BeforeCall() override { backend_.SetLastErrorCode(kJunkError); }
 
   Backend& backend_;
-  Platform& real_;
 };
 
 struct BackendFactory {

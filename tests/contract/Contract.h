@@ -4,7 +4,7 @@
 //
 // The suite is laid out by API family: ContractPathsTest.cpp (how every file
 // call resolves and refuses paths), ContractFullPathTest.cpp (full paths),
-// ContractSearchTest.cpp (FindFirstFileA, FindNextFileA, FindClose),
+// ContractSearchTest.cpp (FindFirstFileW, FindNextFileW, FindClose),
 // ContractFilesTest.cpp (the other file calls), ContractMoveTest.cpp (moves,
 // folder removals, value enumeration, the local time), ContractIdentityTest.cpp
 // (a file's or folder's identity and final path), ContractShareTest.cpp

@@ -1,5 +1,5 @@
-// The file calls other than searches: CopyFileA, GetFileAttributesA,
-// SetFileAttributesA, DeleteFileA, CreateDirectoryA, SetCurrentDirectoryA,
+// The file calls other than searches: CopyFileW, GetFileAttributesW,
+// SetFileAttributesW, DeleteFileW, CreateDirectoryW, SetCurrentDirectoryW,
 // and what a call that succeeds leaves for GetLastError.
 #include <gtest/gtest.h>
 
@@ -14,7 +14,7 @@ namespace {
 
 using namespace pinwell::win;
 
-// --- CopyFileA ---------------------------------------------------------------
+// --- CopyFileW ---------------------------------------------------------------
 
 // One copy in a folder of its own that holds R\f ("new", made with
 // source_attributes), the folder U and, when existing is not 0, U\f ("old",
@@ -181,7 +181,7 @@ TEST_P(Contract, HeldFilesRefuseWhatTheirSharingRefuses) {
   // clang-format on
 }
 
-// CopyFileA opens its destination sharing nothing, so it clashes with any
+// CopyFileW opens its destination sharing nothing, so it clashes with any
 // other open of it (inferred: Windows' own share mode for it is not told).
 TEST_P(Contract, CopyOntoAFileHeldWithFullSharingIsRefused) {
   PINWELL_SKIP_ON_WINE("it copies onto a file held with read and write sharing");
@@ -219,9 +219,9 @@ TEST_P(Contract, NamesMatchWithoutCaseAndKeepTheirCase) {
   EXPECT_EQ(B().ReadFile(At("MixedCase.Lnk")), "new");
 }
 
-// --- SetFileAttributesA, GetFileAttributesA ------------------------------------
+// --- SetFileAttributesW, GetFileAttributesW ------------------------------------
 
-// SetFileAttributesA replaces the marks: 0 acts as NORMAL, NORMAL goes with
+// SetFileAttributesW replaces the marks: 0 acts as NORMAL, NORMAL goes with
 // nothing else, the folder bit is not the caller's to give or take, and the
 // last-write time stays.
 TEST_P(Contract, SetAttributesReplacesTheMarks) {
@@ -271,7 +271,7 @@ TEST_P(Contract, AttributesOfFileAndFolder) {
   EXPECT_NE(P().GetAttributes(At("folder")) & kAttrDirectory, 0u);
 }
 
-// --- DeleteFileA, CreateDirectoryA, SetCurrentDirectoryA ---------------------------
+// --- DeleteFileW, CreateDirectoryW, SetCurrentDirectoryW ---------------------------
 
 TEST_P(Contract, DeleteRules) {
   B().MakeFolder(At("d"));
@@ -418,17 +418,17 @@ TEST_P(Contract, SuccessfulCallsLeaveTheLastError) {
     bool (*run)(Platform&, const std::string& folder);
   };
   const Call calls[] = {
-      {"GetFileAttributesA",
+      {"GetFileAttributesW",
        [](Platform& p, const std::string& folder) {
          return p.GetAttributes(folder + "\\f") != kInvalidFileAttributes;
        }},
-      {"SetFileAttributesA",
+      {"SetFileAttributesW",
        [](Platform& p, const std::string& folder) { return p.SetAttributes(folder + "\\f", 0); }},
-      {"CreateDirectoryA",
+      {"CreateDirectoryW",
        [](Platform& p, const std::string& folder) { return p.MakeDirectory(folder + "\\d"); }},
-      {"SetCurrentDirectoryA",
+      {"SetCurrentDirectoryW",
        [](Platform& p, const std::string& folder) { return p.ChangeDirectory(folder + "\\d"); }},
-      {"DeleteFileA",
+      {"DeleteFileW",
        [](Platform& p, const std::string& folder) { return p.RemoveFile(folder + "\\f"); }},
   };
   for (const Call& call : calls) {
@@ -438,18 +438,18 @@ TEST_P(Contract, SuccessfulCallsLeaveTheLastError) {
   FindEntry entry;
   const SearchHandle search = P().FindFirst(At("*"), &entry);
   ASSERT_NE(search, kNoSearch);
-  EXPECT_EQ(P().LastError(), kJunkError) << "FindFirstFileA";
+  EXPECT_EQ(P().LastError(), kJunkError) << "FindFirstFileW";
   ASSERT_TRUE(P().FindNext(search, &entry));
-  EXPECT_EQ(P().LastError(), kJunkError) << "FindNextFileA";
+  EXPECT_EQ(P().LastError(), kJunkError) << "FindNextFileW";
   ASSERT_TRUE(P().FindEnd(search));
   EXPECT_EQ(P().LastError(), kJunkError) << "FindClose";
 
   B().MakeFile(At("source"), "x", kPlain);
   ASSERT_TRUE(P().CopyOver(At("source"), At("copy"), false)) << P().LastError();
   const DWord after_copy = P().LastError();
-  PINWELL_SKIP_ON_WINE("its CopyFileA sets the last error to " << after_copy
+  PINWELL_SKIP_ON_WINE("its CopyFileW sets the last error to " << after_copy
                                                                << " when it succeeds");
-  EXPECT_EQ(after_copy, kJunkError) << "CopyFileA";
+  EXPECT_EQ(after_copy, kJunkError) << "CopyFileW";
 }
 
 }  // namespace

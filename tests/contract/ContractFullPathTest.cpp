@@ -1,4 +1,4 @@
-// The platform contract of GetFullPathNameA: a path made absolute by text
+// The platform contract of GetFullPathNameW: a path made absolute by text
 // alone, against the current folder, the same on the model and on the real
 // call.
 #include <gtest/gtest.h>
@@ -67,7 +67,7 @@ TEST_P(Contract, FullPathResolvesByTextAlone) {
   }
 }
 
-// Like GetEnvironmentVariableA: the length when it fits, else the size needed.
+// Like GetEnvironmentVariableW: the length when it fits, else the size needed.
 TEST_P(Contract, FullPathBufferSizes) {
   const std::string full = At("Quick Launch");
   const auto length = static_cast<DWord>(full.size());

@@ -15,7 +15,7 @@ namespace {
 
 using namespace pinwell::win;
 
-// What GetFileAttributesA answers for a path: a plain file, a folder, or a
+// What GetFileAttributesW answers for a path: a plain file, a folder, or a
 // failure with its code.
 enum class Found { File, Folder, Fails };
 
@@ -108,7 +108,7 @@ TEST_P(Contract, DriveRelativePathOnAnotherDriveStartsAtItsRoot) {
   EXPECT_EQ(P().LastError(), kErrorFileNotFound);
 }
 
-// GetFileAttributesA and SetFileAttributesA on each path fail with its code.
+// GetFileAttributesW and SetFileAttributesW on each path fail with its code.
 void CheckRefusals(Platform& platform, const std::vector<PathFailure>& cases) {
   for (const auto& c : cases) {
     EXPECT_EQ(platform.GetAttributes(c.path), kInvalidFileAttributes) << c.name;

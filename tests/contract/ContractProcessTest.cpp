@@ -1,4 +1,4 @@
-// GetEnvironmentVariableA, ExpandEnvironmentStringsW and GetCommandLineA.
+// GetEnvironmentVariableW, ExpandEnvironmentStringsW and GetCommandLineW.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -12,9 +12,9 @@ using namespace pinwell::win;
 
 // What the call returns, what it writes at the start of a 300-byte buffer
 // first filled with "#", and the last error it leaves (kJunkError: the one it
-// found).
-// The wide call's answer given in UTF-8 bytes, as the "A" call gives its own.
-TEST_P(Contract, EnvironmentValueAnswersAsTheAnsiCall) {
+// found). The wide call's answer, counted in UTF-8 bytes: the length when it
+// fits, else the size needed.
+TEST_P(Contract, EnvironmentValueAnswersInUtf8Bytes) {
   B().SetEnv("PINWELL_CONTRACT_NAME", "Alice");
   B().SetEnv("PINWELL_CONTRACT_EMPTY", "");
   B().SetEnv("PINWELL_CONTRACT_LONG", std::string(259, 'w'));

@@ -1,6 +1,6 @@
-// RegCreateKeyExA, RegOpenKeyExA, RegQueryValueExA, RegFlushKey and
-// RegCloseKey: keys and their handles, access rights, and values read as the
-// ANSI call reads them.
+// RegCreateKeyExW, RegOpenKeyExW, RegQueryValueExW, RegFlushKey and
+// RegCloseKey: keys and their handles, access rights, and values read as
+// stored, strings as UTF-16LE bytes.
 #include <gtest/gtest.h>
 
 #include <string>

@@ -1,4 +1,4 @@
-// FindFirstFileA, FindNextFileA and FindClose: what a search lists, in what
+// FindFirstFileW, FindNextFileW and FindClose: what a search lists, in what
 // order, with which names and attributes, and the codes of failed searches.
 #include <gtest/gtest.h>
 

@@ -25,6 +25,7 @@
 #include <gtest/gtest.h>
 
 #include "TypicalMachine.h"
+#include "support/ForwardingPlatform.h"
 #include "sync/RunError.h"
 #include "sync/Unicode.h"
 
@@ -62,15 +63,15 @@ struct Call {
   std::string destination = {};     // MoveEntry: where the entry was to go
 };
 
-class TracingPlatform final : public Platform {
+class TracingPlatform final : public ForwardingPlatform {
  public:
-  explicit TracingPlatform(Platform& inner) : inner_(inner) {}
+  explicit TracingPlatform(Platform& inner) : ForwardingPlatform(inner) {}
 
   const std::vector<Call>& calls() const { return calls_; }
 
   SearchHandle FindFirst(const std::string& pattern, FindEntry* entry) override {
     Call& call = Add(Op::FindFirst, pattern);
-    call.search = inner_.FindFirst(pattern, entry);
+    call.search = target().FindFirst(pattern, entry);
     call.ok = call.search != kNoSearch;
     if (call.ok) Given(call, *entry);
     return call.search;
@@ -78,65 +79,66 @@ class TracingPlatform final : public Platform {
   bool FindNext(SearchHandle search, FindEntry* entry) override {
     Call& call = Add(Op::FindNext, {});
     call.search = search;
-    call.ok = inner_.FindNext(search, entry);
+    call.ok = target().FindNext(search, entry);
     if (call.ok) Given(call, *entry);
     return call.ok;
   }
   bool FindEnd(SearchHandle search) override {
     Call& call = Add(Op::FindEnd, {});
     call.search = search;
-    return call.ok = inner_.FindEnd(search);
+    return call.ok = target().FindEnd(search);
   }
   DWord GetAttributes(const std::string& path) override {
-    const DWord attributes = inner_.GetAttributes(path);
+    const DWord attributes = target().GetAttributes(path);
     Add(Op::GetAttributes, path).ok = attributes != win::kInvalidFileAttributes;
     return attributes;
   }
   bool SetAttributes(const std::string& path, DWord attributes) override {
-    return Add(Op::SetAttributes, path).ok = inner_.SetAttributes(path, attributes);
+    return Add(Op::SetAttributes, path).ok = target().SetAttributes(path, attributes);
   }
   bool MakeDirectory(const std::string& path) override {
-    return Add(Op::MakeDirectory, path).ok = inner_.MakeDirectory(path);
+    return Add(Op::MakeDirectory, path).ok = target().MakeDirectory(path);
   }
   bool ChangeDirectory(const std::string& path) override {
-    return Add(Op::ChangeDirectory, path).ok = inner_.ChangeDirectory(path);
+    return Add(Op::ChangeDirectory, path).ok = target().ChangeDirectory(path);
   }
   bool RemoveFile(const std::string& path) override {
-    return Add(Op::RemoveFile, path).ok = inner_.RemoveFile(path);
+    return Add(Op::RemoveFile, path).ok = target().RemoveFile(path);
   }
   bool CopyOver(const std::string& source, const std::string& destination,
                 bool fail_if_exists) override {
-    return Add(Op::CopyOver, destination).ok = inner_.CopyOver(source, destination, fail_if_exists);
+    return Add(Op::CopyOver, destination).ok =
+               target().CopyOver(source, destination, fail_if_exists);
   }
   bool FileIdentity(const std::string& path, FileId* id) override {
-    return Add(Op::FileIdentity, path).ok = inner_.FileIdentity(path, id);
+    return Add(Op::FileIdentity, path).ok = target().FileIdentity(path, id);
   }
   bool FinalPathName(const std::string& path, std::string* final_path) override {
-    return Add(Op::FinalPathName, path).ok = inner_.FinalPathName(path, final_path);
+    return Add(Op::FinalPathName, path).ok = target().FinalPathName(path, final_path);
   }
   bool MoveEntry(const std::string& source, const std::string& destination) override {
     Call& call = Add(Op::MoveEntry, source);
     call.destination = destination;
-    return call.ok = inner_.MoveEntry(source, destination);
+    return call.ok = target().MoveEntry(source, destination);
   }
   bool RemoveFolder(const std::string& path) override {
-    return Add(Op::RemoveFolder, path).ok = inner_.RemoveFolder(path);
+    return Add(Op::RemoveFolder, path).ok = target().RemoveFolder(path);
   }
   DWord LastError() override {
     Call& call = Add(Op::LastError, {});
     call.ok = true;
-    return call.told = inner_.LastError();
+    return call.told = target().LastError();
   }
   RegResult RegCreate(RegKey root, const std::string& sub_key, DWord access, RegKey* key,
                       DWord* disposition) override {
     Call& call = Add(Op::RegCreate, sub_key);
-    call.result = inner_.RegCreate(root, sub_key, access, key, disposition);
+    call.result = target().RegCreate(root, sub_key, access, key, disposition);
     if ((call.ok = call.result == 0)) call.key = *key;
     return call.result;
   }
   RegResult RegOpen(RegKey root, const std::string& sub_key, DWord access, RegKey* key) override {
     Call& call = Add(Op::RegOpen, sub_key);
-    call.result = inner_.RegOpen(root, sub_key, access, key);
+    call.result = target().RegOpen(root, sub_key, access, key);
     if ((call.ok = call.result == 0)) call.key = *key;
     return call.result;
   }
@@ -145,19 +147,19 @@ class TracingPlatform final : public Platform {
     Call& call = Add(Op::RegQuery, name);
     call.key = key;
     call.size_only = data == nullptr;
-    call.result = inner_.RegQuery(key, name, type, data, size);
+    call.result = target().RegQuery(key, name, type, data, size);
     call.ok = call.result == 0;
     return call.result;
   }
   RegResult RegFlush(RegKey key) override {
     Call& call = Add(Op::RegFlush, {});
-    call.result = inner_.RegFlush(key);
+    call.result = target().RegFlush(key);
     call.ok = call.result == 0;
     return call.result;
   }
   RegResult RegClose(RegKey key) override {
     Call& call = Add(Op::RegClose, {});
-    call.result = inner_.RegClose(key);
+    call.result = target().RegClose(key);
     call.ok = call.result == 0;
     return call.result;
   }
@@ -166,42 +168,42 @@ class TracingPlatform final : public Platform {
     Call& call = Add(Op::RegEnumerateValue, {});
     call.key = key;
     call.size_only = data == nullptr;
-    call.result = inner_.RegEnumerateValue(key, index, name, type, data, size);
+    call.result = target().RegEnumerateValue(key, index, name, type, data, size);
     call.ok = call.result == 0;
     return call.result;
   }
   DWord EnvironmentValue(const std::string& name, char* buffer, DWord size) override {
-    const DWord length = inner_.EnvironmentValue(name, buffer, size);
+    const DWord length = target().EnvironmentValue(name, buffer, size);
     Add(Op::EnvironmentValue, name).ok = length != 0;
     return length;
   }
   std::string CommandLine() override {
     Add(Op::CommandLine, {}).ok = true;
-    return inner_.CommandLine();
+    return target().CommandLine();
   }
   DWord FullPathName(const std::string& path, char* buffer, DWord size) override {
-    const DWord length = inner_.FullPathName(path, buffer, size);
+    const DWord length = target().FullPathName(path, buffer, size);
     Add(Op::FullPathName, path).ok = length != 0;
     return length;
   }
   LockHandle TakeLock(const std::string& name, DWord wait_ms) override {
-    const LockHandle lock = inner_.TakeLock(name, wait_ms);
+    const LockHandle lock = target().TakeLock(name, wait_ms);
     Add(Op::TakeLock, name).ok = lock != kNoLock;
     return lock;
   }
   bool ReleaseLock(LockHandle lock) override {
-    return Add(Op::ReleaseLock, {}).ok = inner_.ReleaseLock(lock);
+    return Add(Op::ReleaseLock, {}).ok = target().ReleaseLock(lock);
   }
   DateTime LocalTimeNow() override {
     Add(Op::LocalTimeNow, {}).ok = true;
-    return inner_.LocalTimeNow();
+    return target().LocalTimeNow();
   }
   bool WriteEvent(EventType type, DWord event_id,
                   const std::vector<std::string>& strings) override {
-    return Add(Op::WriteEvent, {}).ok = inner_.WriteEvent(type, event_id, strings);
+    return Add(Op::WriteEvent, {}).ok = target().WriteEvent(type, event_id, strings);
   }
   bool ExpandEnvironment(const std::string& text, std::string* expanded) override {
-    return Add(Op::ExpandEnvironment, text).ok = inner_.ExpandEnvironment(text, expanded);
+    return Add(Op::ExpandEnvironment, text).ok = target().ExpandEnvironment(text, expanded);
   }
 
  private:
@@ -218,7 +220,6 @@ class TracingPlatform final : public Platform {
     call.name = entry.name;
   }
 
-  Platform& inner_;
   std::vector<Call> calls_;
   int counts_[kOpCount] = {};
 };
@@ -436,40 +437,210 @@ struct Promises {
 // The sweep over one machine, laid out by set_up on a fresh Machine. A
 // machine under the pilot never loses an entry, whatever fails.
 enum class Deletions { kJustified, kNone };
+
+// The machine run once without a fault, which each faulty run is judged by.
+struct Baseline {
+  explicit Baseline(const std::function<void(Machine&)>& set_up) {
+    set_up(machine);
+    reference_before = Snapshot(machine.windows, kReferenceFolder);
+    machine.RunStartup();
+    user_after = Snapshot(machine.windows, kUserFolder);
+    for (const auto& name : machine.windows.List(kReferenceFolder)) {
+      reference_names.insert(Upper(name));
+    }
+  }
+  // Whether a user entry of that name is one a copy writes.
+  bool Copied(const std::string& name) const { return reference_names.count(Upper(name)) != 0; }
+
+  Machine machine;
+  std::vector<std::string> reference_before;
+  std::vector<std::string> user_after;
+  std::set<std::string> reference_names;
+};
+
+// The user folder and the quarantine as a faulty run found them.
+struct Before {
+  Before(const WindowsModel& windows, const Promises& promises)
+      : entries(UserEntries(windows)), held(Quarantined(windows, promises.quarantine)) {
+    for (const auto& name : entries) {
+      const std::string path = InUserFolder(name);
+      states[name] = EntryState(windows, path);
+      if (!windows.IsFolder(path)) contents[name] = windows.Content(path);
+    }
+  }
+
+  std::vector<std::string> entries;
+  std::map<std::string, std::vector<std::string>> states;
+  std::map<std::string, std::string> contents;
+  std::multimap<std::string, std::string> held;
+};
+
+// One faulty run, as the checks read it.
+struct Case {
+  const Baseline& baseline;
+  const Promises& promises;
+  const Before& before;
+  const Machine& m;
+  Op op;
+  DWord code;
+  const std::vector<Call>& calls;
+  std::vector<Call>::const_iterator failed;
+  const Answers& answers;
+  const std::optional<std::string>& error_box;
+  std::vector<std::string> entries_after;
+  std::vector<std::string> deleted;  // the user entries the run took away
+};
+
+// Only the specified error boxes.
+void ExpectOnlySpecifiedErrorBoxes(const Case& c) {
+  if (c.error_box) {
+    EXPECT_TRUE(IsSpecifiedErrorBox(*c.error_box)) << *c.error_box;
+  }
+}
+
+// The reference folder is never changed.
+void ExpectReferenceUnchanged(const Case& c) {
+  EXPECT_EQ(Snapshot(c.m.windows, kReferenceFolder), c.baseline.reference_before);
+}
+
+// Deletions only on a whole reference listing, a readable switch and a
+// counterpart check that found no regular file; none under the pilot.
+void ExpectDeletionsJustified(const Case& c, Deletions allowed) {
+  if (c.answers.ReferenceListingFailed() || c.answers.SwitchUnreadable()) {
+    EXPECT_TRUE(c.deleted.empty()) << "deleted " << c.deleted.front() << " after a failed read";
+  }
+  if (allowed == Deletions::kNone) {
+    EXPECT_TRUE(c.deleted.empty()) << "deleted " << c.deleted.front() << " under the pilot";
+  }
+  for (const auto& name : c.deleted) {
+    EXPECT_TRUE(c.answers.NoCounterpart(name)) << "deleted " << name;
+  }
+}
+
+// What the keep list names is never deleted.
+void ExpectKeepListHonoured(const Case& c) {
+  for (const auto& name : c.promises.kept) {
+    EXPECT_TRUE(std::find(c.deleted.begin(), c.deleted.end(), name) == c.deleted.end())
+        << "deleted " << name << ", which the keep list names";
+  }
+}
+
+// With the quarantine on, each entry that went is there with its contents,
+// and nothing is there that stays in the user folder.
+void ExpectQuarantineHoldsWhatWent(const Case& c) {
+  if (c.promises.quarantine.empty()) return;
+  const auto held = Quarantined(c.m.windows, c.promises.quarantine);
+  for (const auto& name : c.deleted) {
+    const auto copy = held.find(name);
+    EXPECT_TRUE(copy != held.end() && copy->second == c.before.contents.at(name))
+        << "deleted " << name << " without its copy in the quarantine";
+  }
+  for (const auto& name : c.entries_after) {
+    if (c.baseline.Copied(name)) continue;
+    EXPECT_EQ(held.count(name), c.before.held.count(name))
+        << name << " stays, with a copy in the quarantine";
+  }
+}
+
+// Every user entry that no copy wrote ends deleted or exactly as it was, its
+// marks and everything below it included, unless the restore of its marks
+// after a failed deletion was the failure.
+void ExpectGoneOrAsItWas(const Case& c) {
+  for (const auto& [name, before] : c.before.states) {
+    if (c.baseline.Copied(name)) continue;
+    const std::string path = InUserFolder(name);
+    const std::vector<std::string> after = EntryState(c.m.windows, path);
+    if (after.empty()) continue;
+    const bool restore_failed = c.op == Op::SetAttributes && c.failed->subject == path &&
+                                std::any_of(c.calls.begin(), c.failed, [&](const Call& call) {
+                                  return (call.op == Op::RemoveFile || call.op == Op::MoveEntry) &&
+                                         call.subject == path && !call.ok;
+                                });
+    if (!restore_failed) {
+      EXPECT_EQ(after, before) << name << " is neither gone nor as it was";
+    }
+  }
+}
+
+// A failure that changes the outcome leaves its code in a new line, or the
+// error box, unless it is to be silent.
+void ExpectChangeReported(const Case& c) {
+  const Machine& baseline = c.baseline.machine;
+  const bool changed = Snapshot(c.m.windows, kUserFolder) != c.baseline.user_after ||
+                       c.m.view.timer_enabled() != baseline.view.timer_enabled() ||
+                       c.error_box.has_value();
+  if (!changed || c.error_box || PrescribedSilence(c.calls, *c.failed, c.code) != nullptr) return;
+  const std::string with_code = "Error: " + std::to_string(c.code);
+  const std::vector<std::string>& baseline_log = baseline.view.log();
+  const bool reported =
+      std::any_of(c.m.view.log().begin(), c.m.view.log().end(), [&](const std::string& line) {
+        return line.size() >= with_code.size() &&
+               line.compare(line.size() - with_code.size(), with_code.size(), with_code) == 0 &&
+               std::find(baseline_log.begin(), baseline_log.end(), line) == baseline_log.end();
+      });
+  EXPECT_TRUE(reported) << "the outcome changed without a line ending in " << with_code;
+}
+
+// Every search and key closed, unless an error box stopped the run in a
+// registry read (its key stays open) or the close itself failed.
+void ExpectHandlesClosed(const Case& c) {
+  const bool close_failed = c.op == Op::FindEnd || c.op == Op::RegClose;
+  if (!close_failed) {
+    EXPECT_EQ(c.m.windows.OpenSearches(), 0);
+  }
+  const bool registry_box = c.error_box && *c.error_box != text::kCannotCreateDir;
+  if (!close_failed && !registry_box) {
+    EXPECT_EQ(c.m.windows.OpenKeys(), 0);
+  }
+  if (registry_box) {
+    EXPECT_LE(c.m.windows.OpenKeys(), 1);
+  }
+}
+
+// One event for a run that ended without an error box; a report that failed
+// leaves the run as it was without one.
+void ExpectOneEvent(const Case& c) {
+  const Machine& baseline = c.baseline.machine;
+  if (c.op != Op::WriteEvent) {
+    EXPECT_EQ(c.m.windows.Events().size(), c.error_box ? 0u : 1u);
+    return;
+  }
+  EXPECT_FALSE(c.error_box.has_value());
+  EXPECT_TRUE(c.m.windows.Events().empty());
+  EXPECT_EQ(c.m.view.log(), baseline.view.log());
+  for (int line = 1; line <= 4; ++line) {
+    EXPECT_EQ(c.m.view.Status(line), baseline.view.Status(line)) << "Label" << line;
+  }
+  EXPECT_EQ(c.m.view.timer_enabled(), baseline.view.timer_enabled());
+  EXPECT_EQ(Snapshot(c.m.windows, kUserFolder), c.baseline.user_after);
+}
+
+// The entries of before that are not among after.
+std::vector<std::string> Missing(const std::vector<std::string>& before,
+                                 const std::vector<std::string>& after) {
+  std::vector<std::string> missing;
+  for (const auto& name : before) {
+    if (std::find(after.begin(), after.end(), name) == after.end()) missing.push_back(name);
+  }
+  return missing;
+}
+
 void Sweep(const std::function<void(Machine&)>& set_up, Deletions allowed = Deletions::kJustified,
            const Promises& promises = {}) {
-  Machine baseline;
-  set_up(baseline);
-  const std::vector<std::string> reference_before = Snapshot(baseline.windows, kReferenceFolder);
-  baseline.RunStartup();
-  ASSERT_EQ(baseline.windows.OpenSearches(), 0);
-  const std::vector<std::string> user_after_baseline = Snapshot(baseline.windows, kUserFolder);
-  const std::vector<std::string>& baseline_log = baseline.view.log();
-  // The user entries that a copy writes: the same names as reference entries.
-  std::set<std::string> reference_names;
-  for (const auto& name : baseline.windows.List(kReferenceFolder)) {
-    reference_names.insert(Upper(name));
-  }
+  const Baseline baseline(set_up);
+  ASSERT_EQ(baseline.machine.windows.OpenSearches(), 0);
   int cases = 0;
-
   for (int op_index = 0; op_index < kOpCount; ++op_index) {
     const Op op = static_cast<Op>(op_index);
-    for (int nth = 1; nth <= baseline.windows.Calls(op); ++nth) {
+    for (int nth = 1; nth <= baseline.machine.windows.Calls(op); ++nth) {
       for (const DWord code : kCodes) {
         ++cases;
         SCOPED_TRACE(std::string(OpName(op)) + " #" + std::to_string(nth) + " fails with " +
                      std::to_string(code));
+        // Set-up, fault, run.
         Machine m;
         set_up(m);
-        const std::vector<std::string> entries_before = UserEntries(m.windows);
-        std::map<std::string, std::vector<std::string>> states_before;
-        std::map<std::string, std::string> contents_before;
-        for (const auto& name : entries_before) {
-          const std::string path = InUserFolder(name);
-          states_before[name] = EntryState(m.windows, path);
-          if (!m.windows.IsFolder(path)) contents_before[name] = m.windows.Content(path);
-        }
-        const auto held_before = Quarantined(m.windows, promises.quarantine);
+        const Before before(m.windows, promises);
         m.windows.FailCall(op, nth, code);
         TracingPlatform tracer(m.windows);
         StartupRun run(tracer, m.view);
@@ -488,118 +659,20 @@ void Sweep(const std::function<void(Machine&)>& set_up, Deletions allowed = Dele
         });
         ASSERT_NE(failed, calls.end()) << "the faulty run did not reach the call";
         const Answers answers(calls);
+        const std::vector<std::string> after = UserEntries(m.windows);
+        const Case c{baseline, promises, before,  m,         op,    code,
+                     calls,    failed,   answers, error_box, after, Missing(before.entries, after)};
 
-        // Only the specified error boxes.
-        if (error_box) {
-          EXPECT_TRUE(IsSpecifiedErrorBox(*error_box)) << *error_box;
-        }
-
-        // The reference folder is never changed.
-        EXPECT_EQ(Snapshot(m.windows, kReferenceFolder), reference_before);
-
-        // Deletions only on a whole reference listing, a readable switch and
-        // a counterpart check that found no regular file.
-        const std::vector<std::string> entries_after = UserEntries(m.windows);
-        std::vector<std::string> deleted;
-        for (const auto& name : entries_before) {
-          if (std::find(entries_after.begin(), entries_after.end(), name) == entries_after.end()) {
-            deleted.push_back(name);
-          }
-        }
-        if (answers.ReferenceListingFailed() || answers.SwitchUnreadable()) {
-          EXPECT_TRUE(deleted.empty()) << "deleted " << deleted.front() << " after a failed read";
-        }
-        if (allowed == Deletions::kNone) {
-          EXPECT_TRUE(deleted.empty()) << "deleted " << deleted.front() << " under the pilot";
-        }
-        for (const auto& name : deleted) {
-          EXPECT_TRUE(answers.NoCounterpart(name)) << "deleted " << name;
-        }
-        for (const auto& name : promises.kept) {
-          EXPECT_TRUE(std::find(deleted.begin(), deleted.end(), name) == deleted.end())
-              << "deleted " << name << ", which the keep list names";
-        }
-        if (!promises.quarantine.empty()) {
-          const auto held = Quarantined(m.windows, promises.quarantine);
-          for (const auto& name : deleted) {
-            const auto copy = held.find(name);
-            EXPECT_TRUE(copy != held.end() && copy->second == contents_before.at(name))
-                << "deleted " << name << " without its copy in the quarantine";
-          }
-          // Nor is anything in the quarantine that stays in the user folder.
-          for (const auto& name : entries_after) {
-            if (reference_names.count(Upper(name)) != 0) continue;
-            EXPECT_EQ(held.count(name), held_before.count(name))
-                << name << " stays, with a copy in the quarantine";
-          }
-        }
-
-        // Every user entry that no copy wrote ends deleted or exactly as it
-        // was, its marks and everything below it included, unless the
-        // restore of its marks after a failed deletion was the failure.
-        for (const auto& [name, before] : states_before) {
-          if (reference_names.count(Upper(name)) != 0) continue;
-          const std::string path = InUserFolder(name);
-          const std::vector<std::string> after = EntryState(m.windows, path);
-          if (after.empty()) continue;
-          const bool restore_failed =
-              op == Op::SetAttributes && failed->subject == path &&
-              std::any_of(calls.begin(), failed, [&](const Call& call) {
-                return (call.op == Op::RemoveFile || call.op == Op::MoveEntry) &&
-                       call.subject == path && !call.ok;
-              });
-          if (!restore_failed) {
-            EXPECT_EQ(after, before) << name << " is neither gone nor as it was";
-          }
-        }
-
-        // A failure that changes the outcome leaves its code in a new line,
-        // or the error box, unless it is to be silent.
-        const bool changed = Snapshot(m.windows, kUserFolder) != user_after_baseline ||
-                             m.view.timer_enabled() != baseline.view.timer_enabled() ||
-                             error_box.has_value();
-        const char* silence = PrescribedSilence(calls, *failed, code);
-        if (changed && silence == nullptr && !error_box) {
-          const std::string with_code = "Error: " + std::to_string(code);
-          const bool reported =
-              std::any_of(m.view.log().begin(), m.view.log().end(), [&](const std::string& line) {
-                return line.size() >= with_code.size() &&
-                       line.compare(line.size() - with_code.size(), with_code.size(), with_code) ==
-                           0 &&
-                       std::find(baseline_log.begin(), baseline_log.end(), line) ==
-                           baseline_log.end();
-              });
-          EXPECT_TRUE(reported) << "the outcome changed without a line ending in " << with_code;
-        }
-
-        // Every search and key closed, unless an error box stopped the run in
-        // a registry read (its key stays open) or the close itself failed.
-        const bool close_failed = op == Op::FindEnd || op == Op::RegClose;
-        if (!close_failed) {
-          EXPECT_EQ(m.windows.OpenSearches(), 0);
-        }
-        const bool registry_box = error_box && *error_box != text::kCannotCreateDir;
-        if (!close_failed && !registry_box) {
-          EXPECT_EQ(m.windows.OpenKeys(), 0);
-        }
-        if (registry_box) {
-          EXPECT_LE(m.windows.OpenKeys(), 1);
-        }
-
-        // One event for a run that ended without an error box; a report that
-        // failed leaves the run as it was without one.
-        if (op == Op::WriteEvent) {
-          EXPECT_FALSE(error_box.has_value());
-          EXPECT_TRUE(m.windows.Events().empty());
-          EXPECT_EQ(m.view.log(), baseline_log);
-          for (int line = 1; line <= 4; ++line) {
-            EXPECT_EQ(m.view.Status(line), baseline.view.Status(line)) << "Label" << line;
-          }
-          EXPECT_EQ(m.view.timer_enabled(), baseline.view.timer_enabled());
-          EXPECT_EQ(Snapshot(m.windows, kUserFolder), user_after_baseline);
-        } else {
-          EXPECT_EQ(m.windows.Events().size(), error_box ? 0u : 1u);
-        }
+        // The checks.
+        ExpectOnlySpecifiedErrorBoxes(c);
+        ExpectReferenceUnchanged(c);
+        ExpectDeletionsJustified(c, allowed);
+        ExpectKeepListHonoured(c);
+        ExpectQuarantineHoldsWhatWent(c);
+        ExpectGoneOrAsItWas(c);
+        ExpectChangeReported(c);
+        ExpectHandlesClosed(c);
+        ExpectOneEvent(c);
       }
     }
   }

@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include "TypicalMachine.h"
+#include "support/ForwardingPlatform.h"
 #include "sync/RunEvent.h"
 
 namespace pinwell::testing {
@@ -40,9 +41,9 @@ const std::string kEmptyShare =
 
 // Every call passed on to the model, those that reach the share counted by
 // operation (a listing's steps with its first call).
-class ShareCounter final : public Platform {
+class ShareCounter final : public ForwardingPlatform {
  public:
-  explicit ShareCounter(Platform& inner) : inner_(inner) {}
+  explicit ShareCounter(Platform& inner) : ForwardingPlatform(inner) {}
   int Calls(model::Op op) const {
     const auto it = counts_.find(op);
     return it == counts_.end() ? 0 : it->second;
@@ -54,82 +55,38 @@ class ShareCounter final : public Platform {
   }
 
   SearchHandle FindFirst(const std::string& pattern, FindEntry* entry) override {
-    const SearchHandle search = inner_.FindFirst(pattern, entry);
+    const SearchHandle search = target().FindFirst(pattern, entry);
     if (Note(model::Op::FindFirst, pattern)) share_search_ = search;
     return search;
   }
   bool FindNext(SearchHandle search, FindEntry* entry) override {
     if (search == share_search_) ++counts_[model::Op::FindNext];
-    return inner_.FindNext(search, entry);
+    return target().FindNext(search, entry);
   }
-  bool FindEnd(SearchHandle search) override { return inner_.FindEnd(search); }
   DWord GetAttributes(const std::string& path) override {
     Note(model::Op::GetAttributes, path);
-    return inner_.GetAttributes(path);
+    return target().GetAttributes(path);
   }
   bool SetAttributes(const std::string& path, DWord attributes) override {
     Note(model::Op::SetAttributes, path);
-    return inner_.SetAttributes(path, attributes);
+    return target().SetAttributes(path, attributes);
   }
-  bool MakeDirectory(const std::string& path) override { return inner_.MakeDirectory(path); }
   bool ChangeDirectory(const std::string& path) override {
     Note(model::Op::ChangeDirectory, path);
-    return inner_.ChangeDirectory(path);
+    return target().ChangeDirectory(path);
   }
-  bool RemoveFile(const std::string& path) override { return inner_.RemoveFile(path); }
   bool CopyOver(const std::string& source, const std::string& destination,
                 bool fail_if_exists) override {
     Note(model::Op::CopyOver, source);
-    return inner_.CopyOver(source, destination, fail_if_exists);
+    return target().CopyOver(source, destination, fail_if_exists);
   }
   bool FileIdentity(const std::string& path, FileId* id) override {
     Note(model::Op::FileIdentity, path);
-    return inner_.FileIdentity(path, id);
+    return target().FileIdentity(path, id);
   }
   bool FinalPathName(const std::string& path, std::string* final_path) override {
     Note(model::Op::FinalPathName, path);
-    return inner_.FinalPathName(path, final_path);
-  }
-  bool MoveEntry(const std::string& source, const std::string& destination) override {
-    return inner_.MoveEntry(source, destination);
-  }
-  bool RemoveFolder(const std::string& path) override { return inner_.RemoveFolder(path); }
-  DWord LastError() override { return inner_.LastError(); }
-  RegResult RegCreate(RegKey root, const std::string& sub_key, DWord access, RegKey* key,
-                      DWord* disposition) override {
-    return inner_.RegCreate(root, sub_key, access, key, disposition);
-  }
-  RegResult RegOpen(RegKey root, const std::string& sub_key, DWord access, RegKey* key) override {
-    return inner_.RegOpen(root, sub_key, access, key);
-  }
-  RegResult RegQuery(RegKey key, const std::string& name, DWord* type, std::uint8_t* data,
-                     DWord* size) override {
-    return inner_.RegQuery(key, name, type, data, size);
-  }
-  RegResult RegFlush(RegKey key) override { return inner_.RegFlush(key); }
-  RegResult RegClose(RegKey key) override { return inner_.RegClose(key); }
-  RegResult RegEnumerateValue(RegKey key, DWord index, std::string* name, DWord* type,
-                              std::uint8_t* data, DWord* size) override {
-    return inner_.RegEnumerateValue(key, index, name, type, data, size);
-  }
-  DWord EnvironmentValue(const std::string& name, char* buffer, DWord size) override {
-    return inner_.EnvironmentValue(name, buffer, size);
-  }
-  std::string CommandLine() override { return inner_.CommandLine(); }
-  DWord FullPathName(const std::string& path, char* buffer, DWord size) override {
-    return inner_.FullPathName(path, buffer, size);
-  }
-  bool ExpandEnvironment(const std::string& text, std::string* expanded) override {
-    return inner_.ExpandEnvironment(text, expanded);
-  }
-  DateTime LocalTimeNow() override { return inner_.LocalTimeNow(); }
-  LockHandle TakeLock(const std::string& name, DWord wait_ms) override {
-    return inner_.TakeLock(name, wait_ms);
-  }
-  bool ReleaseLock(LockHandle lock) override { return inner_.ReleaseLock(lock); }
-  bool WriteEvent(EventType type, DWord event_id,
-                  const std::vector<std::string>& strings) override {
-    return inner_.WriteEvent(type, event_id, strings);
+    return target().FinalPathName(path, final_path);
   }
 
  private:
@@ -142,7 +99,6 @@ class ShareCounter final : public Platform {
     return on_share;
   }
 
-  Platform& inner_;
   std::map<model::Op, int> counts_;
   SearchHandle share_search_ = kNoSearch;
 };

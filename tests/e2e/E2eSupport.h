@@ -30,6 +30,26 @@ std::string ToWindowsPath(std::string path);
 // or remove, each other's folders. The folders above such names stay.
 std::string OwnName(const std::string& name);
 
+// The Quick Launch folder below an application-data folder, and below the
+// Windows directory's "Application Data".
+inline constexpr char kQuickLaunch[] = "\\Microsoft\\Internet Explorer\\Quick Launch";
+
+// One case's folders under C:\e2e\<case>-<process id>: a Windows directory
+// with the reference Quick Launch folder, and an application-data folder that
+// the Shell Folders value points at. The event tests give the two one-letter
+// names: Wine's debug output shows only the first 300 characters or so of a
+// string.
+struct Layout {
+  explicit Layout(const std::string& case_name, const std::string& windows_name = "WINDOWS",
+                  const std::string& app_data_name = "AppData")
+      : base("C:\\e2e\\" + OwnName(case_name)),
+        windir(base + "\\" + windows_name),
+        app_data(base + "\\" + app_data_name),
+        reference(windir + "\\Application Data" + kQuickLaunch),
+        user(app_data + kQuickLaunch) {}
+  std::string base, windir, app_data, reference, user;
+};
+
 // Files, folders and registry keys: the helpers shared with the contract suite.
 using win32test::Fail;
 using win32test::IsFolder;

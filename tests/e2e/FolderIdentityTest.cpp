@@ -17,7 +17,6 @@ namespace {
 
 using std::chrono::seconds;
 
-constexpr char kQuickLaunch[] = "\\Microsoft\\Internet Explorer\\Quick Launch";
 constexpr char kUser[] = "e2eidentity";
 
 struct Icon {

@@ -20,7 +20,6 @@ namespace {
 
 using std::chrono::seconds;
 
-constexpr char kQuickLaunch[] = "\\Microsoft\\Internet Explorer\\Quick Launch";
 constexpr char kUserName[] = "e2eprune";
 // The window closes itself: its tick at one second, then Wine's teardown.
 constexpr seconds kRunTimeout(90);
@@ -35,13 +34,7 @@ std::string LocalAppData() {
 
 class PruneRulesTest : public testing::Test {
  protected:
-  PruneRulesTest()
-      : base_("C:\\e2e\\" + OwnName("pr")),
-        windir_(base_ + "\\W"),
-        app_data_(base_ + "\\A"),
-        reference_(windir_ + "\\Application Data" + kQuickLaunch),
-        user_(app_data_ + kQuickLaunch),
-        pruned_(LocalAppData() + kQuarantineTail) {}
+  PruneRulesTest() : layout_("pr", "W", "A"), pruned_(LocalAppData() + kQuarantineTail) {}
 
   void SetUp() override {
     exe_ = ExecutableUnderTest();
@@ -49,16 +42,16 @@ class PruneRulesTest : public testing::Test {
     ASSERT_FALSE(LocalAppData().empty()) << "no LOCALAPPDATA";
     registry_.user_force.Remove();
     registry_.machine_force.Remove();
-    RemoveTree(base_);
+    RemoveTree(layout_.base);
     RemoveTree(pruned_);
-    MakeFolders(reference_);
-    WriteFile(reference_ + "\\Browser.lnk", "shortcut Browser.lnk");
-    MakeFolders(user_);
-    WriteFile(user_ + "\\Own.url", "the user's own \x01\x02 bytes");
-    registry_.shell_app_data.SetString(app_data_);
+    MakeFolders(layout_.reference);
+    WriteFile(layout_.reference + "\\Browser.lnk", "shortcut Browser.lnk");
+    MakeFolders(layout_.user);
+    WriteFile(layout_.user + "\\Own.url", "the user's own \x01\x02 bytes");
+    registry_.shell_app_data.SetString(layout_.app_data);
   }
   void TearDown() override {
-    RemoveTree(base_);
+    RemoveTree(layout_.base);
     RemoveTree(pruned_);
   }
 
@@ -79,7 +72,8 @@ class PruneRulesTest : public testing::Test {
   }
 
   Process Start(const std::map<std::string, std::string>& more = {}) {
-    std::map<std::string, std::string> variables = {{"USERNAME", kUserName}, {"windir", windir_}};
+    std::map<std::string, std::string> variables = {{"USERNAME", kUserName},
+                                                    {"windir", layout_.windir}};
     variables.insert(more.begin(), more.end());
     return Process::Start(exe_, {}, variables);
   }
@@ -88,15 +82,16 @@ class PruneRulesTest : public testing::Test {
   void Ended(const Process& process) {
     ASSERT_TRUE(process.WaitForExit(kRunTimeout)) << "the window did not close";
     EXPECT_EQ(process.ExitCode(), 0u);
-    EXPECT_EQ(ReadFile(user_ + "\\Browser.lnk"), "shortcut Browser.lnk") << "no copy pass";
+    EXPECT_EQ(ReadFile(layout_.user + "\\Browser.lnk"), "shortcut Browser.lnk") << "no copy pass";
   }
   void Quarantine() {
     Set(HKEY_CURRENT_USER, reg::kPolicyKey, reg::kQuarantineDaysValue, nullptr, 30);
   }
-  bool OwnKept() const { return ReadFile(user_ + "\\Own.url").has_value(); }
+  bool OwnKept() const { return ReadFile(layout_.user + "\\Own.url").has_value(); }
 
   std::string exe_;
-  std::string base_, windir_, app_data_, reference_, user_, pruned_;
+  const Layout layout_;
+  std::string pruned_;
   RunRegistry registry_{kUserName};
   // Values put back before their keys go.
   std::vector<std::unique_ptr<KeyCleanup>> cleanups_;
@@ -105,10 +100,10 @@ class PruneRulesTest : public testing::Test {
 
 TEST_F(PruneRulesTest, AMachinePolicysKeepListProtectsAnExtra) {
   Keep(HKEY_LOCAL_MACHINE, reg::kKeepKey, "*.URL");
-  WriteFile(user_ + "\\Old.lnk", "old");
+  WriteFile(layout_.user + "\\Old.lnk", "old");
   Run();
   EXPECT_TRUE(OwnKept());
-  EXPECT_FALSE(ReadFile(user_ + "\\Old.lnk").has_value()) << "the prune did not run";
+  EXPECT_FALSE(ReadFile(layout_.user + "\\Old.lnk").has_value()) << "the prune did not run";
 }
 
 TEST_F(PruneRulesTest, AUserPolicysKeepListProtectsAnExtra) {
@@ -138,16 +133,16 @@ TEST_F(PruneRulesTest, WithTheRetentionSetAPrunedExtraIsInTheQuarantineByteForBy
 // window stays with its line, and the reference is exactly as it was.
 TEST_F(PruneRulesTest, AQuarantineInsideTheReferenceLeavesTheReferenceAsItWas) {
   Quarantine();
-  WriteFile(user_ + "\\Old.lnk", "old");
-  Process process = Start({{"LOCALAPPDATA", reference_}});
+  WriteFile(layout_.user + "\\Old.lnk", "old");
+  Process process = Start({{"LOCALAPPDATA", layout_.reference}});
   const HWND window = WaitForWindow(process, "TForm1", kRunTimeout);
   ASSERT_NE(window, nullptr);
   EXPECT_FALSE(process.WaitForExit(std::chrono::milliseconds(3000))) << "the window closed";
   PostClose(window);
   ASSERT_TRUE(process.WaitForExit(kRunTimeout));
-  EXPECT_EQ(ListFolder(reference_), std::vector<std::string>{"Browser.lnk"});
-  EXPECT_EQ(ReadFile(reference_ + "\\Browser.lnk"), "shortcut Browser.lnk");
-  EXPECT_EQ(ReadFile(user_ + "\\Old.lnk"), "old");
+  EXPECT_EQ(ListFolder(layout_.reference), std::vector<std::string>{"Browser.lnk"});
+  EXPECT_EQ(ReadFile(layout_.reference + "\\Browser.lnk"), "shortcut Browser.lnk");
+  EXPECT_EQ(ReadFile(layout_.user + "\\Old.lnk"), "old");
   EXPECT_TRUE(OwnKept());
 }
 
@@ -201,12 +196,13 @@ TEST_F(PruneRulesTest, AReadOnlyExtraOnAShareEndsOnceInTheQuarantineReadOnly) {
 // makes a quarantine folder of its own.
 TEST_F(PruneRulesTest, TwoRunsStartedTogetherOneAfterTheOther) {
   Quarantine();
-  for (int i = 0; i < 600; ++i) WriteFile(user_ + "\\Extra " + std::to_string(i) + ".lnk", "x");
+  for (int i = 0; i < 600; ++i)
+    WriteFile(layout_.user + "\\Extra " + std::to_string(i) + ".lnk", "x");
   Process first = Start();
   Process second = Start();
   Ended(first);
   Ended(second);
-  EXPECT_EQ(ListFolder(user_), std::vector<std::string>{"Browser.lnk"});
+  EXPECT_EQ(ListFolder(layout_.user), std::vector<std::string>{"Browser.lnk"});
   const std::vector<std::string> folders = ListFolder(pruned_);
   ASSERT_EQ(folders.size(), 1u) << pruned_;
   EXPECT_EQ(ListFolder(pruned_ + "\\" + folders[0]).size(), 601u);

@@ -21,7 +21,6 @@ constexpr char kShellFolders[] =
     "Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Shell Folders";
 constexpr char kMakerKey[] = "Software\\Norvane\\Halvard";
 constexpr char kProfileList[] = "Software\\Microsoft\\Windows\\CurrentVersion\\ProfileList\\";
-constexpr char kQuickLaunch[] = "\\Microsoft\\Internet Explorer\\Quick Launch";
 constexpr char kForceSuffix[] = "   Force Exact Synchro Enabled";
 // UTF-8, as the window's texts are read.
 constexpr char kTypeError[] =
@@ -43,19 +42,6 @@ constexpr seconds kFocusTimeout(10);
 constexpr int kLabelIds[] = {1001, 1002, 1003, 1004};
 constexpr int kMemoId = 1005;
 constexpr int kCloseId = 1006;
-
-// One case's folders under C:\e2e\<case>-<process id>: a Windows directory with the
-// reference Quick Launch folder, and an application-data folder that the
-// Shell Folders value points at.
-struct Layout {
-  explicit Layout(const std::string& case_name)
-      : base("C:\\e2e\\" + OwnName(case_name)),
-        windir(base + "\\WINDOWS"),
-        app_data(base + "\\AppData"),
-        reference(windir + "\\Application Data" + kQuickLaunch),
-        user(app_data + kQuickLaunch) {}
-  std::string base, windir, app_data, reference, user;
-};
 
 // Reference entries, and what the user folder held before the run.
 struct Entry {

@@ -10,7 +10,7 @@ namespace pinwell::model {
 namespace detail {
 namespace {
 
-// Attributes SetFileAttributesA can change (temporary, offline and
+// Attributes SetFileAttributesW can change (temporary, offline and
 // not-content-indexed besides the four the program uses).
 constexpr DWord kSettableAttributes = win::kAttrReadOnly | win::kAttrHidden | win::kAttrSystem |
                                       win::kAttrArchive | 0x100 | 0x1000 | 0x2000;

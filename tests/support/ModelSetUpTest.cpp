@@ -96,7 +96,7 @@ TEST(ModelSetUp, WriteTimesAdvanceWithEachWrite) {
   EXPECT_GT(m.WriteTime("C:\\a"), m.WriteTime("C:\\b"));
 }
 
-// SetAttributesForTest stores what SetFileAttributesA would store.
+// SetAttributesForTest stores what SetFileAttributesW would store.
 TEST(ModelSetUp, AttributesAreStoredAsTheCallStoresThem) {
   WindowsModel m;
   m.AddFile("C:\\f", "");

@@ -2,7 +2,7 @@
 // model's own files include it. Where each part lives:
 //   ModelPaths.cpp     names (case folding, refused characters), the path
 //                      grammar, the walk through the tree, the current folder,
-//                      full paths (GetFullPathNameA)
+//                      full paths (GetFullPathNameW)
 //   ModelSearch.cpp    the wildcard language and FindFirst/FindNext/FindClose
 //   ModelFiles.cpp     the file tree's set-up and the other file calls
 //   ModelAliases.cpp   second drive letters, folder links and file identities
@@ -52,7 +52,7 @@ bool HasRefusedCharacter(std::string_view name, bool wildcards_allowed);
 
 // --- Wildcards (ModelSearch.cpp) -----------------------------------------
 
-// One FindFirstFileA mask, compiled once and matched against names.
+// One FindFirstFileW mask, compiled once and matched against names.
 class Pattern {
  public:
   explicit Pattern(std::string_view mask);
@@ -106,7 +106,7 @@ inline FileNode* Followed(FileNode* node) {
   return node != nullptr && node->link != nullptr ? node->link : node;
 }
 
-// The attributes SetFileAttributesA leaves on a file or a folder.
+// The attributes SetFileAttributesW leaves on a file or a folder.
 DWord FileAttributes(DWord requested);
 DWord FolderAttributes(DWord requested);
 
