@@ -3,10 +3,8 @@
 #include <iterator>
 #include <stdexcept>
 
-#include "sync/Lookups.h"
 #include "sync/RunError.h"
 #include "sync/RunEvent.h"
-#include "sync/RunLock.h"
 #include "win32/ui/Rules.h"
 
 using pinwell::ui::Part;
@@ -56,15 +54,6 @@ TForm1::TForm1() : Form(kForm1) {}
 
 void TForm1::FormCreate(HWND /*sender*/) {
   try {
-    // One run at a time for the user in this session; held while the run
-    // works, not while its window shows.
-    std::string user;
-    const pinwell::DWord read_error = pinwell::ReadEnvironmentValue(platform_, &user, "USERNAME");
-    const pinwell::RunLock lock(platform_, user, read_error);
-    if (!lock.held()) {
-      run_.GiveUp(lock.error());
-      return;
-    }
     run_.Run([this](const std::string& source, const std::string& destination) {
       return VVCopyFile(source, destination);
     });

@@ -13,7 +13,7 @@ constexpr char kReferenceFolderTail[] =
 
 void RunSettings::ReadEnvironment(Platform& platform) {
   command_line = platform.CommandLine();
-  ReadEnvironmentValue(platform, &UserName, "USERNAME");
+  user_name_error = ReadEnvironmentValue(platform, &UserName, "USERNAME");
   ReadEnvironmentValue(platform, &WinDir, "windir");
 }
 

@@ -19,6 +19,8 @@ struct RunSettings {
   std::string command_line;
   // From the environment, "" when not set.
   std::string UserName;
+  // The code of USERNAME's read when it could not be read (203 when not set).
+  DWord user_name_error = 0;
   std::string WinDir;
   // From the registry: the user's profile folder ("" when not found) and
   // application-data folder (the profile's "Application Data" when neither

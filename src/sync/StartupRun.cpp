@@ -3,27 +3,42 @@
 #include <variant>
 
 #include "Prune.h"
-#include "RunLock.h"
 
 namespace pinwell {
 
 StartupRun::StartupRun(Platform& platform, View& view) : platform_(platform), view_(view) {}
 
 void StartupRun::Run(const EntryCopier& copy) {
-  Steps(copy);
+  settings_ = ReadSettings();
+  {
+    // One run at a time for the user in this session, named from the user
+    // the run itself read; held while the run works, not while its window
+    // shows.
+    const RunLock lock(platform_, settings_.UserName, settings_.user_name_error);
+    if (lock.held()) {
+      Steps(copy);
+    } else {
+      GiveUp(lock);
+    }
+  }
   ReportRun();
 }
 
-void StartupRun::GiveUp(DWord error) {
-  settings_ = ReadSettings();
-  view_.AppendLog(
-      "Problem while waiting " + std::to_string(kRunLockWaitMs / 1000) +
-      " seconds for another Pinwell32 run to end, nothing done. Error: " + std::to_string(error));
-  ReportRun();
+void StartupRun::GiveUp(const RunLock& lock) {
+  const std::string code = std::to_string(lock.error());
+  if (lock.unnamed()) {
+    view_.AppendLog(
+        "Problem while reading USERNAME to name this user's run lock, nothing done. Error: " +
+        code);
+  } else if (lock.error() == win::kWaitTimeout) {
+    view_.AppendLog("Problem while waiting " + std::to_string(kRunLockWaitMs / 1000) +
+                    " seconds for another Pinwell32 run to end, nothing done. Error: " + code);
+  } else {
+    view_.AppendLog("Problem while taking this user's run lock, nothing done. Error: " + code);
+  }
 }
 
 void StartupRun::Steps(const EntryCopier& copy) {
-  settings_ = ReadSettings();
   auto checked = CheckFolders(platform_, settings_);
   if (const auto* refusal = std::get_if<Refusal>(&checked)) return Refuse(*refusal);
   CheckedFolders& folders = std::get<CheckedFolders>(checked);

@@ -18,6 +18,7 @@
 #include "Platform.h"
 #include "Registry.h"
 #include "RunEvent.h"
+#include "RunLock.h"
 #include "RunSettings.h"
 #include "View.h"
 
@@ -43,16 +44,15 @@ class StartupRun {
  public:
   StartupRun(Platform& platform, View& view);
 
-  // Runs every step once, then reports the run's event. copy is called for
-  // each reference entry; by default it is CopyWithRetry over this run's
-  // platform and view(). Throws RunError when the platform raises an error; the
-  // state and the view then keep what the run had done, and no event is
-  // reported (the error box has its own).
+  // Reads the settings, takes the user's run lock (see RunLock), runs every
+  // step once, then reports the run's event. copy is called for each
+  // reference entry; by default it is CopyWithRetry over this run's platform
+  // and view(). Throws RunError when the platform raises an error; the state
+  // and the view then keep what the run had done, and no event is reported
+  // (the error box has its own). A lock that another run still held after
+  // the wait, or that could not be made or named, gives its line and the
+  // run's event, and nothing is done to any file.
   void Run(const EntryCopier& copy = nullptr);
-  // Instead of Run, when another run of the user's still held the session's
-  // lock after the wait (see RunLock): the status lines and one problem line
-  // with error, the run's event, and nothing done to any file.
-  void GiveUp(DWord error);
   // The view as the run writes to it: a copier writes its lines here, so that
   // the run's event sees them.
   View& view() { return view_; }
@@ -62,9 +62,11 @@ class StartupRun {
   const RunSettings& settings() const { return settings_; }
 
  private:
-  // The phases, in their order, up to the last line and the auto-close
-  // decision; a phase that fails ends the run there.
+  // The phases after the settings, in their order, up to the last line and
+  // the auto-close decision; a phase that fails ends the run there.
   void Steps(const EntryCopier& copy);
+  // Instead of the steps, when the lock is not held: its one line.
+  void GiveUp(const RunLock& lock);
   // The status lines, the environment and every registry setting, each line
   // written once what it shows is read.
   RunSettings ReadSettings();

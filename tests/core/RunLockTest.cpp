@@ -1,5 +1,6 @@
 // One run at a time for one user in one session: the lock a run holds while
 // it works, and what a run that could not get it does.
+#include <functional>
 #include <set>
 #include <string>
 #include <vector>
@@ -111,32 +112,73 @@ TEST(RunLockTest, AUserNameSetToNothingIsReadAsNothing) {
   EXPECT_EQ(user, "untouched");
 }
 
-// A second run whose wait ran out does nothing to any file: it says so, with
-// a warning event, and its window stays.
-TEST(RunLockTest, ARunThatGaveUpWaitingDoesNothing) {
-  Machine m;
-  m.GiveUserFolder({"Old.lnk"});
-  m.windows.HoldLockForTest(RunLockName("alice"));
-  const RunLock lock(m.windows, "alice", 0, 1000);
-  ASSERT_FALSE(lock.held());
-  EXPECT_EQ(lock.error(), win::kWaitTimeout);
-  m.run = std::make_unique<StartupRun>(m.windows, m.view);
-  m.run->GiveUp(lock.error());
+// A run whose lock another run of the user's still held after the wait, or
+// whose lock cannot be made or named, does nothing to any file: it says so,
+// with a warning event, and its window stays. The lock is named from the
+// user the run itself read, so a run whose read of USERNAME failed takes no
+// lock of another name and overlaps no run of the user's.
+TEST(RunLockTest, ARunWithoutItsLockDoesNothing) {
+  const std::string nothing_done = ", nothing done. Error: ";
+  const struct {
+    const char* name;
+    std::function<void(Machine&)> set_up;
+    std::string line;
+    bool user_read = true;  // the status line shows alice
+  } cases[] = {
+      {"the wait ran out", [](Machine& m) { m.windows.HoldLockForTest(RunLockName("alice")); },
+       "Problem while waiting 300 seconds for another Pinwell32 run to end" + nothing_done + "258"},
+      {"the lock cannot be made", [](Machine& m) { m.windows.FailCall(Op::TakeLock, 1, 5); },
+       "Problem while taking this user's run lock" + nothing_done + "5"},
+      {"USERNAME cannot be read, the user's other run holding the lock",
+       [](Machine& m) {
+         m.windows.HoldLockForTest(RunLockName("alice"));
+         m.windows.FailCall(Op::EnvironmentValue, "USERNAME", 1450);
+       },
+       "Problem while reading USERNAME to name this user's run lock" + nothing_done + "1450",
+       false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Machine m;
+    m.GiveUserFolder({"Old.lnk"});
+    c.set_up(m);
 
-  EXPECT_EQ(m.view.log(), (std::vector<std::string>{
-                              "",
-                              "Problem while waiting 300 seconds for another Pinwell32 run to "
-                              "end, nothing done. Error: 258"}));
-  EXPECT_EQ(m.view.Status(1), kTitleLine);
-  EXPECT_EQ(m.view.Status(3),
-            "UserName=alice       Windows Directory=C:\\WINDOWS   Force Exact "
-            "Synchro Enabled");
-  ExpectNoFileChanges(m.windows, {Op::FindFirst});
-  EXPECT_TRUE(m.windows.Exists(InUserFolder("Old.lnk")));
-  EXPECT_FALSE(m.view.timer_enabled());
-  ASSERT_EQ(m.windows.Events().size(), 1u);
-  EXPECT_EQ(m.windows.Events()[0].type, EventType::kWarning);
-  EXPECT_EQ(m.windows.HeldLocks(), 0);
+    m.RunStartup();
+
+    EXPECT_EQ(m.view.log(), (std::vector<std::string>{"", c.line}));
+    EXPECT_EQ(m.view.Status(1), kTitleLine);
+    EXPECT_EQ(m.view.Status(3), std::string("UserName=") + (c.user_read ? "alice" : "") +
+                                    "       Windows Directory=C:\\WINDOWS   Force Exact "
+                                    "Synchro Enabled");
+    ExpectNoFileChanges(m.windows, {Op::FindFirst});
+    EXPECT_TRUE(m.windows.Exists(InUserFolder("Old.lnk")));
+    EXPECT_FALSE(m.view.timer_enabled());
+    ASSERT_EQ(m.windows.Events().size(), 1u);
+    EXPECT_EQ(m.windows.Events()[0].type, EventType::kWarning);
+    EXPECT_EQ(m.windows.Events()[0].strings.at(5), c.line);
+    EXPECT_EQ(m.windows.HeldLocks(), 0);
+    EXPECT_EQ(m.windows.UnusedFaults(), 0);
+  }
+}
+
+// Any user name takes its lock and runs, a name a lock's name could not hold
+// as it is included; the lock goes when the run ends.
+TEST(RunLockTest, ARunOfAnyUserNameTakesItsLockAndWorks) {
+  for (const std::string& user : {std::string("..\\..\\.."), std::string(256, 'u')}) {
+    SCOPED_TRACE(user);
+    Machine m;
+    m.windows.SetEnv("USERNAME", user);
+    m.GiveUserFolder({"Old.lnk"});
+
+    m.RunStartup();
+
+    EXPECT_EQ(m.windows.Calls(Op::TakeLock), 1);
+    EXPECT_EQ(m.windows.HeldLocks(), 0);
+    EXPECT_FALSE(m.windows.Exists(InUserFolder("Old.lnk")));
+    ASSERT_EQ(m.windows.Events().size(), 1u);
+    EXPECT_EQ(m.windows.Events()[0].type, EventType::kInformation);
+    EXPECT_EQ(m.windows.Events()[0].strings.at(0), user);
+  }
 }
 
 // The event of a run that gave up is the one its settings choose, as for a
@@ -165,9 +207,8 @@ TEST(RunLockTest, ARunThatGaveUpReportsAsItsSettingsSay) {
     if (c.named)
       m.windows.SetString(kHkeyLocalMachine, reg::kPolicyKey, reg::kUserFolderValue, apps);
     m.windows.HoldLockForTest(RunLockName("alice"));
-    const RunLock lock(m.windows, "alice", 0, 1000);
-    m.run = std::make_unique<StartupRun>(m.windows, m.view);
-    m.run->GiveUp(lock.error());
+
+    m.RunStartup();
 
     ASSERT_EQ(m.windows.Events().size(), 1u);
     const auto& event = m.windows.Events()[0];
