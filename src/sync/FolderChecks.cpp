@@ -65,7 +65,8 @@ class FolderChecker {
   // folder redirected to a server, a laptop off the network): routine.
   bool UserFolderReachable(const Folder& user);
   // False when the user folder named by policy is a folder that Windows
-  // keeps (a shell folder, the profile, windir, a root) or holds one, by
+  // keeps (a shell folder of the user's or the machine's, the profile, the
+  // program-data, public and program-files folders, windir, a root) or holds one, by
   // text, or when that cannot be told: the prune would delete what Windows
   // put there. Keeps the folders it compared for the check by identity.
   bool ClearOfWindowsFolders(const Folder& user);
@@ -230,10 +231,13 @@ bool FolderChecker::ClearOfWindowsFolders(const Folder& user) {
 }
 
 bool FolderChecker::ResolveKeptFolders(const Folder& user, std::vector<KeptFolder>* kept) {
-  if (settings_.shell_folders.error != 0) {
-    return UncheckedUserFolder(user, settings_.shell_folders.error);
+  for (const ShellFolders* folders : {&settings_.shell_folders, &settings_.machine_folders}) {
+    if (folders->error != 0) return UncheckedUserFolder(user, folders->error);
   }
   std::vector<KeptFolder> named = settings_.shell_folders.folders;
+  // The machine's, which hold what every user of it sees.
+  named.insert(named.end(), settings_.machine_folders.folders.begin(),
+               settings_.machine_folders.folders.end());
   // The profile as the profile list gives it, and as the process has it
   // (Windows keys its profile list by the user's SID, not the name).
   named.push_back({"profile", settings_.ProfilePath});

@@ -82,6 +82,18 @@ struct ShellFolders {
 // Values of other types name no folder and are passed over.
 ShellFolders LookUpShellFolders(RegistryAccessor& registry, Platform& platform);
 
+// The folders Windows keeps for the whole machine, by the name that holds
+// each: every string value of the machine's Shell Folders and User Shell
+// Folders (the "Common ..." folders: the all-users Start menu and desktop,
+// the public documents), the profile list's folders (the profiles' own, the
+// program-data folder, the public and the default profile), the program-files
+// folders (ProgramFilesDir and the like), each key in the machine's 64-bit
+// view, opened for reading only and never created; and the environment's
+// ALLUSERSPROFILE, ProgramData, PUBLIC and program-files variables. A key,
+// value or variable that is not there names nothing; error is the code of
+// any other failure, which leaves the folders untold.
+ShellFolders LookUpMachineFolders(RegistryAccessor& registry, Platform& platform);
+
 // The user's application-data folder from Shell Folders, then User Shell
 // Folders, used as stored; "" when neither holds it. Leaves no key open.
 std::string LookUpAppDataDir(RegistryAccessor& registry);
@@ -91,6 +103,10 @@ namespace reg {
 inline constexpr char kProfileList[] =
     "Software\\Microsoft\\Windows\\CurrentVersion\\ProfileList\\";
 inline constexpr char kProfileImagePath[] = "ProfileImagePath";
+// The profile list itself, and the key of the machine's program folders.
+inline constexpr char kProfileListKey[] =
+    "Software\\Microsoft\\Windows NT\\CurrentVersion\\ProfileList";
+inline constexpr char kCurrentVersion[] = "Software\\Microsoft\\Windows\\CurrentVersion";
 inline constexpr char kMakerKey[] = "Software\\Norvane\\Halvard";
 // Where Group Policy writes the maker's settings: users cannot change them, and
 // removing the policy removes the value.

@@ -32,6 +32,7 @@ void RunSettings::ReadPolicies(RegistryAccessor& registry, Platform& platform) {
   AppDataDir = LookUpAppDataDir(registry);
   if (user_folder.named && user_folder.error == 0) {
     shell_folders = LookUpShellFolders(registry, platform);
+    machine_folders = LookUpMachineFolders(registry, platform);
   }
   if (AppDataDir.empty()) AppDataDir = ProfilePath + "\\Application Data";
 }

@@ -39,9 +39,10 @@ struct RunSettings {
   KeepList keep;
   QuarantineSetting quarantine;
   DeletionLimit max_deletions;
-  // The user's shell folders, read only for a user folder named by policy,
-  // which must keep clear of them.
+  // The user's shell folders and the machine's folders, read only for a
+  // user folder named by policy, which must keep clear of them.
   ShellFolders shell_folders;
+  ShellFolders machine_folders;
 
   // The environment's values, and the command line.
   void ReadEnvironment(Platform& platform);

@@ -382,6 +382,129 @@ TEST(PolicyUserFolderTest, FolderThatWindowsKeepsIsRefusedWithNothingTouched) {
   }
 }
 
+// The machine's folders as Windows records them: its shell folders (the
+// all-users Start menu and desktop), the profile list's, the program-files
+// folders, and the environment's.
+constexpr char kProgramData[] = "C:\\ProgramData";
+const std::string kCommonPrograms =
+    std::string(kProgramData) + "\\Microsoft\\Windows\\Start Menu\\Programs";
+constexpr char kPublic[] = "C:\\Users\\Public";
+const std::string kPublicDesktop = std::string(kPublic) + "\\Desktop";
+
+void FurnishMachineFolders(WindowsModel& windows) {
+  windows.SetEnv("SystemDrive", "C:");
+  windows.SetEnv("PUBLIC", kPublic);
+  windows.SetEnv("ProgramData", kProgramData);
+  windows.SetEnv("ProgramFiles(x86)", "C:\\Program Files (x86)");
+  windows.SetString(kHkeyLocalMachine, reg::kShellFolders, "Common Programs", kCommonPrograms);
+  windows.SetString(kHkeyLocalMachine, reg::kShellFolders, "Common Start Menu",
+                    std::string(kProgramData) + "\\Microsoft\\Windows\\Start Menu");
+  windows.SetString(kHkeyLocalMachine, reg::kUserShellFolders, "Common Desktop",
+                    "%PUBLIC%\\Desktop", win::kRegExpandSz);
+  windows.SetString(kHkeyLocalMachine, reg::kProfileListKey, "ProgramData",
+                    "%SystemDrive%\\ProgramData", win::kRegExpandSz);
+  windows.SetString(kHkeyLocalMachine, reg::kProfileListKey, "Default",
+                    "%SystemDrive%\\Users\\Default", win::kRegExpandSz);
+  // Not a folder's value: passed over.
+  windows.SetString(kHkeyLocalMachine, reg::kCurrentVersion, "ProgramFilesPath", "%ProgramFiles%",
+                    win::kRegExpandSz);
+  windows.SetString(kHkeyLocalMachine, reg::kCurrentVersion, "ProgramFilesDir",
+                    "C:\\Program Files");
+  windows.AddFile(kCommonPrograms + "\\Microsoft Edge.lnk", "every user's browser");
+  windows.AddFile(kPublicDesktop + "\\VLC.lnk", "every user's player");
+  windows.AddFolder("C:\\Program Files\\Norvane");
+  windows.AddFolder("C:\\Program Files (x86)");
+}
+
+// What every user of the machine sees is no user's folder: the machine's
+// folders are refused as the user's are, by text, by a link and by another
+// drive letter, and so is a folder that holds one; nothing is touched.
+TEST(PolicyUserFolderTest, FolderThatWindowsKeepsForTheMachineIsRefusedWithNothingTouched) {
+  // clang-format off
+  const struct {
+    const char* name;
+    std::string value;
+    const char* kept;  // the name the line gives
+  } cases[] = {
+      {"the all-users Start menu's programs", kCommonPrograms, "Common Programs"},
+      {"the public desktop, from User Shell Folders", "%PUBLIC%\\Desktop", "Common Desktop"},
+      {"the program-data folder", kProgramData, "ProgramData"},
+      {"a folder that holds the Start menu", std::string(kProgramData) + "\\Microsoft",
+       "Common Start Menu"},
+      {"the public profile", kPublic, "PUBLIC"},
+      {"the default profile", "C:\\Users\\Default", "Default"},
+      {"the program-files folder", "C:\\Program Files", "ProgramFilesDir"},
+      {"the 32-bit program-files folder", "C:\\Program Files (x86)", "ProgramFiles(x86)"},
+      {"the Start menu's programs through a link", "D:\\Links\\programs", "Common Programs"},
+      {"the public desktop through another drive letter", "Q:\\Desktop", "Common Desktop"},
+  };
+  // clang-format on
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    StartMenuMachine m;
+    FurnishMachineFolders(m.windows);
+    m.windows.AddFolderLink("D:\\Links\\programs", kCommonPrograms);
+    m.windows.AddDriveAlias('Q', kPublic);
+    m.GiveUserFolder({"Old.lnk"});
+    m.SetPolicy(kHkeyLocalMachine, ExpandSz(c.value));
+
+    m.RunStartup();
+
+    std::string shown = c.value;
+    if (shown == "%PUBLIC%\\Desktop") shown = kPublicDesktop;
+    EXPECT_EQ(m.view.log(), (std::vector<std::string>{"", Kept(shown, c.kept)}));
+    ExpectNoFileChanges(m.windows);
+    EXPECT_EQ(m.windows.List(kCommonPrograms), std::vector<std::string>{"Microsoft Edge.lnk"});
+    EXPECT_EQ(m.windows.List(kPublicDesktop), std::vector<std::string>{"VLC.lnk"});
+    EXPECT_EQ(m.Event().type, EventType::kWarning);
+    EXPECT_FALSE(m.view.timer_enabled());
+    EXPECT_EQ(m.windows.OpenKeys(), 0);
+  }
+}
+
+// A folder of its own inside the machine's folders is any folder; the
+// machine's folders that cannot be read leave the user folder untold.
+TEST(PolicyUserFolderTest, MachineFoldersInsideOrUnreadable) {
+  for (const std::string& folder : {std::string(kProgramData) + "\\Norvane\\Apps",
+                                    std::string("C:\\Program Files\\Norvane\\Apps")}) {
+    SCOPED_TRACE(folder);
+    StartMenuMachine m;
+    FurnishMachineFolders(m.windows);
+    m.SetPolicy(kHkeyCurrentUser, Sz(folder));
+
+    m.RunStartup();
+
+    ExpectSynchronisedInto(m, folder);
+  }
+  const std::string machine_shell = std::string("HKEY_LOCAL_MACHINE\\") + reg::kShellFolders;
+  const std::string profiles = std::string("HKEY_LOCAL_MACHINE\\") + reg::kProfileListKey;
+  const struct {
+    const char* name;
+    Op op;
+    std::string aim;
+    DWord code;
+  } cases[] = {
+      {"the machine's Shell Folders refused", Op::RegOpen, machine_shell, 5},
+      {"the profile list cut short", Op::RegEnumerateValue, profiles, 1450},
+      {"a variable that cannot be read", Op::EnvironmentValue, "ProgramFiles(x86)", 1450},
+      {"a value that cannot be expanded", Op::ExpandEnvironment, "%PUBLIC%\\Desktop", 8},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    StartMenuMachine m;
+    FurnishMachineFolders(m.windows);
+    m.SetPolicy(kHkeyLocalMachine, Sz(kAppsFolder));
+    m.windows.FailCall(c.op, c.aim, c.code);
+
+    m.RunStartup();
+
+    EXPECT_EQ(m.windows.UnusedFaults(), 0);
+    EXPECT_EQ(m.view.log(), (std::vector<std::string>{"", Unchecked(kAppsFolder, c.code)}));
+    ExpectNoFileChanges(m.windows);
+    EXPECT_EQ(m.windows.OpenKeys(), 0);
+  }
+}
+
 TEST(PolicyUserFolderTest, FolderInsideOneThatWindowsKeepsIsAccepted) {
   for (const std::string& folder : {
            kAppsFolder,
