@@ -221,6 +221,18 @@ ShellFolders LookUpMachineFolders(RegistryAccessor& registry, Platform& platform
   return found;
 }
 
+std::string LookUpNetworkDrive(RegistryAccessor& registry, char letter) {
+  registry.SetRoot(kHkeyCurrentUser);
+  const OwnedKey opened(registry,
+                        registry.OpenKeyForReading(reg::kNetworkKey + std::string(1, letter)));
+  std::string remote;
+  DWord type = 0;
+  if (opened.result() != 0 || registry.TryReadString(reg::kRemotePath, &remote, &type) != 0) {
+    return {};
+  }
+  return remote;
+}
+
 std::string LookUpAppDataDir(RegistryAccessor& registry) {
   registry.SetRoot(kHkeyCurrentUser);
   registry.SetLazyWrite(false);

@@ -94,6 +94,12 @@ ShellFolders LookUpShellFolders(RegistryAccessor& registry, Platform& platform);
 // any other failure, which leaves the folders untold.
 ShellFolders LookUpMachineFolders(RegistryAccessor& registry, Platform& platform);
 
+// The share that drive letter is mapped to for the user, as Windows keeps
+// the user's network drives to restore at logon (HKEY_CURRENT_USER\Network\X,
+// RemotePath), opened for reading only and never created; "" when the letter
+// is not one of them or that cannot be read.
+std::string LookUpNetworkDrive(RegistryAccessor& registry, char letter);
+
 // The user's application-data folder from Shell Folders, then User Shell
 // Folders, used as stored; "" when neither holds it. Leaves no key open.
 std::string LookUpAppDataDir(RegistryAccessor& registry);
@@ -107,6 +113,9 @@ inline constexpr char kProfileImagePath[] = "ProfileImagePath";
 inline constexpr char kProfileListKey[] =
     "Software\\Microsoft\\Windows NT\\CurrentVersion\\ProfileList";
 inline constexpr char kCurrentVersion[] = "Software\\Microsoft\\Windows\\CurrentVersion";
+// The user's network drives, a key per letter, and the share each names.
+inline constexpr char kNetworkKey[] = "Network\\";
+inline constexpr char kRemotePath[] = "RemotePath";
 inline constexpr char kMakerKey[] = "Software\\Norvane\\Halvard";
 // Where Group Policy writes the maker's settings: users cannot change them, and
 // removing the policy removes the value.

@@ -45,15 +45,40 @@ inline constexpr DWord kErrorInvalidHandle = 6;
 inline constexpr DWord kErrorInvalidData = 13;
 inline constexpr DWord kErrorNoMoreFiles = 18;
 // A share that cannot be reached: the remote computer is not available, the
-// network path is not found, the network name is gone or not found, no
-// network, the network or the host cannot be reached.
+// network path is not found, the network is busy, the device is not there,
+// an unexpected network error, the network name is gone, the network
+// resource's type is wrong (Wine's answer for an unknown server), the network
+// name is not found, no network or a wrong network path, no network, the
+// network or the host cannot be reached, the connection was aborted.
 inline constexpr DWord kErrorRemNotList = 51;
 inline constexpr DWord kErrorBadNetPath = 53;
+inline constexpr DWord kErrorNetworkBusy = 54;
+inline constexpr DWord kErrorDevNotExist = 55;
+inline constexpr DWord kErrorUnexpectedNetworkError = 59;
 inline constexpr DWord kErrorNetNameDeleted = 64;
+inline constexpr DWord kErrorBadDevType = 66;
 inline constexpr DWord kErrorBadNetName = 67;
+inline constexpr DWord kErrorNoNetOrBadPath = 1203;
 inline constexpr DWord kErrorNoNetwork = 1222;
 inline constexpr DWord kErrorNetworkUnreachable = 1231;
 inline constexpr DWord kErrorHostUnreachable = 1232;
+inline constexpr DWord kErrorConnectionAborted = 1236;
+// A share that answers and refuses the user: network access denied, a wrong
+// password, not authenticated, a logon failure, an account restricted, at
+// these hours, from this workstation, its password expired, disabled, not
+// granted this logon, its password to be changed, locked out.
+inline constexpr DWord kErrorNetworkAccessDenied = 65;
+inline constexpr DWord kErrorInvalidPassword = 86;
+inline constexpr DWord kErrorNotAuthenticated = 1244;
+inline constexpr DWord kErrorLogonFailure = 1326;
+inline constexpr DWord kErrorAccountRestriction = 1327;
+inline constexpr DWord kErrorInvalidLogonHours = 1328;
+inline constexpr DWord kErrorInvalidWorkstation = 1329;
+inline constexpr DWord kErrorPasswordExpired = 1330;
+inline constexpr DWord kErrorAccountDisabled = 1331;
+inline constexpr DWord kErrorLogonTypeNotGranted = 1385;
+inline constexpr DWord kErrorPasswordMustChange = 1907;
+inline constexpr DWord kErrorAccountLockedOut = 1909;
 // A path that is not a full one where one must be given.
 inline constexpr DWord kErrorBadPathname = 161;
 // A path longer than any Windows path, or one too long for the call.

@@ -35,6 +35,8 @@ void RunSettings::ReadPolicies(RegistryAccessor& registry, Platform& platform) {
     machine_folders = LookUpMachineFolders(registry, platform);
   }
   if (AppDataDir.empty()) AppDataDir = ProfilePath + "\\Application Data";
+  const std::string user = UserFolder();
+  if (user.size() >= 2 && user[1] == ':') user_drive_share = LookUpNetworkDrive(registry, user[0]);
 }
 
 bool RunSettings::ClosesByItself() const { return ArgumentCount(command_line) == 0; }

@@ -43,6 +43,9 @@ struct RunSettings {
   // user folder named by policy, which must keep clear of them.
   ShellFolders shell_folders;
   ShellFolders machine_folders;
+  // The share the user folder's drive letter is mapped to, "" when it is
+  // none: a folder there lies on a share as one named "\\server\share" does.
+  std::string user_drive_share;
 
   // The environment's values, and the command line.
   void ReadEnvironment(Platform& platform);

@@ -5,8 +5,10 @@
 // share that cannot be reached, left alone.
 #include <algorithm>
 #include <cctype>
+#include <functional>
 #include <map>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -599,44 +601,113 @@ TEST(PrunePlanTest, PinwellMaxDeletionsAsStored) {
   }
 }
 
+// An application-data folder on a share that answers, \\corp\dfs serving D:\dfs.
+const std::string kDfsAppData = "\\\\corp\\dfs\\alice\\AppData";
+
+// Whichever call first tells that the user folder's share cannot be reached
+// (the root's attributes, the identity, the final path), and whatever code
+// says so (Windows answers a server that is not there with 53 or 67, Wine
+// with 66 or 3, a DFS path or a VPN that is not up gives others), the run
+// takes it as offline: nothing done, a warning, and the window closes unless
+// the command line holds an argument. So for a drive letter mapped to a
+// share. Only a share that answers and refuses the user keeps its problem
+// line and the open window.
 TEST(PrunePlanTest, AUserFolderOnAShareThatCannotBeReachedIsLeftAlone) {
+  const std::string home = "\\\\homesrv\\home\\alice\\AppData";
+  const std::string redirected = "\\\\nosuchsrv\\home\\alice\\AppData\\Roaming";
+  const std::string dfs = kDfsAppData;
+  const auto server_down = [](Machine& m) { m.windows.SetServerAnswers("homesrv", false); };
+  const auto with_argument = [&](Machine& m) {
+    server_down(m);
+    m.windows.SetCommandLine("C:\\Pinwell32.exe /stay");
+  };
   // clang-format off
   const struct {
     const char* name;
     std::string app_data;
-    bool server_down;
-    const char* command_line;
+    std::function<void(Machine&)> set_up;
     DWord error;
-    bool closes;
+    bool offline;  // otherwise the share refused the user
   } cases[] = {
-      {"server down", "\\\\homesrv\\home\\alice\\AppData", true, "C:\\Pinwell32.exe",
-       win::kErrorBadNetPath, true},
-      {"server down, with an argument", "\\\\homesrv\\home\\alice\\AppData", true,
-       "C:\\Pinwell32.exe /stay", win::kErrorBadNetPath, false},
-      {"no such share", "\\\\homesrv\\gone\\alice\\AppData", false, "C:\\Pinwell32.exe",
-       win::kErrorBadNetName, true},
-      {"no such server, long form", "\\\\?\\UNC\\nosrv\\home\\alice\\AppData", false,
-       "C:\\Pinwell32.exe", win::kErrorBadNetPath, true},
+      {"server down", home, server_down, 53, true},
+      {"server down, with an argument", home, with_argument, 53, true},
+      {"no such share", "\\\\homesrv\\gone\\alice\\AppData", [](Machine&) {}, 67, true},
+      {"no such server, long form", "\\\\?\\UNC\\nosrv\\home\\alice\\AppData",
+       [](Machine&) {}, 53, true},
+      {"no such server, as Windows answers", redirected, [](Machine&) {}, 53, true},
+      {"no such server, as Wine answers without dosdevices\\unc", redirected,
+       [](Machine& m) { m.windows.SetUnansweredServerError(66); }, 66, true},
+      {"no such server, as Wine answers with dosdevices\\unc", redirected,
+       [](Machine& m) { m.windows.SetUnansweredServerError(3); }, 3, true},
+      {"a server named by its full name", "\\\\nosuchsrv.corp.example\\home\\alice",
+       [](Machine&) {}, 53, true},
+      {"a server named by its address", "\\\\192.0.2.7\\home\\alice",
+       [](Machine& m) { m.windows.SetUnansweredServerError(1231); }, 1231, true},
+      {"the long form", "\\\\?\\UNC\\nosuchsrv\\home\\alice", [](Machine&) {}, 53, true},
+      {"a DFS root that answers, its target not: the identity tells", dfs,
+       [](Machine& m) {
+         m.windows.FailCall(Op::FileIdentity, kDfsAppData, 1311, model::Repeat::EveryCall);
+       },
+       1311, true},
+      {"a link on the share to a VPN not up: the final path tells",
+       "\\\\corp\\dfs\\vpn\\AppData",
+       [](Machine& m) {
+         m.windows.AddFolder("D:\\elsewhere\\AppData");
+         m.windows.AddFolderLink("D:\\dfs\\vpn", "D:\\elsewhere");
+         m.windows.FailCall(Op::FinalPathName, "\\\\corp\\dfs\\vpn\\AppData", 1222,
+                            model::Repeat::EveryCall);
+       },
+       1222, true},
+      {"a mapped drive letter whose mapping is not restored", "N:\\AppData",
+       [](Machine& m) {
+         m.windows.SetString(kHkeyCurrentUser, "Network\\N", "RemotePath", "\\\\homesrv\\home");
+       },
+       3, true},
+      {"a mapped drive letter whose server does not answer", "N:\\AppData",
+       [](Machine& m) {
+         m.windows.AddNetworkDrive('N', "homesrv", "home");
+         m.windows.SetServerAnswers("homesrv", false);
+         m.windows.SetString(kHkeyCurrentUser, "Network\\N", "RemotePath", "\\\\homesrv\\home");
+       },
+       53, true},
+      {"a share that refuses the user", dfs,
+       [](Machine& m) {
+         m.windows.FailCall(Op::FileIdentity, kDfsAppData, 1326, model::Repeat::EveryCall);
+       },
+       1326, false},
+      {"a share whose root refuses the user", dfs,
+       [](Machine& m) {
+         m.windows.FailCall(Op::GetAttributes, "\\\\corp\\dfs", 5);
+         m.windows.FailCall(Op::FileIdentity, kDfsAppData, 5, model::Repeat::EveryCall);
+       },
+       5, false},
   };
   // clang-format on
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     Machine m;
-    m.windows.AddDrive('H');
-    m.windows.AddFolder("H:\\home\\alice\\AppData");
-    m.windows.AddShare("homesrv", "home", "H:\\home");
+    for (const auto& [drive, folder, server, share] :
+         {std::tuple{'H', "H:\\home", "homesrv", "home"},
+          std::tuple{'D', "D:\\dfs", "corp", "dfs"}}) {
+      m.windows.AddDrive(drive);
+      m.windows.AddFolder(std::string(folder) + "\\alice\\AppData");
+      m.windows.AddShare(server, share, folder);
+    }
     m.windows.SetString(kHkeyCurrentUser, reg::kShellFolders, reg::kAppData, c.app_data);
-    if (c.server_down) m.windows.SetServerAnswers("homesrv", false);
-    m.windows.SetCommandLine(c.command_line);
+    c.set_up(m);
 
     m.RunStartup();
 
     const std::string user = c.app_data + kQuickLaunch;
-    const std::string line = "Problem while reaching User folder " + user +
-                             ", nothing done. Error: " + std::to_string(c.error);
+    const std::string line =
+        (c.offline ? "Problem while reaching User folder " + user + ", nothing done"
+                   : "Problem while checking User folder " + user) +
+        ". Error: " + std::to_string(c.error);
+    EXPECT_EQ(m.windows.UnusedFaults(), 0);
     EXPECT_EQ(m.view.log(), (std::vector<std::string>{"", line}));
     ExpectNoFileChanges(m.windows);
-    EXPECT_EQ(m.view.timer_enabled(), c.closes);
+    EXPECT_EQ(m.view.timer_enabled(),
+              c.offline && std::string(c.name).find("argument") == std::string::npos);
     EXPECT_EQ(m.windows.Events().back().type, EventType::kWarning);
     EXPECT_EQ(m.windows.Events().back().strings.at(5), line);
   }
