@@ -249,7 +249,9 @@ TEST(MessageTableTest, EachEventsMessageTakesItsStrings) {
                {kEventCleanPilotRun, 11},
                {kEventPilotRunWithProblems, 13},
                {kEventEmptyReferenceRun, 11},
-               {kEventEmptyReferencePilotRun, 13}};
+               {kEventEmptyReferencePilotRun, 13},
+               {kEventPruneHeldBackRun, 11},
+               {kEventPruneHeldBackPilotRun, 13}};
   for (const auto& c : cases) {
     SCOPED_TRACE("event " + std::to_string(c.id));
     std::vector<std::wstring> texts;
