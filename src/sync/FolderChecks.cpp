@@ -323,13 +323,21 @@ bool FolderChecker::ResolveKeptFolders(const Folder& user, std::vector<KeptFolde
 }
 
 bool FolderChecker::ClearOfWindowsFoldersByIdentity(const Folder& user) {
-  // Another drive letter, a link or a short name for one of them.
+  // Another drive letter, a link or a short name for one of them; the folder
+  // itself by its own name before any that it holds, as by text.
+  const KeptFolder* held = nullptr;
   for (const KeptFolder& folder : kept_folders_) {
     DWord error = 0;
     switch (RelateByIdentity(platform_, folder.path, user.full, &error)) {
       case FolderRelation::kApart:
       case FolderRelation::kSecondInFirst: break;
-      case FolderRelation::kFirstInSecond: return RefuseKeptFolder(user, folder.name);
+      case FolderRelation::kFirstInSecond:
+        if (RelateByIdentity(platform_, user.full, folder.path, &error) ==
+            FolderRelation::kFirstInSecond) {
+          return RefuseKeptFolder(user, folder.name);
+        }
+        if (held == nullptr) held = &folder;
+        break;
       case FolderRelation::kSecondUnknown: return UntoldUserFolder(user, error);
       case FolderRelation::kFirstUnknown:
         // A folder of Windows' out of reach (a redirected desktop on a server
@@ -339,7 +347,7 @@ bool FolderChecker::ClearOfWindowsFoldersByIdentity(const Folder& user) {
         return UncheckedUserFolder(user, error);
     }
   }
-  return true;
+  return held == nullptr || RefuseKeptFolder(user, held->name);
 }
 
 QuarantinePlace FolderChecker::ResolveQuarantine() {

@@ -397,6 +397,9 @@ void FurnishMachineFolders(WindowsModel& windows) {
   windows.SetEnv("ProgramData", kProgramData);
   windows.SetEnv("ProgramFiles(x86)", "C:\\Program Files (x86)");
   windows.SetString(kHkeyLocalMachine, reg::kShellFolders, "Common Programs", kCommonPrograms);
+  // Listed before it, and inside it: a link to Programs is refused by its own name.
+  windows.SetString(kHkeyLocalMachine, reg::kShellFolders, "Common Administrative Tools",
+                    kCommonPrograms + "\\Administrative Tools");
   windows.SetString(kHkeyLocalMachine, reg::kShellFolders, "Common Start Menu",
                     std::string(kProgramData) + "\\Microsoft\\Windows\\Start Menu");
   windows.SetString(kHkeyLocalMachine, reg::kUserShellFolders, "Common Desktop",
