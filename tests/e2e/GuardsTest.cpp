@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <map>
 #include <optional>
 #include <string>
@@ -19,6 +20,10 @@
 
 namespace pinwell::e2e {
 namespace {
+
+// How long a window that is to stay open is watched before its log is read:
+// a window that closes itself would have begun to after one second.
+constexpr std::chrono::seconds kStaysTimeout(8);
 
 // The run of a test, its window's log read when it stays open.
 struct Ran {
@@ -37,8 +42,10 @@ class GuardsTest : public EventLogTest {
   }
 
   // Starts the program with overrides of its environment; waits for its
-  // window to close by itself, or reads its log and closes it.
-  Ran Run(const std::map<std::string, std::string>& environment = {}) {
+  // window to close by itself, or reads its log and closes it. A window that
+  // is to stay is given a while, its timer's second and more, to show that
+  // it stays.
+  Ran Run(const std::map<std::string, std::string>& environment = {}, bool stays = false) {
     std::map<std::string, std::string> overrides = {
         {"USERNAME", kUserName}, {"windir", layout_.windir}, {"WINEDEBUG", kEventChannel}};
     for (const auto& [name, value] : environment) overrides[name] = value;
@@ -49,7 +56,7 @@ class GuardsTest : public EventLogTest {
       ADD_FAILURE() << "no window shown";
       return ran;
     }
-    ran.closed_by_itself = process.WaitForExit(kExitTimeout);
+    ran.closed_by_itself = process.WaitForExit(stays ? kStaysTimeout : kExitTimeout);
     if (!ran.closed_by_itself) {
       ran.log = Lines(TextOf(::GetDlgItem(form, kMemoId)));
       Click(::GetDlgItem(form, kCloseId));
@@ -188,19 +195,19 @@ TEST_F(GuardsTest, TheMachinesFoldersAreRefusedByTextByADriveLetterAndByALink) {
        "Common Programs",
        {}},
       // The test prefix's link C:\pinwell-aliases\link leads to the folder
-      // beside it, here the program-data folder (where the machine's folders
-      // named from it would lie too: the folder itself is named first).
-      {"the program-data folder through a link",
+      // beside it, here the 64-bit program-files folder (a variable that no
+      // other folder of the prefix is named from).
+      {"the program-files folder through a link",
        "C:\\pinwell-aliases\\link",
-       "ProgramData",
-       {{"ProgramData", "C:\\pinwell-aliases\\folder"}}},
+       "ProgramW6432",
+       {{"ProgramW6432", "C:\\pinwell-aliases\\folder"}}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     SetPolicy(HKEY_LOCAL_MACHINE, reg::kUserFolderValue, REG_EXPAND_SZ, c.folder);
     DebugOutput output;
 
-    const Ran ran = Run(c.environment);
+    const Ran ran = Run(c.environment, true);
 
     const std::string line = "Problem with User folder " + c.folder +
                              ", a folder that Windows keeps (" + c.kept + "), nothing done";
@@ -225,7 +232,7 @@ TEST_F(GuardsTest, AFileThatBearsTheNamedFoldersNameIsKeptWithItsContent) {
   SetPolicy(HKEY_LOCAL_MACHINE, reg::kUserFolderValue, REG_EXPAND_SZ, company);
   DebugOutput output;
 
-  const Ran ran = Run();
+  const Ran ran = Run({}, true);
 
   const std::string line =
       "Problem with User folder " + company + ", a file bears its name, nothing done";
@@ -322,7 +329,7 @@ TEST_F(GuardsTest, AUserFolderAsLongAsAnyWindowsPathOrLongerGetsNoFileWork) {
     SetPolicy(HKEY_LOCAL_MACHINE, reg::kUserFolderValue, REG_SZ, value);
     DebugOutput output;
 
-    const Ran ran = Run();
+    const Ran ran = Run({}, true);
 
     EXPECT_FALSE(ran.closed_by_itself);
     ASSERT_EQ(ran.log.size(), 2u);
