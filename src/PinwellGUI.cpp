@@ -5,7 +5,6 @@
 
 #include "sync/RunError.h"
 #include "sync/RunEvent.h"
-#include "sync/RunLock.h"
 #include "win32/ui/Rules.h"
 
 using pinwell::ui::Part;
@@ -55,13 +54,6 @@ TForm1::TForm1() : Form(kForm1) {}
 
 void TForm1::FormCreate(HWND /*sender*/) {
   try {
-    // One run at a time for the user in this session; held while the run
-    // works, not while its window shows.
-    const pinwell::RunLock lock(platform_);
-    if (!lock.held()) {
-      run_.GiveUp(lock.error());
-      return;
-    }
     run_.Run([this](const std::string& source, const std::string& destination) {
       return VVCopyFile(source, destination);
     });

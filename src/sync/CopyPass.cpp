@@ -32,7 +32,7 @@ bool CopyPass::Run(const EntryCopier& copy, ListedEntries* listing) {
   } else {
     do {
       if (IsDotEntry(entry.name)) continue;
-      view_.CountReferenceEntry();
+      view_.CountReferenceEntry(entry);
       // Held only for a prune to judge by.
       if (settings_.ForceExactSynchro()) listing->Add(entry);
       Take(entry, copy);

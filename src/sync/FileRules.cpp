@@ -30,8 +30,18 @@ EntryKind LookUpEntry(Platform& platform, const std::string& path, DWord* error)
   return (entry.attributes & win::kAttrDirectory) != 0 ? EntryKind::kFolder : EntryKind::kFile;
 }
 
+bool IsFolderOwnFile(const FindEntry& entry) {
+  constexpr DWord kHiddenSystem = win::kAttrHidden | win::kAttrSystem;
+  if ((entry.attributes & win::kAttrDirectory) != 0) return false;
+  if ((entry.attributes & kHiddenSystem) == kHiddenSystem) return true;
+  if (!entry.name_converts) return false;
+  const std::u16string name = FoldedName(entry.name);
+  return name == u"DESKTOP.INI" || name == u"THUMBS.DB";
+}
+
 void ListedEntries::Add(const FindEntry& entry) {
   ++count_;
+  if (CountsAsFile(entry)) ++files_;
   if (!entry.name_converts) return;
   const bool folder = (entry.attributes & win::kAttrDirectory) != 0;
   AddName(entry.name, folder);
@@ -162,24 +172,28 @@ namespace {
 // The walk of folder creation: one trailing backslash dropped; done when the
 // path is shorter than 3 characters, an existing folder, or its own parent;
 // otherwise the parent first and, when make and the parent succeeded, the
-// folder itself. An empty path raises the platform's error.
-bool WalkFolders(Platform& platform, const std::string& path, bool make) {
+// folder itself. An empty path raises the platform's error. The code of the
+// creation that failed goes to *error when given.
+bool WalkFolders(Platform& platform, const std::string& path, bool make, DWord* error) {
   if (path.empty()) throw RunError(text::kCannotCreateDir);
   std::string folder = path;
   if (folder.back() == '\\') folder.pop_back();
   const std::string parent = ExtractFilePath(folder);
   if (folder.size() < 3 || IsFolder(platform, folder) || parent == folder) return true;
-  return WalkFolders(platform, parent, make) && (!make || platform.MakeDirectory(folder));
+  if (!WalkFolders(platform, parent, make, error)) return false;
+  if (!make || platform.MakeDirectory(folder)) return true;
+  if (error != nullptr) *error = platform.LastError();
+  return false;
 }
 
 }  // namespace
 
-bool ForceDirectories(Platform& platform, const std::string& path) {
-  return WalkFolders(platform, path, true);
+bool ForceDirectories(Platform& platform, const std::string& path, DWord* error) {
+  return WalkFolders(platform, path, true, error);
 }
 
 void CheckFolderCreation(Platform& platform, const std::string& path) {
-  WalkFolders(platform, path, false);
+  WalkFolders(platform, path, false, nullptr);
 }
 
 }  // namespace pinwell

@@ -39,6 +39,17 @@ inline constexpr char kAllEntries[] = "\\*.*";
 // True for the "." and ".." that a listing gives besides the entries.
 inline bool IsDotEntry(const std::string& name) { return name == "." || name == ".."; }
 
+// True for a file that Windows keeps in a folder for the folder's own use,
+// not one of its entries as a user sees them: desktop.ini and Thumbs.db (by
+// the file system's case rule), and any file both hidden and system.
+bool IsFolderOwnFile(const FindEntry& entry);
+
+// True for a file of the folder as a user sees it: no folder, and not one
+// that IsFolderOwnFile names.
+inline bool CountsAsFile(const FindEntry& entry) {
+  return (entry.attributes & win::kAttrDirectory) == 0 && !IsFolderOwnFile(entry);
+}
+
 // What a look-up of one exact path found.
 enum class EntryKind { kFile, kFolder, kMissing, kUnreadable };
 
@@ -65,6 +76,8 @@ class ListedEntries {
   EntryKind Find(std::string_view name) const;
   // The entries taken, whatever their names.
   std::size_t count() const { return count_; }
+  // Those of them that CountsAsFile.
+  std::size_t files() const { return files_; }
 
  private:
   struct Span {
@@ -82,6 +95,7 @@ class ListedEntries {
   std::deque<char> names_;
   std::deque<Span> spans_;
   std::size_t count_ = 0;
+  std::size_t files_ = 0;
 };
 
 // True only when a search finds path and it is not a folder.
@@ -92,8 +106,10 @@ bool IsFolder(Platform& platform, const std::string& path);
 
 // Creates path and every missing parent. Throws RunError with the platform's
 // "Impossible de créer le répertoire" for an empty path and for a relative one
-// whose first part is missing. A refused creation gives false, nothing else.
-bool ForceDirectories(Platform& platform, const std::string& path);
+// whose first part is missing. A refused creation gives false, nothing else:
+// its code goes to *error when given (that of the first folder that could not
+// be made).
+bool ForceDirectories(Platform& platform, const std::string& path, DWord* error = nullptr);
 
 // Throws RunError where ForceDirectories would for path (an empty path, or a
 // relative one whose first part is not an existing folder), creating nothing.

@@ -1,6 +1,7 @@
 #include "Folder.h"
 
 #include "FileRules.h"
+#include "Unicode.h"
 
 namespace pinwell {
 
@@ -8,6 +9,11 @@ bool ResolveFolder(Platform& platform, const std::string& formed, Folder* folder
   folder->formed = formed;
   if (!ResolveFullPath(platform, formed, &folder->full, error)) return false;
   folder->path = ExtendedPath(folder->full);
+  // A form that no call takes names no folder to work on.
+  if (ToUtf16(folder->path).value_or(std::u16string()).size() > win::kMaxPathUnits) {
+    *error = win::kErrorFilenameExcedRange;
+    return false;
+  }
   return true;
 }
 

@@ -26,7 +26,8 @@ struct Folder {
 
 // Resolves formed into *folder (its full path, whatever its length, and that
 // path's "\\?\" form); false with the platform's code in *error when it
-// cannot be resolved.
+// cannot be resolved, and with 206 when that form is longer than any Windows
+// path.
 bool ResolveFolder(Platform& platform, const std::string& formed, Folder* folder, DWord* error);
 
 // The line for an entry whose name has no UTF-8 form, shown_path naming what

@@ -16,22 +16,55 @@ namespace {
 constexpr char kInsideReference[] = ", same as or inside Reference folder ";
 constexpr char kHoldsReference[] = ", it holds Reference folder ";
 
-// The codes of a share's root that mean the share cannot be reached: its
-// server does not answer or lacks it, the network is gone, or, under Wine,
-// the share is not served (2, 3).
-bool IsUnreachableShare(DWord error) {
+// The codes of a share that answers and refuses the user: access denied, a
+// wrong password, a logon failure, an account that may not log on there.
+bool IsRefusal(DWord error) {
   switch (error) {
-    case win::kErrorFileNotFound:
-    case win::kErrorPathNotFound:
-    case win::kErrorRemNotList:
-    case win::kErrorBadNetPath:
-    case win::kErrorNetNameDeleted:
-    case win::kErrorBadNetName:
-    case win::kErrorNoNetwork:
-    case win::kErrorNetworkUnreachable:
-    case win::kErrorHostUnreachable: return true;
+    case win::kErrorAccessDenied:
+    case win::kErrorNetworkAccessDenied:
+    case win::kErrorInvalidPassword:
+    case win::kErrorNotAuthenticated:
+    case win::kErrorLogonFailure:
+    case win::kErrorAccountRestriction:
+    case win::kErrorInvalidLogonHours:
+    case win::kErrorInvalidWorkstation:
+    case win::kErrorPasswordExpired:
+    case win::kErrorAccountDisabled:
+    case win::kErrorLogonTypeNotGranted:
+    case win::kErrorPasswordMustChange:
+    case win::kErrorAccountLockedOut: return true;
     default: return false;
   }
+}
+
+// The codes that only a network gives: its server or share is not there or
+// does not answer, the network is gone or cannot be reached.
+bool IsNetworkFailure(DWord error) {
+  switch (error) {
+    case win::kErrorRemNotList:
+    case win::kErrorBadNetPath:
+    case win::kErrorNetworkBusy:
+    case win::kErrorDevNotExist:
+    case win::kErrorUnexpectedNetworkError:
+    case win::kErrorNetNameDeleted:
+    case win::kErrorBadDevType:
+    case win::kErrorBadNetName:
+    case win::kErrorNoNetOrBadPath:
+    case win::kErrorNoNetwork:
+    case win::kErrorNetworkUnreachable:
+    case win::kErrorHostUnreachable:
+    case win::kErrorConnectionAborted: return true;
+    default: return false;
+  }
+}
+
+// The one rule for whichever call first tells that the user folder cannot be
+// reached: a code only a network gives, or, on a share, any answer but one
+// that refuses the user (a share that answers and refuses keeps its problem
+// line). Windows answers a server that is not there with 53 or 67, Wine with
+// 66 or 3; a DFS path or a VPN that is not up gives others on the way.
+bool OutOfReach(DWord error, bool on_share) {
+  return IsNetworkFailure(error) || (on_share && !IsRefusal(error));
 }
 
 // Whether two resolved paths name one folder, by text.
@@ -62,10 +95,21 @@ class FolderChecker {
   // the user folder or its nearest existing parent, exists but cannot be told.
   bool FoldersApartByIdentity(const Folder& user, const Folder& reference);
   // False when the user folder lies on a share that cannot be reached (a
-  // folder redirected to a server, a laptop off the network): routine.
+  // folder redirected to a server, a laptop off the network), as its root
+  // answers: routine.
   bool UserFolderReachable(const Folder& user);
+  // The root of the share the user folder lies on ("\\?\UNC\server\share",
+  // or a mapped drive letter's "\\?\X:\"); "" when it lies on none.
+  std::string ShareRoot(const Folder& user) const;
+  // The refusal of a user folder out of reach, with its code: routine.
+  bool Unreachable(const Folder& user, DWord error);
+  // The refusal of a user folder whose identity or final path cannot be
+  // read: out of reach when the code says so (OutOfReach), otherwise a
+  // folder whose place cannot be told.
+  bool UntoldUserFolder(const Folder& user, DWord error);
   // False when the user folder named by policy is a folder that Windows
-  // keeps (a shell folder, the profile, windir, a root) or holds one, by
+  // keeps (a shell folder of the user's or the machine's, the profile, the
+  // program-data, public and program-files folders, windir, a root) or holds one, by
   // text, or when that cannot be told: the prune would delete what Windows
   // put there. Keeps the folders it compared for the check by identity.
   bool ClearOfWindowsFolders(const Folder& user);
@@ -182,27 +226,45 @@ bool FolderChecker::FoldersApartByIdentity(const Folder& user, const Folder& ref
     case FolderRelation::kSecondUnknown:
       return Refuse("Problem while checking Reference folder " + reference.formed +
                     ". Error: " + std::to_string(error));
-    case FolderRelation::kFirstUnknown: return UncheckedUserFolder(user, error);
+    case FolderRelation::kFirstUnknown: return UntoldUserFolder(user, error);
   }
   return false;
 }
 
-bool FolderChecker::UserFolderReachable(const Folder& user) {
-  // The share's root: "\\?\UNC\server\share".
+std::string FolderChecker::ShareRoot(const Folder& user) const {
+  // "\\?\UNC\server\share", or the root of a drive letter mapped to a share.
   const std::string& path = user.path;
   constexpr std::string_view kUnc = "\\\\?\\UNC\\";
-  if (path.rfind(kUnc, 0) != 0) return true;
-  const std::size_t server_end = path.find('\\', kUnc.size());
-  const std::size_t share_end =
-      server_end == std::string::npos ? server_end : path.find('\\', server_end + 1);
-  if (platform_.GetAttributes(path.substr(0, share_end)) != win::kInvalidFileAttributes) {
-    return true;
+  if (path.rfind(kUnc, 0) == 0) {
+    const std::size_t server_end = path.find('\\', kUnc.size());
+    const std::size_t share_end =
+        server_end == std::string::npos ? server_end : path.find('\\', server_end + 1);
+    return path.substr(0, share_end);
   }
+  if (!settings_.user_drive_share.empty() && path.size() >= 7 && path[5] == ':') {
+    return path.substr(0, 7);
+  }
+  return {};
+}
+
+bool FolderChecker::UserFolderReachable(const Folder& user) {
+  const std::string root = ShareRoot(user);
+  if (root.empty() || platform_.GetAttributes(root) != win::kInvalidFileAttributes) return true;
   const DWord error = platform_.LastError();
-  if (!IsUnreachableShare(error)) return true;
+  // A share that refuses the user answers; the checks after tell the rest.
+  if (IsRefusal(error)) return true;
+  return Unreachable(user, error);
+}
+
+bool FolderChecker::Unreachable(const Folder& user, DWord error) {
   return Refuse("Problem while reaching User folder " + user.formed +
                     ", nothing done. Error: " + std::to_string(error),
                 true);
+}
+
+bool FolderChecker::UntoldUserFolder(const Folder& user, DWord error) {
+  if (OutOfReach(error, !ShareRoot(user).empty())) return Unreachable(user, error);
+  return UncheckedUserFolder(user, error);
 }
 
 bool FolderChecker::ClearOfWindowsFolders(const Folder& user) {
@@ -231,10 +293,13 @@ bool FolderChecker::ClearOfWindowsFolders(const Folder& user) {
 }
 
 bool FolderChecker::ResolveKeptFolders(const Folder& user, std::vector<KeptFolder>* kept) {
-  if (settings_.shell_folders.error != 0) {
-    return UncheckedUserFolder(user, settings_.shell_folders.error);
+  for (const ShellFolders* folders : {&settings_.shell_folders, &settings_.machine_folders}) {
+    if (folders->error != 0) return UncheckedUserFolder(user, folders->error);
   }
   std::vector<KeptFolder> named = settings_.shell_folders.folders;
+  // The machine's, which hold what every user of it sees.
+  named.insert(named.end(), settings_.machine_folders.folders.begin(),
+               settings_.machine_folders.folders.end());
   // The profile as the profile list gives it, and as the process has it
   // (Windows keys its profile list by the user's SID, not the name).
   named.push_back({"profile", settings_.ProfilePath});
@@ -259,18 +324,31 @@ bool FolderChecker::ResolveKeptFolders(const Folder& user, std::vector<KeptFolde
 }
 
 bool FolderChecker::ClearOfWindowsFoldersByIdentity(const Folder& user) {
-  // Another drive letter, a link or a short name for one of them.
+  // Another drive letter, a link or a short name for one of them; the folder
+  // itself by its own name before any that it holds, as by text.
+  const KeptFolder* held = nullptr;
   for (const KeptFolder& folder : kept_folders_) {
     DWord error = 0;
     switch (RelateByIdentity(platform_, folder.path, user.full, &error)) {
       case FolderRelation::kApart:
       case FolderRelation::kSecondInFirst: break;
-      case FolderRelation::kFirstInSecond: return RefuseKeptFolder(user, folder.name);
-      case FolderRelation::kSecondUnknown:
-      case FolderRelation::kFirstUnknown: return UncheckedUserFolder(user, error);
+      case FolderRelation::kFirstInSecond:
+        if (RelateByIdentity(platform_, user.full, folder.path, &error) ==
+            FolderRelation::kFirstInSecond) {
+          return RefuseKeptFolder(user, folder.name);
+        }
+        if (held == nullptr) held = &folder;
+        break;
+      case FolderRelation::kSecondUnknown: return UntoldUserFolder(user, error);
+      case FolderRelation::kFirstUnknown:
+        // A folder of Windows' out of reach (a redirected desktop on a server
+        // that does not answer) is not the user folder, which the run
+        // reaches: it holds nothing the run could touch.
+        if (IsNetworkFailure(error)) break;
+        return UncheckedUserFolder(user, error);
     }
   }
-  return true;
+  return held == nullptr || RefuseKeptFolder(user, held->name);
 }
 
 QuarantinePlace FolderChecker::ResolveQuarantine() {
@@ -343,6 +421,10 @@ void PlaceQuarantine(Platform& platform, CheckedFolders* folders) {
         break;
     }
     return;
+  }
+  // A file of that name is no quarantine, and not the run's to delete.
+  if (IsRegularFile(platform, place.root.path)) {
+    place.refusal = "Problem with quarantine folder " + formed + ", a file bears its name";
   }
 }
 

@@ -55,8 +55,9 @@ std::variant<CheckedFolders, Refusal> CheckFolders(Platform& platform, const Run
 
 // Refuses the quarantine's place (its refusal then holds the line) when it
 // is, lies in or holds the reference folder or the user folder, by text or
-// by identity, or when the identities that decide cannot be read. Made once
-// the user folder is, so that its own identity decides.
+// by identity, when the identities that decide cannot be read, or when a
+// file bears its name. Made once the user folder is, so that its own
+// identity decides.
 void PlaceQuarantine(Platform& platform, CheckedFolders* folders);
 
 // The refusal of a reference folder that is missing or cannot be reached; a

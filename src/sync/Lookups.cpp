@@ -1,10 +1,12 @@
 #include "Lookups.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <utility>
 #include <vector>
 
 #include "FileRules.h"
+#include "Unicode.h"
 #include "WholeValue.h"
 
 namespace pinwell {
@@ -88,10 +90,18 @@ DWord ForEachStringValue(RegistryAccessor& registry, const StringValueVisitor& v
   }
 }
 
-void ReadEnvironmentValue(Platform& platform, std::string* target, const std::string& name) {
-  const auto value = ReadWholeValue(
-      [&](char* buffer, DWord size) { return platform.EnvironmentValue(name, buffer, size); });
+DWord ReadEnvironmentValue(Platform& platform, std::string* target, const std::string& name) {
+  // A value set to "" is the one answer of 0 that writes the buffer: its
+  // terminator goes over the mark.
+  bool set_to_empty = false;
+  const auto value = ReadWholeValue([&](char* buffer, DWord size) {
+    buffer[0] = '#';
+    const DWord length = platform.EnvironmentValue(name, buffer, size);
+    set_to_empty = length == 0 && buffer[0] == '\0';
+    return length;
+  });
   if (value) *target = *value;
+  return value || set_to_empty ? 0 : platform.LastError();
 }
 
 std::string LookUpProfilePath(RegistryAccessor& registry, const std::string& user_name) {
@@ -139,11 +149,41 @@ PolicyFolder LookUpPolicyFolder(RegistryAccessor& registry, Platform& platform, 
       named.error = platform.LastError();
     } else if (!IsFullPath(named.folder)) {
       named.error = win::kErrorBadPathname;
+    } else if (ToUtf16(named.folder).value_or(std::u16string()).size() > win::kMaxPathUnits) {
+      // No Windows path is that long: no call may be given it, or any part
+      // of it.
+      named.error = win::kErrorFilenameExcedRange;
     }
     return named;
   }
   return {};
 }
+
+namespace {
+
+// Adds the folders that the string values of the open key name, each
+// expanded (Windows expands them on use, whatever their type), by their value
+// names: every one, or only those of names when given. 0, or the code of the
+// read or the expansion that failed.
+DWord AddFolderValues(RegistryAccessor& registry, Platform& platform,
+                      const std::vector<const char*>* names, std::vector<KeptFolder>* folders) {
+  const auto add = [&](const std::string& name, const std::string* text) -> DWord {
+    // Values of other types name no folder.
+    if (text == nullptr) return 0;
+    if (names != nullptr && std::none_of(names->begin(), names->end(), [&](const char* wanted) {
+          return FoldedName(wanted) == FoldedName(name);
+        })) {
+      return 0;
+    }
+    KeptFolder folder{name, {}};
+    if (!platform.ExpandEnvironment(*text, &folder.path)) return platform.LastError();
+    folders->push_back(std::move(folder));
+    return 0;
+  };
+  return ForEachStringValue(registry, add);
+}
+
+}  // namespace
 
 ShellFolders LookUpShellFolders(RegistryAccessor& registry, Platform& platform) {
   ShellFolders found;
@@ -153,21 +193,65 @@ ShellFolders LookUpShellFolders(RegistryAccessor& registry, Platform& platform) 
     const OwnedKey opened(registry, registry.OpenKeyForReading(key));
     if (opened.result() == kMissing) continue;
     any_key = true;
-    // Values of other types name no folder.
-    const auto expand = [&](const std::string& name, const std::string* text) -> DWord {
-      if (text == nullptr) return 0;
-      KeptFolder folder{name, {}};
-      if (!platform.ExpandEnvironment(*text, &folder.path)) return platform.LastError();
-      found.folders.push_back(std::move(folder));
-      return 0;
-    };
-    const DWord error = opened.result() != 0 ? static_cast<DWord>(opened.result())
-                                             : ForEachStringValue(registry, expand);
+    const DWord error = opened.result() != 0
+                            ? static_cast<DWord>(opened.result())
+                            : AddFolderValues(registry, platform, nullptr, &found.folders);
     // Part of the list could leave out the very folder the user folder is.
     if (error != 0) return {{}, error};
   }
   if (!any_key) found.error = win::kErrorFileNotFound;
   return found;
+}
+
+ShellFolders LookUpMachineFolders(RegistryAccessor& registry, Platform& platform) {
+  static const std::vector<const char*> kProfileFolders = {"ProfilesDirectory", "ProgramData",
+                                                           "Public", "Default"};
+  static const std::vector<const char*> kProgramFolders = {
+      "ProgramFilesDir", "ProgramFilesDir (x86)", "ProgramW6432Dir",
+      "CommonFilesDir",  "CommonFilesDir (x86)",  "CommonW6432Dir"};
+  const struct {
+    const char* key;
+    const std::vector<const char*>* names;  // all values when null
+  } places[] = {
+      {reg::kShellFolders, nullptr},
+      {reg::kUserShellFolders, nullptr},
+      {reg::kProfileListKey, &kProfileFolders},
+      {reg::kCurrentVersion, &kProgramFolders},
+  };
+  ShellFolders found;
+  registry.SetRoot(kHkeyLocalMachine);
+  for (const auto& place : places) {
+    // The machine's own view: a 32-bit process would see the 32-bit
+    // program-files folder alone.
+    const OwnedKey opened(registry, registry.OpenKeyForReading(place.key, win::kKeyWow6464Key));
+    if (opened.result() == kMissing) continue;
+    const DWord error = opened.result() != 0
+                            ? static_cast<DWord>(opened.result())
+                            : AddFolderValues(registry, platform, place.names, &found.folders);
+    if (error != 0) return {{}, error};
+  }
+  for (const char* name :
+       {"ALLUSERSPROFILE", "ProgramData", "PUBLIC", "ProgramFiles", "ProgramFiles(x86)",
+        "ProgramW6432", "CommonProgramFiles", "CommonProgramFiles(x86)", "CommonProgramW6432"}) {
+    KeptFolder folder{name, {}};
+    const DWord error = ReadEnvironmentValue(platform, &folder.path, name);
+    if (error == win::kErrorEnvVarNotFound) continue;
+    if (error != 0) return {{}, error};
+    if (!folder.path.empty()) found.folders.push_back(std::move(folder));
+  }
+  return found;
+}
+
+std::string LookUpNetworkDrive(RegistryAccessor& registry, char letter) {
+  registry.SetRoot(kHkeyCurrentUser);
+  const OwnedKey opened(registry,
+                        registry.OpenKeyForReading(reg::kNetworkKey + std::string(1, letter)));
+  std::string remote;
+  DWord type = 0;
+  if (opened.result() != 0 || registry.TryReadString(reg::kRemotePath, &remote, &type) != 0) {
+    return {};
+  }
+  return remote;
 }
 
 std::string LookUpAppDataDir(RegistryAccessor& registry) {

@@ -12,8 +12,10 @@
 namespace pinwell {
 
 // Reads environment variable name into *target, whatever its length. An
-// absent variable, or one set to "", leaves *target as it was.
-void ReadEnvironmentValue(Platform& platform, std::string* target, const std::string& name);
+// absent variable, or one set to "", leaves *target as it was. Returns 0, or,
+// when the variable could not be read, the code: 203 when it is not set,
+// another code when the read failed.
+DWord ReadEnvironmentValue(Platform& platform, std::string* target, const std::string& name);
 
 // The user's profile folder from the machine's profile list; "" when not found.
 // Selects HKEY_LOCAL_MACHINE and switches lazy writing off first.
@@ -44,8 +46,9 @@ struct PolicyFolder {
   // REG_EXPAND_SZ value.
   std::string folder;
   // Not 0 when the folder named cannot be used and nothing may be done: 13
-  // for a value of another type, 161 for one that is not a full path, or the
-  // code of the open, the read or the expansion that failed.
+  // for a value of another type, 161 for one that is not a full path, 206 for
+  // one longer than any Windows path, or the code of the open, the read or
+  // the expansion that failed.
   DWord error = 0;
 };
 
@@ -79,6 +82,24 @@ struct ShellFolders {
 // Values of other types name no folder and are passed over.
 ShellFolders LookUpShellFolders(RegistryAccessor& registry, Platform& platform);
 
+// The folders Windows keeps for the whole machine, by the name that holds
+// each: every string value of the machine's Shell Folders and User Shell
+// Folders (the "Common ..." folders: the all-users Start menu and desktop,
+// the public documents), the profile list's folders (the profiles' own, the
+// program-data folder, the public and the default profile), the program-files
+// folders (ProgramFilesDir and the like), each key in the machine's 64-bit
+// view, opened for reading only and never created; and the environment's
+// ALLUSERSPROFILE, ProgramData, PUBLIC and program-files variables. A key,
+// value or variable that is not there names nothing; error is the code of
+// any other failure, which leaves the folders untold.
+ShellFolders LookUpMachineFolders(RegistryAccessor& registry, Platform& platform);
+
+// The share that drive letter is mapped to for the user, as Windows keeps
+// the user's network drives to restore at logon (HKEY_CURRENT_USER\Network\X,
+// RemotePath), opened for reading only and never created; "" when the letter
+// is not one of them or that cannot be read.
+std::string LookUpNetworkDrive(RegistryAccessor& registry, char letter);
+
 // The user's application-data folder from Shell Folders, then User Shell
 // Folders, used as stored; "" when neither holds it. Leaves no key open.
 std::string LookUpAppDataDir(RegistryAccessor& registry);
@@ -88,6 +109,13 @@ namespace reg {
 inline constexpr char kProfileList[] =
     "Software\\Microsoft\\Windows\\CurrentVersion\\ProfileList\\";
 inline constexpr char kProfileImagePath[] = "ProfileImagePath";
+// The profile list itself, and the key of the machine's program folders.
+inline constexpr char kProfileListKey[] =
+    "Software\\Microsoft\\Windows NT\\CurrentVersion\\ProfileList";
+inline constexpr char kCurrentVersion[] = "Software\\Microsoft\\Windows\\CurrentVersion";
+// The user's network drives, a key per letter, and the share each names.
+inline constexpr char kNetworkKey[] = "Network\\";
+inline constexpr char kRemotePath[] = "RemotePath";
 inline constexpr char kMakerKey[] = "Software\\Norvane\\Halvard";
 // Where Group Policy writes the maker's settings: users cannot change them, and
 // removing the policy removes the value.

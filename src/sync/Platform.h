@@ -12,9 +12,10 @@
 // no name is ever taken for another. A name or text that does not convert is
 // never passed on as another: a call given one fails with
 // kErrorNoUnicodeTranslation, and a listing marks an entry whose name does not
-// convert. Paths are passed whole, whatever their length; a path in its
-// "\\?\" form reaches the file system as it is, without the 260-character
-// limit of the plain form.
+// convert. Paths are passed whole; a path in its "\\?\" form reaches the
+// file system as it is, without the 260-character limit of the plain form. A
+// path longer than any Windows path (kMaxPathUnits) fails every file call with
+// kErrorFilenameExcedRange and never reaches the file system.
 #pragma once
 
 #include <cstddef>
@@ -31,6 +32,8 @@ using RegResult = std::int32_t;  // a Win32 error code as returned by the Reg* c
 // (The tests' further values are in tests/support/WinConstants.h.)
 namespace win {
 inline constexpr DWord kInvalidFileAttributes = 0xFFFFFFFFu;
+inline constexpr DWord kAttrHidden = 0x02;
+inline constexpr DWord kAttrSystem = 0x04;
 inline constexpr DWord kAttrDirectory = 0x10;
 inline constexpr DWord kAttrReparsePoint = 0x400;
 
@@ -44,17 +47,44 @@ inline constexpr DWord kErrorNoMoreFiles = 18;
 // A file or folder of the name stands already (a copy's, a creation's, a move's).
 inline constexpr DWord kErrorFileExists = 80;
 // A share that cannot be reached: the remote computer is not available, the
-// network path is not found, the network name is gone or not found, no
-// network, the network or the host cannot be reached.
+// network path is not found, the network is busy, the device is not there,
+// an unexpected network error, the network name is gone, the network
+// resource's type is wrong (Wine's answer for an unknown server), the network
+// name is not found, no network or a wrong network path, no network, the
+// network or the host cannot be reached, the connection was aborted.
 inline constexpr DWord kErrorRemNotList = 51;
 inline constexpr DWord kErrorBadNetPath = 53;
+inline constexpr DWord kErrorNetworkBusy = 54;
+inline constexpr DWord kErrorDevNotExist = 55;
+inline constexpr DWord kErrorUnexpectedNetworkError = 59;
 inline constexpr DWord kErrorNetNameDeleted = 64;
+inline constexpr DWord kErrorBadDevType = 66;
 inline constexpr DWord kErrorBadNetName = 67;
+inline constexpr DWord kErrorNoNetOrBadPath = 1203;
 inline constexpr DWord kErrorNoNetwork = 1222;
 inline constexpr DWord kErrorNetworkUnreachable = 1231;
 inline constexpr DWord kErrorHostUnreachable = 1232;
+inline constexpr DWord kErrorConnectionAborted = 1236;
+// A share that answers and refuses the user: network access denied, a wrong
+// password, not authenticated, a logon failure, an account restricted, at
+// these hours, from this workstation, its password expired, disabled, not
+// granted this logon, its password to be changed, locked out.
+inline constexpr DWord kErrorNetworkAccessDenied = 65;
+inline constexpr DWord kErrorInvalidPassword = 86;
+inline constexpr DWord kErrorNotAuthenticated = 1244;
+inline constexpr DWord kErrorLogonFailure = 1326;
+inline constexpr DWord kErrorAccountRestriction = 1327;
+inline constexpr DWord kErrorInvalidLogonHours = 1328;
+inline constexpr DWord kErrorInvalidWorkstation = 1329;
+inline constexpr DWord kErrorPasswordExpired = 1330;
+inline constexpr DWord kErrorAccountDisabled = 1331;
+inline constexpr DWord kErrorLogonTypeNotGranted = 1385;
+inline constexpr DWord kErrorPasswordMustChange = 1907;
+inline constexpr DWord kErrorAccountLockedOut = 1909;
 // A path that is not a full one where one must be given.
 inline constexpr DWord kErrorBadPathname = 161;
+// A path longer than any Windows path, or one too long for the call.
+inline constexpr DWord kErrorFilenameExcedRange = 206;
 inline constexpr DWord kErrorAlreadyExists = 183;
 inline constexpr DWord kErrorEnvVarNotFound = 203;
 inline constexpr DWord kErrorMoreData = 234;
@@ -63,6 +93,9 @@ inline constexpr DWord kWaitTimeout = 258;
 inline constexpr DWord kErrorNoMoreItems = 259;
 // A name or text with no UTF-8 (or no UTF-16) form.
 inline constexpr DWord kErrorNoUnicodeTranslation = 1113;
+
+// The most UTF-16 units a Windows path holds, in its "\\?\" form too.
+inline constexpr std::size_t kMaxPathUnits = 32767;
 
 // Registry value types.
 inline constexpr DWord kRegSz = 1;

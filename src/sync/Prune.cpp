@@ -14,12 +14,18 @@ void Prune::Run(bool listed) {
     return;
   }
   if (!settings_.ForceExactSynchro() || !listed) return;
-  // One folder decides for the whole fleet: a share that shows no entry (a
+  // One folder decides for the whole fleet: a share that shows no file (a
   // mirror of the wrong source, a replica still being seeded, entries hidden
-  // from this user) does not say "delete every user's icons".
-  if (settings_.ReferenceByPolicy() && reference_entries_.count() == 0) {
+  // from this user) does not say "delete every user's icons"; nor does one
+  // that shows only what such cases leave behind: subfolders, a replication's
+  // hidden folder, the files Windows keeps for the folder's own use.
+  if (settings_.ReferenceByPolicy() && reference_entries_.files() == 0) {
     view_.AppendLog("Reference folder " + folders_.reference.formed +
-                    " is empty, User folder left unpruned");
+                    (reference_entries_.count() == 0
+                         ? " is empty"
+                         : " holds no file but folders and files that Windows keeps for the "
+                           "folder (desktop.ini, Thumbs.db, hidden system files)") +
+                    ", User folder left unpruned");
     return;
   }
   if (PoliciesHold()) PrunePass();
@@ -61,6 +67,7 @@ void Prune::PrunePass() {
   // The whole plan first, so that a plan past its limit deletes nothing.
   std::vector<FindEntry> plan;
   const DWord error = Plan(&plan);
+  const bool cut_short = error != win::kErrorNoMoreFiles;
   const auto deletions = static_cast<std::size_t>(std::count_if(
       plan.begin(), plan.end(), [](const FindEntry& entry) { return entry.name_converts; }));
   if (settings_.max_deletions.Exceeded(deletions)) {
@@ -69,16 +76,47 @@ void Prune::PrunePass() {
                           ? "Would delete " + user_.FormedEntry(entry.name)
                           : UnconvertibleName(user_.FormedEntry(entry.name), "kept"));
     }
-    view_.AppendLog("Problem: the prune would delete " + std::to_string(deletions) +
-                    " entries, more than PinwellMaxDeletions (" +
-                    std::to_string(settings_.max_deletions.most) + "), User folder left unpruned");
-  } else {
+    view_.HeldBack("Problem: the prune would delete " + std::to_string(deletions) +
+                   " entries, more than PinwellMaxDeletions (" +
+                   std::to_string(settings_.max_deletions.most) + "), User folder left unpruned");
+  } else if (cut_short && settings_.max_deletions.most != 0) {
+    // The plan holds only the entries listed: under the limit, the whole
+    // plan may well not be.
+    view_.AppendLog(
+        "Problem while listing User folder, User folder left unpruned: PinwellMaxDeletions holds "
+        "for the whole of it. Error: " +
+        std::to_string(error));
+    return;
+  } else if (settings_.Pilot() || deletions == 0 || Confirmed(plan)) {
     CarryOut(plan);
   }
   // Entries past a listing cut short were not examined; say so.
-  if (error != win::kErrorNoMoreFiles) {
+  if (cut_short) {
     view_.AppendLog("Problem while listing User folder. Error: " + std::to_string(error));
   }
+}
+
+bool Prune::Confirmed(const std::vector<FindEntry>& plan) {
+  const Folder& reference = folders_.reference;
+  for (const FindEntry& entry : plan) {
+    if (!entry.name_converts) continue;
+    DWord error = 0;
+    switch (LookUpEntry(platform_, reference.PathEntry(entry.name), &error)) {
+      case EntryKind::kMissing:
+      case EntryKind::kFolder: continue;
+      case EntryKind::kFile:
+        view_.AppendLog("Problem: Reference folder " + reference.formed + " holds " + entry.name +
+                        ", which its listing did not give (the listing was short), User folder "
+                        "left unpruned");
+        return false;
+      case EntryKind::kUnreadable:
+        view_.AppendLog("Problem while checking " + entry.name + " in Reference folder " +
+                        reference.formed +
+                        ", User folder left unpruned. Error: " + std::to_string(error));
+        return false;
+    }
+  }
+  return true;
 }
 
 DWord Prune::Plan(std::vector<FindEntry>* plan) const {

@@ -48,13 +48,21 @@ class Prune {
   // not be read, or the quarantine's place is refused.
   bool PoliciesHold();
   // Judges every user entry against the reference listing, then, unless the
-  // plan goes past PinwellMaxDeletions, carries it out.
+  // plan goes past PinwellMaxDeletions, or a limit is set and the user
+  // listing was cut short, or the plan's deletions are not Confirmed,
+  // carries it out.
   void PrunePass();
   // The user entries that have no counterpart in the reference listing and
   // that the keep list does not name, and those whose name does not convert
   // (kept, with their line), in listing order; the code that ended the user
   // folder's listing.
   DWord Plan(std::vector<FindEntry>* plan) const;
+  // A second opinion on the plan's deletions before any is carried out: each
+  // one's name looked up in the reference folder, one search each. False,
+  // with a line, at the first that the folder holds as a file (its listing
+  // was short, as a buggy redirector or file server ends one early) or that
+  // cannot be looked up: then nothing of the plan is deleted.
+  bool Confirmed(const std::vector<FindEntry>& plan);
   // Deletes, moves to the quarantine or, under the pilot, names each entry
   // of the plan; an entry whose name does not convert gets its line.
   void CarryOut(const std::vector<FindEntry>& plan);

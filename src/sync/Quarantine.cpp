@@ -97,8 +97,11 @@ bool QuarantineExpired(const Platform::DateTime& named, const Platform::DateTime
 
 bool MakeQuarantineFolder(Platform& platform, const std::string& root,
                           const Platform::DateTime& now, std::string* name, DWord* error) {
-  // A refused parent shows in the folder's own creation, with its code.
-  ForceDirectories(platform, root);
+  // A parent that could not be made is why the folder cannot be: its code,
+  // not the folder's own creation's, is the one to give. (One made meanwhile
+  // by another run is no failure.)
+  DWord parent_error = 0;
+  ForceDirectories(platform, root, &parent_error);
   for (int number = 1; number <= kMaxNumber; ++number) {
     const std::string candidate = QuarantineName(now, number);
     if (platform.MakeDirectory(root + "\\" + candidate)) {
@@ -106,8 +109,9 @@ bool MakeQuarantineFolder(Platform& platform, const std::string& root,
       return true;
     }
     *error = platform.LastError();
-    if (*error != win::kErrorAlreadyExists) return false;
+    if (*error != win::kErrorAlreadyExists) break;
   }
+  if (parent_error != 0) *error = parent_error;
   return false;
 }
 

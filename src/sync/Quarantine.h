@@ -44,8 +44,9 @@ bool QuarantineExpired(const Platform::DateTime& named, const Platform::DateTime
 
 // Makes the run's quarantine folder below root (a full path in its "\\?\"
 // form, made with its parents when missing), named by now, the first name
-// not taken. Its name in *name; false with the code in *error when it could
-// not be made.
+// not taken. Its name in *name; false when it could not be made, with the
+// code of the first folder that could not be (a parent's, when one was
+// missing and could not be made) in *error.
 bool MakeQuarantineFolder(Platform& platform, const std::string& root,
                           const Platform::DateTime& now, std::string* name, DWord* error);
 

@@ -1,8 +1,10 @@
 #include "RunEvent.h"
 
+#include <algorithm>
 #include <exception>
 #include <utility>
 
+#include "FileRules.h"
 #include "Unicode.h"
 
 namespace pinwell {
@@ -95,7 +97,18 @@ void RunRecord::ClearLog() {
   view_.ClearLog();
   for (auto& lines : listed_) lines.clear();
   problems_and_held_.clear();
+  held_back_.clear();
   pending_deletion_.clear();
+}
+
+void RunRecord::HeldBack(const std::string& line) {
+  AppendLog(line);
+  held_back_ = line;
+}
+
+void RunRecord::CountReferenceEntry(const FindEntry& entry) {
+  ++reference_entries_;
+  if (CountsAsFile(entry)) ++reference_files_;
 }
 
 void RunRecord::CountDeletion() {
@@ -111,14 +124,21 @@ Event RunRecord::RunEvent(const std::string& user_name, const std::string& refer
               pilot ? kEventCleanPilotRun : kEventCleanRun,
               {Limited(user_name), Limited(reference_folder), Limited(user_folder),
                std::to_string(copied_), std::to_string(deleted_)}};
-  const std::vector<std::string>& problems =
-      pilot ? listed_[Index(Listed::kProblem)] : problems_and_held_;
+  std::vector<std::string> problems = pilot ? listed_[Index(Listed::kProblem)] : problems_and_held_;
+  // The limit's line first: a long plan before it would cut it off.
+  if (const auto held = std::find(problems.begin(), problems.end(), held_back_);
+      !held_back_.empty() && held != problems.end()) {
+    std::rotate(problems.begin(), held, held + 1);
+  }
   // An empty reference folder prunes every user entry: always worth a look,
-  // under an id of its own.
-  if (!problems.empty() || reference_entries_ == 0) {
+  // under an id of its own; so does one that holds no file but folders and
+  // those Windows keeps for the folder.
+  if (!problems.empty() || reference_files_ == 0) {
     event.type = EventType::kWarning;
-    if (reference_listed_ && reference_entries_ == 0) {
+    if (reference_listed_ && reference_files_ == 0) {
       event.id = pilot ? kEventEmptyReferencePilotRun : kEventEmptyReferenceRun;
+    } else if (!held_back_.empty()) {
+      event.id = pilot ? kEventPruneHeldBackPilotRun : kEventPruneHeldBackRun;
     } else {
       event.id = pilot ? kEventPilotRunWithProblems : kEventRunWithProblems;
     }

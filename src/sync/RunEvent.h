@@ -34,16 +34,27 @@ inline constexpr DWord kEventErrorBox = 3;
 // more, the run's tail as %10 to %15.
 inline constexpr DWord kEventCleanPilotRun = 4;
 inline constexpr DWord kEventPilotRunWithProblems = 5;
-// A run whose reference folder was listed to its end and gave no entry (an
-// empty folder), warning, whatever else it did: an event of its own, so that
-// a collection selects these runs by their id alone. A run that did not get
-// to list the reference (a folder missing or refused, a share out of reach)
-// has its problem line and kEventRunWithProblems.
+// A run whose reference folder was listed to its end and gave no file (an
+// empty folder, or one that holds only folders and the files Windows keeps
+// for the folder, see CountsAsFile), warning, whatever else it did: an event
+// of its own, so that a collection selects these runs by their id alone. A
+// run that did not get to list the reference (a folder missing or refused, a
+// share out of reach) has its problem line and kEventRunWithProblems.
 // Its strings are in the places of kEventRunWithProblems's, %1 to %13; under
 // the pilot, kEventEmptyReferencePilotRun's are those of
 // kEventPilotRunWithProblems, %1 to %15.
 inline constexpr DWord kEventEmptyReferenceRun = 6;
 inline constexpr DWord kEventEmptyReferencePilotRun = 7;
+// A run whose prune PinwellMaxDeletions held back (its plan went past the
+// limit), warning, unless the reference was empty (kEventEmptyReferenceRun
+// then): an event of its own, its problem lines led by the limit's line so
+// that a long plan cannot cut it off. Its strings are in the places of
+// kEventRunWithProblems's, %1 to %13; under the pilot,
+// kEventPruneHeldBackPilotRun's are those of kEventPilotRunWithProblems, %1
+// to %15.
+inline constexpr DWord kEventPruneHeldBackRun = 8;
+inline constexpr DWord kEventPruneHeldBackPilotRun = 9;
+
 // A restore (/restore): information when it wrote no problem line, warning
 // otherwise. %1 the user name, %2 the user folder as formed, %3 the
 // quarantine folder restored from ("" when there was none to take), %4 the
@@ -125,17 +136,24 @@ class RunRecord final : public View {
   void CountUpToDate() { ++up_to_date_; }
   // Counts a deletion and lists the "Deleting " line written last.
   void CountDeletion();
-  void CountReferenceEntry() { ++reference_entries_; }
-  // The reference folder was listed to its end: a count of 0 is an empty folder.
+  // Counts an entry of the reference listing, and whether it is a file of
+  // the folder as a user sees it (CountsAsFile).
+  void CountReferenceEntry(const FindEntry& entry);
+  // The reference folder was listed to its end: with no file counted, it is
+  // an empty folder, or one as good as empty.
   void ReferenceListed() { reference_listed_ = true; }
+  // Appends the line of a prune that PinwellMaxDeletions held back: a
+  // problem line, which the event lists first, under an id of its own.
+  void HeldBack(const std::string& line);
   // The quarantine folder the run made, for its event.
   void SetQuarantineFolder(const std::string& folder) { quarantine_folder_ = folder; }
 
   // The run's event: information when the run log holds no problem line and
-  // the reference folder listed an entry; warning with the problem lines
+  // the reference folder listed a file; warning with the problem lines
   // otherwise, the empty reference's own when it was listed and gave none
-  // (an empty reference prunes everything); under the pilot, the pilot's
-  // events, which also list what the prune would have deleted.
+  // (an empty reference prunes everything), the held-back prune's own when
+  // the limit held it back; under the pilot, the pilot's events, which also
+  // list what the prune would have deleted.
   // Every run event ends with the run's tail, six strings after those that
   // the fleet's queries already know by their place: the "Deleting " lines
   // of the entries deleted, how many more there were, the number of entries
@@ -157,12 +175,15 @@ class RunRecord final : public View {
   // outside the pilot, a prune held back by its limit names what it would
   // have deleted, and the event lists those among the problems.
   std::vector<std::string> problems_and_held_;
+  // The line of a prune held back by its limit, if any.
+  std::string held_back_;
   // The latest "Deleting " line, until a deletion is counted for it.
   std::string pending_deletion_;
   int copied_ = 0;
   int up_to_date_ = 0;
   int deleted_ = 0;
   int reference_entries_ = 0;
+  int reference_files_ = 0;
   bool reference_listed_ = false;
   std::string quarantine_folder_;
 };

@@ -14,7 +14,7 @@ constexpr char kReferenceFolderTail[] =
 void RunSettings::ReadEnvironment(Platform& platform) {
   command_line = platform.CommandLine();
   mode = ReadRunMode(command_line);
-  ReadEnvironmentValue(platform, &UserName, "USERNAME");
+  user_name_error = ReadEnvironmentValue(platform, &UserName, "USERNAME");
   ReadEnvironmentValue(platform, &WinDir, "windir");
 }
 
@@ -34,8 +34,11 @@ void RunSettings::ReadPolicies(RegistryAccessor& registry, Platform& platform) {
   AppDataDir = LookUpAppDataDir(registry);
   if (user_folder.named && user_folder.error == 0) {
     shell_folders = LookUpShellFolders(registry, platform);
+    machine_folders = LookUpMachineFolders(registry, platform);
   }
   if (AppDataDir.empty()) AppDataDir = ProfilePath + "\\Application Data";
+  const std::string user = UserFolder();
+  if (user.size() >= 2 && user[1] == ':') user_drive_share = LookUpNetworkDrive(registry, user[0]);
 }
 
 bool RunSettings::ClosesByItself() const { return ArgumentCount(command_line) == 0; }

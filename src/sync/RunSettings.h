@@ -22,6 +22,8 @@ struct RunSettings {
   RunMode mode;
   // From the environment, "" when not set.
   std::string UserName;
+  // The code of USERNAME's read when it could not be read (203 when not set).
+  DWord user_name_error = 0;
   std::string WinDir;
   // From the registry: the user's profile folder ("" when not found) and
   // application-data folder (the profile's "Application Data" when neither
@@ -43,9 +45,13 @@ struct RunSettings {
   // The copy leaves the user's unchanged entries as they are
   // (PinwellSkipUnchanged).
   SkipUnchanged skip_unchanged;
-  // The user's shell folders, read only for a user folder named by policy,
-  // which must keep clear of them.
+  // The user's shell folders and the machine's folders, read only for a
+  // user folder named by policy, which must keep clear of them.
   ShellFolders shell_folders;
+  ShellFolders machine_folders;
+  // The share the user folder's drive letter is mapped to, "" when it is
+  // none: a folder there lies on a share as one named "\\server\share" does.
+  std::string user_drive_share;
 
   // The environment's values, and the command line.
   void ReadEnvironment(Platform& platform);

@@ -12,16 +12,30 @@ StartupRun::StartupRun(Platform& platform, View& view) : platform_(platform), vi
 
 void StartupRun::Run(const EntryCopier& copy) {
   settings_ = ReadSettings();
-  if (settings_.Restore()) return RunRestore(platform_, view_, settings_);
-  Steps(copy);
+  {
+    // One run at a time for the user in this session, named from the user
+    // the run itself read; held while the run works, not while its window
+    // shows. A plan and a restore take it too.
+    const RunLock lock(platform_, settings_.UserName, settings_.user_name_error);
+    if (!lock.held()) return GiveUp(lock);
+    if (settings_.Restore()) return RunRestore(platform_, view_, settings_);
+    Steps(copy);
+  }
   ReportRun();
 }
 
-void StartupRun::GiveUp(DWord error) {
-  settings_ = ReadSettings();
-  const std::string line =
-      "Problem while waiting " + std::to_string(kRunLockWaitMs / 1000) +
-      " seconds for another Pinwell32 run to end, nothing done. Error: " + std::to_string(error);
+void StartupRun::GiveUp(const RunLock& lock) {
+  const std::string code = std::to_string(lock.error());
+  std::string line;
+  if (lock.unnamed()) {
+    line =
+        "Problem while reading USERNAME to name this user's run lock, nothing done. Error: " + code;
+  } else if (lock.error() == win::kWaitTimeout) {
+    line = "Problem while waiting " + std::to_string(kRunLockWaitMs / 1000) +
+           " seconds for another Pinwell32 run to end, nothing done. Error: " + code;
+  } else {
+    line = "Problem while taking this user's run lock, nothing done. Error: " + code;
+  }
   if (settings_.Restore()) return GiveUpRestore(platform_, view_, settings_, line);
   view_.AppendLog(line);
   ReportRun();
@@ -31,7 +45,7 @@ void StartupRun::Steps(const EntryCopier& copy) {
   auto checked = CheckFolders(platform_, settings_);
   if (const auto* refusal = std::get_if<Refusal>(&checked)) return Refuse(*refusal);
   CheckedFolders& folders = std::get<CheckedFolders>(checked);
-  MakeUserFolder(folders.user);
+  if (!MakeUserFolder(folders.user)) return;
   PlaceQuarantine(platform_, &folders);
   if (!EnterFolders(folders.user, folders.reference)) return;
   // The user folder listed once, before the copy: what the copy finds there,
@@ -86,11 +100,18 @@ void StartupRun::Refuse(const Refusal& refusal) {
   if (refusal.routine) view_.SetAutoClose(settings_.ClosesByItself());
 }
 
-void StartupRun::MakeUserFolder(const Folder& user) {
+bool StartupRun::MakeUserFolder(const Folder& user) {
   // A plan says what a run would do here, and does none of it.
   const bool plan = settings_.Plan();
-  // A file bearing the user folder's name would keep the folder from being made.
+  // A file bearing the user folder's name would keep the folder from being
+  // made. In the Quick Launch folder's place such a file is junk; where a
+  // policy names the folder it may well be the user's own (a "Company" file
+  // on the desktop), so it stays, and nothing is done.
   if (IsRegularFile(platform_, user.path)) {
+    if (settings_.UserFolderByPolicy()) {
+      Refuse({"Problem with User folder " + user.formed + ", a file bears its name, nothing done"});
+      return false;
+    }
     if (plan) {
       view_.AppendLog("Would delete " + user.formed);
     } else {
@@ -107,6 +128,7 @@ void StartupRun::MakeUserFolder(const Folder& user) {
     if (IsRelativePath(user.formed)) CheckFolderCreation(platform_, user.formed);
     if (!plan) ForceDirectories(platform_, user.path);
   }
+  return true;
 }
 
 bool StartupRun::EnterFolders(const Folder& user, const Folder& reference) {

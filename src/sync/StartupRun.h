@@ -19,6 +19,7 @@
 #include "Platform.h"
 #include "Registry.h"
 #include "RunEvent.h"
+#include "RunLock.h"
 #include "RunSettings.h"
 #include "View.h"
 
@@ -41,19 +42,17 @@ class StartupRun {
  public:
   StartupRun(Platform& platform, View& view);
 
-  // Reads the settings, runs every step once, then reports the run's event;
-  // a plan (/plan) says what the steps would do and changes nothing, and a
-  // restore (/restore) runs instead of the steps (see Restore.h). copy is
-  // called for each reference entry; by default it is CopyWithRetry over
-  // this run's platform and view(). Throws RunError when the platform raises
-  // an error; the state and the view then keep what the run had done, and
-  // no event is reported (the error box has its own).
+  // Reads the settings, takes the user's run lock (see RunLock), runs every
+  // step once, then reports the run's event; a plan (/plan) says what the
+  // steps would do and changes nothing, and a restore (/restore) runs instead
+  // of the steps (see Restore.h). copy is called for each reference entry; by
+  // default it is CopyWithRetry over this run's platform and view(). Throws
+  // RunError when the platform raises an error; the state and the view then
+  // keep what the run had done, and no event is reported (the error box has
+  // its own). A lock that another run still held after the wait, or that
+  // could not be made or named, gives its line and the run's event (a
+  // restore's, for a restore), and nothing is done to any file.
   void Run(const EntryCopier& copy = nullptr);
-  // Instead of Run, when another run of the user's still held the session's
-  // lock after the wait (see RunLock): the status lines and one problem line
-  // with error, the run's event (a restore's, for a restore), and nothing
-  // done to any file.
-  void GiveUp(DWord error);
   // The view as the run writes to it: a copier writes its lines here, so that
   // the run's event sees them.
   View& view() { return view_; }
@@ -66,15 +65,19 @@ class StartupRun {
   // The phases after the settings, in their order, up to the last line and
   // the auto-close decision; a phase that fails ends the run there.
   void Steps(const EntryCopier& copy);
+  // Instead of the steps, when the lock is not held: its one line.
+  void GiveUp(const RunLock& lock);
   // The status lines, the environment and every registry setting, each line
   // written once what it shows is read.
   RunSettings ReadSettings();
   // The refusal's line; a routine one closes the window as after a full run,
   // unless the command line holds an argument.
   void Refuse(const Refusal& refusal);
-  // Removes a file that blocks the user folder and makes the folder when it
-  // is missing; a plan says so instead.
-  void MakeUserFolder(const Folder& user);
+  // Removes a file that blocks the Quick Launch folder and makes the user
+  // folder when it is missing, a plan saying so instead; false, with a line,
+  // when a file bears the name of a user folder named by policy, which is
+  // never deleted.
+  bool MakeUserFolder(const Folder& user);
   // Moves the current folder into the user folder, then the reference folder;
   // false, with a line, when the reference folder is not there.
   bool EnterFolders(const Folder& user, const Folder& reference);

@@ -82,9 +82,22 @@ Result Win32Platform::Untranslatable(Result result) {
   return result;
 }
 
+std::optional<std::wstring> Win32Platform::PathArgument(const std::string& path) {
+  auto wide = Wide(path);
+  if (!wide) {
+    last_error_ = win::kErrorNoUnicodeTranslation;
+  } else if (wide->size() > win::kMaxPathUnits) {
+    // Windows refuses such a path; Wine would wrap its length and work on
+    // the shorter path that is left.
+    last_error_ = win::kErrorFilenameExcedRange;
+    wide.reset();
+  }
+  return wide;
+}
+
 SearchHandle Win32Platform::FindFirst(const std::string& pattern, FindEntry* entry) {
-  const auto wide = Wide(pattern);
-  if (!wide) return Untranslatable(kNoSearch);
+  const auto wide = PathArgument(pattern);
+  if (!wide) return kNoSearch;
   WIN32_FIND_DATAW data{};
   HANDLE search = Keep(::FindFirstFileW(wide->c_str(), &data));
   if (search == INVALID_HANDLE_VALUE) return kNoSearch;
@@ -104,47 +117,48 @@ bool Win32Platform::FindEnd(SearchHandle search) {
 }
 
 DWord Win32Platform::GetAttributes(const std::string& path) {
-  const auto wide = Wide(path);
-  if (!wide) return Untranslatable(win::kInvalidFileAttributes);
+  const auto wide = PathArgument(path);
+  if (!wide) return win::kInvalidFileAttributes;
   return Keep(::GetFileAttributesW(wide->c_str()));
 }
 
 bool Win32Platform::SetAttributes(const std::string& path, DWord attributes) {
-  const auto wide = Wide(path);
-  if (!wide) return Untranslatable(false);
+  const auto wide = PathArgument(path);
+  if (!wide) return false;
   return Keep(::SetFileAttributesW(wide->c_str(), attributes)) != FALSE;
 }
 
 bool Win32Platform::MakeDirectory(const std::string& path) {
-  const auto wide = Wide(path);
-  if (!wide) return Untranslatable(false);
+  const auto wide = PathArgument(path);
+  if (!wide) return false;
   return Keep(::CreateDirectoryW(wide->c_str(), nullptr)) != FALSE;
 }
 
 bool Win32Platform::ChangeDirectory(const std::string& path) {
-  const auto wide = Wide(path);
-  if (!wide) return Untranslatable(false);
+  const auto wide = PathArgument(path);
+  if (!wide) return false;
   return Keep(::SetCurrentDirectoryW(wide->c_str())) != FALSE;
 }
 
 bool Win32Platform::RemoveFile(const std::string& path) {
-  const auto wide = Wide(path);
-  if (!wide) return Untranslatable(false);
+  const auto wide = PathArgument(path);
+  if (!wide) return false;
   return Keep(::DeleteFileW(wide->c_str())) != FALSE;
 }
 
 bool Win32Platform::CopyOver(const std::string& source, const std::string& destination,
                              bool fail_if_exists) {
-  const auto wide_source = Wide(source);
-  const auto wide_destination = Wide(destination);
-  if (!wide_source || !wide_destination) return Untranslatable(false);
+  const auto wide_source = PathArgument(source);
+  if (!wide_source) return false;
+  const auto wide_destination = PathArgument(destination);
+  if (!wide_destination) return false;
   return Keep(::CopyFileW(wide_source->c_str(), wide_destination->c_str(),
                           fail_if_exists ? TRUE : FALSE)) != FALSE;
 }
 
 bool Win32Platform::FileIdentity(const std::string& path, FileId* id) {
-  const auto wide = Wide(path);
-  if (!wide) return Untranslatable(false);
+  const auto wide = PathArgument(path);
+  if (!wide) return false;
   const win32::UniqueFile file = Keep(OpenToRead(*wide));
   if (!file) return false;
   BY_HANDLE_FILE_INFORMATION info{};
@@ -155,8 +169,8 @@ bool Win32Platform::FileIdentity(const std::string& path, FileId* id) {
 }
 
 bool Win32Platform::FinalPathName(const std::string& path, std::string* final_path) {
-  const auto wide = Wide(path);
-  if (!wide) return Untranslatable(false);
+  const auto wide = PathArgument(path);
+  if (!wide) return false;
   const win32::UniqueFile file = Keep(OpenToRead(*wide));
   if (!file) return false;
   // Room for the longest path there is, in its "\\?\UNC\" form, so that one
@@ -189,16 +203,17 @@ bool Win32Platform::FileSystemName(const std::string& path, std::string* name) {
 }
 
 bool Win32Platform::MoveEntry(const std::string& source, const std::string& destination) {
-  const auto wide_source = Wide(source);
-  const auto wide_destination = Wide(destination);
-  if (!wide_source || !wide_destination) return Untranslatable(false);
+  const auto wide_source = PathArgument(source);
+  if (!wide_source) return false;
+  const auto wide_destination = PathArgument(destination);
+  if (!wide_destination) return false;
   return Keep(::MoveFileExW(wide_source->c_str(), wide_destination->c_str(),
                             MOVEFILE_COPY_ALLOWED)) != FALSE;
 }
 
 bool Win32Platform::RemoveFolder(const std::string& path) {
-  const auto wide = Wide(path);
-  if (!wide) return Untranslatable(false);
+  const auto wide = PathArgument(path);
+  if (!wide) return false;
   return Keep(::RemoveDirectoryW(wide->c_str())) != FALSE;
 }
 
@@ -291,8 +306,8 @@ std::string Win32Platform::CommandLine() {
 }
 
 DWord Win32Platform::FullPathName(const std::string& path, char* buffer, DWord size) {
-  const auto wide = Wide(path);
-  if (!wide) return Untranslatable(DWord{0});
+  const auto wide = PathArgument(path);
+  if (!wide) return 0;
   const auto full = WholeWide([&](wchar_t* into, DWORD length) {
     return Keep(::GetFullPathNameW(wide->c_str(), length, into, nullptr));
   });

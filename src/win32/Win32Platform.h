@@ -4,6 +4,9 @@
 // strictly.
 #pragma once
 
+#include <optional>
+#include <string>
+
 #include "sync/Platform.h"
 
 namespace pinwell {
@@ -57,6 +60,10 @@ class Win32Platform final : public Platform {
   // Fails a call whose name or text has no UTF-16 (or UTF-8) form.
   template <typename Result>
   Result Untranslatable(Result result);
+  // A path as the wide calls take it; nullopt, with the code for LastError(),
+  // when it has no UTF-16 form (1113) or is longer than any Windows path
+  // (206), so that it never reaches the file system.
+  std::optional<std::wstring> PathArgument(const std::string& path);
 
   DWord last_error_ = 0;
 };

@@ -3,7 +3,9 @@
 // deletions that Pinwell32.exe makes, on the "\\?\" form of the two folders,
 // in a console program without a window. Each user entry is judged, as the
 // run judges it, against the reference listing in hand: the upper-cased long
-// and short names of its files. With --per-entry, by one search of its
+// and short names of its files; then, as the run does, each planned deletion
+// is confirmed by one search of its name in the reference before any is made.
+// With --per-entry, every user entry is judged by one search of its
 // counterpart instead, as the run did before, so that the benchmark shows what
 // those searches cost.
 //
@@ -11,6 +13,8 @@
 #include <cwchar>
 #include <set>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "win32/WindowsApi.h"
 
@@ -65,22 +69,33 @@ int wmain(int argc, wchar_t** argv) {
     ::FindClose(listing);
   }
 
+  // The plan: each extra's name and marks.
+  std::vector<std::pair<std::wstring, DWORD>> plan;
   listing = ::FindFirstFileW((user + L"\\*.*").c_str(), &entry);
   if (listing != INVALID_HANDLE_VALUE) {
     do {
       if (IsDotEntry(entry.cFileName)) continue;
       const bool regular = per_entry ? IsRegularFile(reference + L"\\" + entry.cFileName)
                                      : reference_files.count(Upper(entry.cFileName)) != 0;
-      if (regular) continue;
-      const std::wstring extra = user + L"\\" + entry.cFileName;
-      ::SetFileAttributesW(extra.c_str(), 0);
-      // As the run does: a deletion is checked, and a refused one restored.
-      if (!::DeleteFileW(extra.c_str()) ||
-          ::GetFileAttributesW(extra.c_str()) != INVALID_FILE_ATTRIBUTES) {
-        ::SetFileAttributesW(extra.c_str(), entry.dwFileAttributes);
-      }
+      if (!regular) plan.emplace_back(entry.cFileName, entry.dwFileAttributes);
     } while (::FindNextFileW(listing, &entry));
     ::FindClose(listing);
+  }
+  // Judged from the listing, each deletion is confirmed by its own search;
+  // one that the reference holds after all means none.
+  if (!per_entry) {
+    for (const auto& [name, attributes] : plan) {
+      if (IsRegularFile(reference + L"\\" + name)) return 1;
+    }
+  }
+  for (const auto& [name, attributes] : plan) {
+    const std::wstring extra = user + L"\\" + name;
+    ::SetFileAttributesW(extra.c_str(), 0);
+    // As the run does: a deletion is checked, and a refused one restored.
+    if (!::DeleteFileW(extra.c_str()) ||
+        ::GetFileAttributesW(extra.c_str()) != INVALID_FILE_ATTRIBUTES) {
+      ::SetFileAttributesW(extra.c_str(), attributes);
+    }
   }
   return 0;
 }

@@ -162,6 +162,32 @@ TEST_P(Contract, ALockHeldElsewhereIsWaitedForThenRefused) {
   EXPECT_TRUE(P().ReleaseLock(taken));
 }
 
+// A lock's name holds no backslash past its namespace (3); a name that does
+// not is taken.
+TEST_P(Contract, ALocksNameHoldsNoBackslashPastItsNamespace) {
+  const std::string own =
+      "Local\\pinwell-contract-" + std::to_string(std::hash<std::string>{}(At("named")));
+  EXPECT_EQ(P().TakeLock(own + "\\..\\..", 0), kNoLock);
+  EXPECT_EQ(P().LastError(), kErrorPathNotFound);
+  for (const std::string& name : {own + "%5C..%5C..", own + std::string(200 - own.size(), 'n')}) {
+    const LockHandle taken = P().TakeLock(name, 0);
+    EXPECT_NE(taken, kNoLock) << name << " " << P().LastError();
+    if (taken != kNoLock) {
+      EXPECT_TRUE(P().ReleaseLock(taken));
+    }
+  }
+}
+
+// A lock's name has MAX_PATH characters at most, as CreateMutexW documents
+// (206 past them); the run's names stay well within them.
+TEST_P(Contract, ALocksNameHasMaxPathCharactersAtMost) {
+  PINWELL_SKIP_ON_WINE("Wine 8 takes a mutex name of any length");
+  const std::string own =
+      "Local\\pinwell-contract-" + std::to_string(std::hash<std::string>{}(At("long")));
+  EXPECT_EQ(P().TakeLock(own + std::string(300 - own.size(), 'n'), 0), kNoLock);
+  EXPECT_EQ(P().LastError(), kErrorFilenameExcedRange);
+}
+
 // --- GetLocalTime ----------------------------------------------------------------
 
 TEST_P(Contract, LocalTimeIsADateAndATime) {

@@ -115,7 +115,7 @@ TEST_P(Contract, ExtendedPathsReachAnyLength) {
   std::string folder = "\\\\?\\" + At("");
   folder.pop_back();
   while (folder.size() < 320) {
-    folder += "\\" + std::string(60, 'd');
+    folder.append("\\").append(60, 'd');
     ASSERT_TRUE(P().MakeDirectory(folder)) << folder.size() << " " << P().LastError();
   }
   B().MakeFile(At("src"), "content", kPlain | kAttrReadOnly);
@@ -131,6 +131,50 @@ TEST_P(Contract, ExtendedPathsReachAnyLength) {
   EXPECT_TRUE(P().RemoveFile(file));
   EXPECT_EQ(P().GetAttributes(file), kInvalidFileAttributes);
   EXPECT_EQ(P().LastError(), kErrorFileNotFound);
+}
+
+// A path longer than any Windows path, 32,767 UTF-16 units in its "\\?\"
+// form, is refused with 206 by every file call, and nothing is made or
+// changed anywhere (Wine would wrap its length and act on a shorter path).
+TEST_P(Contract, PathsLongerThanAnyWindowsPathAreRefused) {
+  B().MakeFile(At("src"), "content", kPlain);
+  const std::string file = "\\\\?\\" + At("src");
+  // Names of 200 characters, each within the 255 a name may have.
+  std::string over = "\\\\?\\" + At("");
+  while (over.size() + 201 < kMaxPathUnits + 1) over.append(200, 'o').append("\\");
+  over.append(kMaxPathUnits + 1 - over.size(), 'o');
+  ASSERT_EQ(over.size(), kMaxPathUnits + 1);
+  std::string final_path;
+  Platform::FileId id;
+  char buffer[16];
+  const struct {
+    const char* name;
+    bool done;
+  } calls[] = {
+      {"GetFileAttributesW", P().GetAttributes(over) != kInvalidFileAttributes},
+      {"SetFileAttributesW", P().SetAttributes(over, 0)},
+      {"CreateDirectoryW", P().MakeDirectory(over)},
+      {"SetCurrentDirectoryW", P().ChangeDirectory(over)},
+      {"DeleteFileW", P().RemoveFile(over)},
+      {"CopyFileW to it", P().CopyOver(file, over, false)},
+      {"CopyFileW from it", P().CopyOver(over, At("copy"), false)},
+      {"MoveFileExW to it", P().MoveEntry(file, over)},
+      {"MoveFileExW from it", P().MoveEntry(over, At("moved"))},
+      {"RemoveDirectoryW", P().RemoveFolder(over)},
+      {"identity", P().FileIdentity(over, &id)},
+      {"final path", P().FinalPathName(over, &final_path)},
+      {"GetFullPathNameW", P().FullPathName(over, buffer, sizeof buffer) != 0},
+  };
+  for (const auto& call : calls) EXPECT_FALSE(call.done) << call.name;
+  FindEntry entry;
+  EXPECT_EQ(P().FindFirst(over, &entry), kNoSearch);
+  EXPECT_EQ(P().LastError(), kErrorFilenameExcedRange);
+  EXPECT_EQ(P().GetAttributes(over), kInvalidFileAttributes);
+  EXPECT_EQ(P().LastError(), kErrorFilenameExcedRange);
+  EXPECT_FALSE(P().MakeDirectory(over));
+  EXPECT_EQ(P().LastError(), kErrorFilenameExcedRange);
+  EXPECT_EQ(List(P(), At("*.*")).Names(), (std::vector<std::string>{".", "..", "src"}));
+  EXPECT_EQ(B().ReadFile(At("src")), "content");
 }
 
 }  // namespace

@@ -3,8 +3,11 @@
 // can give, and for a listing also cut short. Whatever fails, the run must
 // not crash or throw anything but its specified error boxes, must never
 // damage the reference folder, must delete a user entry only when the
-// reference folder was read whole and its counterpart check said that no
-// regular file of that name is there, must leave every other user entry that
+// reference folder was read whole, the listing held no regular file of that
+// name and a search of the name itself confirmed it (a listing that says "no
+// more files" early lies short), must delete nothing from a plan of a user
+// listing cut short under a limit, must do nothing while another run of the
+// user's holds the lock, must leave every other user entry that
 // no copy wrote with its previous attributes and contents, must say with the
 // code what it could not do, must leave no search or key open, and must
 // report one event unless an error box stopped it; a failed report changes
@@ -26,7 +29,9 @@
 
 #include "TypicalMachine.h"
 #include "support/ForwardingPlatform.h"
+#include "sync/FileRules.h"
 #include "sync/RunError.h"
+#include "sync/RunLock.h"
 #include "sync/Unicode.h"
 
 namespace pinwell::testing {
@@ -242,11 +247,30 @@ class Answers {
   // The reference listing ended otherwise than at its end: its first entry
   // failed for a reason other than "none there", or a later step with another
   // code than "no more files".
-  bool ReferenceListingFailed() const {
+  bool ReferenceListingFailed() const { return ListingFailed(kReferenceFolder); }
+  // The same for the user folder's listing, which the prune's plan comes from.
+  bool UserListingFailed() const { return ListingFailed(kUserFolder); }
+
+  // The prune's second opinion on a deletion: a search of the name in the
+  // reference folder, before it, that found no file there ("not found", or
+  // a folder of that name).
+  bool ConfirmedAbsent(const std::string& name) const {
+    const std::u16string path = FoldedName(std::string(kReferenceFolder) + "\\" + name);
+    for (std::size_t i = 0; i < calls_.size(); ++i) {
+      const Call& call = calls_[i];
+      if (call.op != Op::FindFirst || FoldedName(call.subject) != path) continue;
+      if (call.ok) return (call.attributes & win::kAttrDirectory) != 0;
+      return ToldAfter(i) == win::kErrorFileNotFound;
+    }
+    return false;
+  }
+
+ private:
+  bool ListingFailed(const std::string& folder) const {
     SearchHandle listing = kNoSearch;
     for (std::size_t i = 0; i < calls_.size(); ++i) {
       const Call& call = calls_[i];
-      if (call.op == Op::FindFirst && call.subject == std::string(kReferenceFolder) + "\\*.*") {
+      if (call.op == Op::FindFirst && call.subject == folder + "\\*.*") {
         if (call.ok) {
           listing = call.search;
           continue;
@@ -262,6 +286,7 @@ class Answers {
     return false;
   }
 
+ public:
   // An open of the maker's key, or a size query of PinwellForce on it,
   // answered otherwise than with success or "not found". A refusal of full
   // access that the read-only open then cured does not count, nor the open
@@ -423,8 +448,12 @@ const char* PrescribedSilence(const std::vector<Call>& calls, const Call& failed
       if (code == win::kErrorNoMoreFiles) return "\"no more files\" is a listing's end";
       return nullptr;
     case Op::GetAttributes:
+      return "a failed folder test is not reported; each copy reports its own code";
     case Op::MakeDirectory:
-      return "a failed folder test or creation is not reported; each copy reports its own code";
+      // The quarantine's line carries the first failure's code, a parent's
+      // creation's included.
+      if (!IsSameOrInside(user, failed.subject)) return nullptr;
+      return "a failed creation of the user folder is not reported; each copy reports its own code";
     case Op::ChangeDirectory:
       return failed.subject == reference ? "the \"No folder \" line carries no code" : nullptr;
     case Op::RemoveFile:
@@ -481,6 +510,12 @@ struct Promises {
   std::string quarantine;
   std::string restores_from;
   bool plan = false;
+  // PinwellMaxDeletions is set: a plan from a user listing cut short
+  // deletes nothing.
+  bool limit = false;
+  // Another run of the user's holds the lock: no run does anything to the
+  // user folder, whatever fails.
+  bool locked_out = false;
 };
 
 // The sweep over one machine, laid out by set_up on a fresh Machine. A
@@ -591,6 +626,29 @@ void ExpectDeletionsJustified(const Case& c, Deletions allowed) {
     EXPECT_TRUE(c.answers.NoCounterpart(name)) << "deleted " << name;
     EXPECT_TRUE(std::find(listed.begin(), listed.end(), name) != listed.end())
         << "deleted " << name << ", which the user listing did not give";
+    // However the listing ended (a "no more files" mid-way included), a
+    // search of the name itself said no file of it is there.
+    EXPECT_TRUE(c.answers.ConfirmedAbsent(name)) << "deleted " << name << " unconfirmed";
+  }
+  if (c.promises.limit && c.answers.UserListingFailed()) {
+    EXPECT_TRUE(c.deleted.empty())
+        << "deleted " << c.deleted.front() << " from a plan of a user listing cut short";
+  }
+}
+
+// Another run of the user's holds the lock: nothing is done to the user
+// folder, whatever fails, so that no two runs overlap.
+void ExpectNoOverlap(const Case& c) {
+  if (!c.promises.locked_out) return;
+  EXPECT_EQ(c.entries_after, c.before.entries);
+  for (const auto& [name, before] : c.before.states) {
+    EXPECT_EQ(EntryState(c.m.windows, InUserFolder(name)), before) << name;
+  }
+  for (const Op op : {Op::CopyOver, Op::RemoveFile, Op::MoveEntry, Op::MakeDirectory}) {
+    EXPECT_EQ(std::count_if(c.calls.begin(), c.calls.end(),
+                            [&](const Call& call) { return call.op == op; }),
+              0)
+        << OpName(op);
   }
 }
 
@@ -804,7 +862,9 @@ void Sweep(const std::function<void(Machine&)>& set_up, Deletions allowed = Dele
                                                promises.quarantine.empty() ? promises.restores_from
                                                                            : promises.quarantine,
                                                {},
-                                               false}
+                                               false,
+                                               promises.limit,
+                                               promises.locked_out}
                                     : promises;
         // Set-up, fault, run.
         Machine m;
@@ -837,9 +897,10 @@ void Sweep(const std::function<void(Machine&)>& set_up, Deletions allowed = Dele
         ExpectReferenceUnchanged(c);
         ExpectDeletionsJustified(c, run_instead ? Deletions::kJustified : allowed);
         // A run copies; a plan or a restore does not.
-        if (!c.promises.plan && c.promises.restores_from.empty()) {
+        if (!c.promises.plan && c.promises.restores_from.empty() && !c.promises.locked_out) {
           ExpectEachEntryCopiedUpToDateOrReported(c);
         }
+        ExpectNoOverlap(c);
         ExpectKeepListHonoured(c);
         ExpectQuarantineHoldsWhatWent(c);
         ExpectRestoreLosesNothing(c);
@@ -950,6 +1011,36 @@ TEST(FaultSweepTest, ReturningUserWithUnchangedEntriesLeftAsTheyAre) {
     }
     AddUserPinned(m);
   });
+}
+
+// PinwellMaxDeletions set, above what the plan deletes: whatever cuts the
+// user listing short, nothing is deleted from the part it gave.
+TEST(FaultSweepTest, ReturningUserWithALimit) {
+  Sweep(
+      [](Machine& m) {
+        CommonMachine(m);
+        for (const RegKey root : {kHkeyLocalMachine, kHkeyCurrentUser}) {
+          m.windows.SetDword(root, reg::kPolicyKey, reg::kMaxDeletionsValue, 10);
+        }
+        m.GiveUserFolder({"Extra.lnk", "Old.lnk", "Zed.lnk"});
+        for (const auto& name : kReferenceIcons) {
+          m.windows.AddFile(InUserFolder(name), "the user's copy of " + name);
+        }
+      },
+      Deletions::kJustified, Promises{{}, {}, {}, false, true});
+}
+
+// Another run of the user's holds the lock: whatever fails (the read of
+// USERNAME that names the lock included), this run does nothing.
+TEST(FaultSweepTest, AnotherRunOfTheUserHoldsTheLock) {
+  Sweep(
+      [](Machine& m) {
+        CommonMachine(m);
+        m.GiveUserFolder({"Old.lnk", "Zed.lnk"});
+        m.windows.AddFile(InUserFolder("Mail.lnk"), "the user's copy");
+        m.windows.HoldLockForTest(RunLockName("alice"));
+      },
+      Deletions::kNone, Promises{{}, {}, {}, false, false, true});
 }
 
 TEST(FaultSweepTest, FirstLogon) {

@@ -34,7 +34,20 @@ void ExpectNoFileWork(const Machine& m, const std::vector<std::string>& referenc
   EXPECT_EQ(Tree(m.windows, kReferenceFolder), reference_before);
   ExpectNoFileChanges(m.windows, {Op::FindFirst});
   EXPECT_EQ(m.windows.CurrentDirectory(), "C:\\");
-  EXPECT_FALSE(m.view.timer_enabled());
+}
+
+// The line of a user folder whose identity or final path could not be read
+// with code, and whether the window then stays: a code only a network gives
+// says the folder is out of reach (a link that leads to a share), which is
+// routine; any other leaves its place untold.
+void ExpectUntold(const Machine& m, const std::string& user, DWord code) {
+  const bool out_of_reach = code == win::kErrorBadNetPath;
+  EXPECT_EQ(m.view.log(),
+            (std::vector<std::string>{
+                "", (out_of_reach ? "Problem while reaching User folder " + user + ", nothing done"
+                                  : "Problem while checking User folder " + user) +
+                        ". Error: " + std::to_string(code)}));
+  EXPECT_EQ(m.view.timer_enabled(), out_of_reach);
 }
 
 TEST(FolderIdentityTest, AliasesOfTheReferenceFolderGetNoFileWork) {
@@ -90,6 +103,7 @@ TEST(FolderIdentityTest, AliasesOfTheReferenceFolderGetNoFileWork) {
       EXPECT_EQ(m.windows.Calls(Op::GetAttributes), 0);
     }
     ExpectNoFileWork(m, reference_before);
+    EXPECT_FALSE(m.view.timer_enabled());
   }
 }
 
@@ -111,6 +125,7 @@ TEST(FolderIdentityTest, ReferenceFolderWhoseIdentityCannotBeReadStopsTheRun) {
                                                 std::string(kReferenceFolder) +
                                                 ". Error: " + std::to_string(code)}));
     ExpectNoFileWork(m, reference_before);
+    EXPECT_FALSE(m.view.timer_enabled());
     EXPECT_TRUE(m.windows.Exists(InUserFolder("Old.lnk")));
   }
 }
@@ -160,6 +175,7 @@ TEST(FolderIdentityTest, FinalPathCatchesALinkIntoASubfolder) {
 
     EXPECT_EQ(m.view.log(), (std::vector<std::string>{"", Refusal(u, c.problem, r)}));
     ExpectNoFileWork(m, reference_before);
+    EXPECT_FALSE(m.view.timer_enabled());
     EXPECT_GT(m.windows.Calls(Op::FinalPathName), 1);
   }
 }
@@ -262,9 +278,7 @@ TEST(FolderIdentityTest, UserIdentityThatCannotBeReadStopsTheRun) {
 
       m.RunStartup();
 
-      EXPECT_EQ(m.view.log(), (std::vector<std::string>{
-                                  "", "Problem while checking User folder " + c.app_data +
-                                          kQuickLaunch + ". Error: " + std::to_string(code)}));
+      ExpectUntold(m, c.app_data + kQuickLaunch, code);
       ExpectNoFileWork(m, reference_before);
       EXPECT_EQ(m.windows.Events().size(), 1u);
     }
@@ -299,9 +313,7 @@ TEST(FolderIdentityTest, AFinalPathThatCannotBeReadPastALinkStopsTheRun) {
 
       m.RunStartup();
 
-      EXPECT_EQ(m.view.log(), (std::vector<std::string>{
-                                  "", "Problem while checking User folder " + c.app_data +
-                                          kQuickLaunch + ". Error: " + std::to_string(code)}));
+      ExpectUntold(m, c.app_data + kQuickLaunch, code);
       ExpectNoFileWork(m, reference_before);
     }
   }

@@ -100,18 +100,18 @@ TEST(KeepListRunTest, EntriesThatAPatternOfEitherListNamesStayWithoutALine) {
   }
 }
 
-TEST(KeepListRunTest, EntriesAreJudgedByTheListingWithoutALookUpOfTheirOwn) {
+TEST(KeepListRunTest, EntriesTheListKeepsAreJudgedByTheListingWithoutALookUpOfTheirOwn) {
   Machine m;
   GiveExtras(m);
   Keep(m, kHkeyLocalMachine, "1", "*.url");
-  // A look-up of a counterpart would fail; the prune makes none.
+  // A look-up of a kept entry's counterpart would fail; the prune makes
+  // none: only a planned deletion is looked up.
   m.windows.FailCall(Op::FindFirst, InReference("Intranet.URL"), 5);
-  m.windows.FailCall(Op::FindFirst, InReference("Old.lnk"), 5);
   m.RunStartup();
   EXPECT_EQ(m.view.log(), Concat(CopyingAll(), {"Deleting " + InUserFolder("Old.lnk"),
                                                 "Deleting " + InUserFolder("Team Site.lnk"),
                                                 "Deleting " + InUserFolder("ΩMEGA.LNK")}));
-  EXPECT_EQ(m.windows.UnusedFaults(), 2);
+  EXPECT_EQ(m.windows.UnusedFaults(), 1);
 }
 
 TEST(KeepListRunTest, ThePilotDoesNotListWhatTheListKeeps) {
@@ -401,8 +401,14 @@ TEST(QuarantineRunTest, AQuarantineFolderThatCannotBeMadeMeansNoPrune) {
        "Local\\Norvane\\Halvard\\Pruned", 161},
       {"creation refused",
        [](Machine& m) { m.windows.FailCall(Op::MakeDirectory, kPruned + "\\*", 5); }, kPruned, 5},
+      {"a parent refused",
+       [](Machine& m) {
+         m.windows.FailCall(Op::MakeDirectory, std::string(kLocal) + "\\Norvane", 5,
+                            model::Repeat::EveryCall);
+       },
+       kPruned, 5},
       {"a file in the way",
-       [](Machine& m) { m.windows.AddFile(std::string(kLocal) + "\\Norvane", "x"); }, kPruned, 3},
+       [](Machine& m) { m.windows.AddFile(std::string(kLocal) + "\\Norvane", "x"); }, kPruned, 183},
       {"the drive missing", [](Machine& m) { m.windows.SetEnv("LOCALAPPDATA", "Q:\\Local"); },
        "Q:\\Local\\Norvane\\Halvard\\Pruned", 3},
   };
@@ -420,6 +426,32 @@ TEST(QuarantineRunTest, AQuarantineFolderThatCannotBeMadeMeansNoPrune) {
     EXPECT_EQ(Extras(m.windows), (std::vector<std::string>{"Old.lnk", "Zed.lnk"}));
     EXPECT_EQ(m.windows.Calls(Op::MoveEntry), 0);
     EXPECT_EQ(m.windows.Calls(Op::RemoveFile), 0);
+  }
+}
+
+// A file bearing the quarantine's name is no quarantine and not the run's:
+// it stays as it is, and neither the prune nor the clean-up runs.
+TEST(QuarantineRunTest, AFileBearingTheQuarantinesNameIsKeptAndMeansNoPrune) {
+  for (const bool pilot : {false, true}) {
+    SCOPED_TRACE(pilot ? "pilot" : "no pilot");
+    Machine m;
+    WithQuarantine(m);
+    if (pilot) m.windows.SetString(kHkeyLocalMachine, reg::kPolicyKey, reg::kPilotValue, "1");
+    m.GiveUserFolder({"Old.lnk"});
+    m.windows.AddFile(kPruned, "the user's own notes", win::kAttrReadOnly);
+
+    m.RunStartup();
+
+    EXPECT_EQ(m.view.log(),
+              Concat(CopyingAll(), {"Problem with quarantine folder " + kPruned +
+                                    ", a file bears its name, User folder left unpruned"}));
+    EXPECT_EQ(m.windows.Content(kPruned), "the user's own notes");
+    EXPECT_EQ(m.windows.AttributesOf(kPruned), win::kAttrReadOnly);
+    EXPECT_EQ(Extras(m.windows), std::vector<std::string>{"Old.lnk"});
+    EXPECT_EQ(m.windows.Calls(Op::RemoveFile), 0);
+    EXPECT_EQ(m.windows.Calls(Op::MoveEntry), 0);
+    EXPECT_EQ(m.windows.Calls(Op::RemoveFolder), 0);
+    EXPECT_EQ(m.windows.Events().back().type, EventType::kWarning);
   }
 }
 

@@ -14,18 +14,6 @@
 namespace pinwell::testing {
 namespace {
 
-// A folder of exactly length characters: "C:" and names of 'p's, 200 at most
-// (the file system's limit on one name is 255).
-std::string FolderOfLength(std::size_t length) {
-  std::string path = "C:";
-  while (path.size() < length) {
-    std::size_t name = std::min<std::size_t>(200, length - path.size() - 1);
-    if (length - path.size() - 1 - name == 1) --name;  // no room left for an empty name
-    path += "\\" + std::string(name, 'p');
-  }
-  return path;
-}
-
 TEST(PathFormsTest, FolderOfLengthIsThatLong) {
   for (const std::size_t length : {217u, 258u, 259u, 300u, 31800u, 32767u}) {
     const std::string path = FolderOfLength(length);

@@ -226,8 +226,9 @@ TEST(PlanTest, GivesUpWaitingWithThePilotsEvent) {
   Machine m;
   FurnishReturningUser(m);
   m.windows.SetCommandLine(kPlanLine);
+  m.windows.HoldLockForTest(RunLockName("alice"));
   m.run = std::make_unique<StartupRun>(m.windows, m.view);
-  m.run->GiveUp(win::kWaitTimeout);
+  m.run->Run();
   ExpectNoFileChanges(m.windows, {Op::RegCreate, Op::RegFlush});
   ASSERT_EQ(m.windows.Events().size(), 1u);
   EXPECT_EQ(m.windows.Events().back().id, kEventPilotRunWithProblems);

@@ -152,6 +152,7 @@ TEST(PolicyReferenceTest, ValueThatCannotBeUsedStopsTheRunBeforeAnyFileWork) {
       {"relative once expanded", kHkeyCurrentUser, ExpandSz("%DEPARTMENT%\\QL"), 161},
       {"empty once expanded", kHkeyCurrentUser, ExpandSz("%EMPTY%"), 161},
       {"the machine's decides over a good user's", kHkeyLocalMachine, Sz("sales"), 161},
+      {"longer than any Windows path", kHkeyLocalMachine, Sz(FolderOfLength(32768)), 206},
   };
   // clang-format on
   for (const auto& c : cases) {

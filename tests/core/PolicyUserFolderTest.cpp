@@ -218,6 +218,7 @@ TEST(PolicyUserFolderTest, ValueThatCannotBeUsedStopsTheRunBeforeAnyFileWork) {
       {"an unset variable stays, not a full path", kHkeyCurrentUser,
        ExpandSz("%NOSUCH%\\Norvane Apps"), 161, {}, {}},
       {"the machine's decides over a good user's", kHkeyLocalMachine, Sz("Apps"), 161, {}, {}},
+      {"longer than any Windows path", kHkeyLocalMachine, Sz(FolderOfLength(32768)), 206, {}, {}},
       {"its expansion fails", kHkeyCurrentUser, ExpandSz(kAppsValue), 8, Op::ExpandEnvironment,
        kAppsValue},
       {"the user's value cannot be read", kHkeyCurrentUser, Sz(kAppsFolder), 21, Op::RegQuery,
@@ -246,6 +247,68 @@ TEST(PolicyUserFolderTest, ValueThatCannotBeUsedStopsTheRunBeforeAnyFileWork) {
     EXPECT_FALSE(m.view.timer_enabled());
     EXPECT_EQ(m.windows.OpenKeys(), 0);
   }
+}
+
+// A value as long as a Windows path can be, or longer: no call is given the
+// folder or any path below it, so nothing is made anywhere, wherever a call
+// that wrapped the length would have worked.
+TEST(PolicyUserFolderTest, FolderAsLongAsAnyWindowsPathOrLongerGetsNoFileWork) {
+  const struct {
+    std::size_t length;
+    std::string line;  // for the value as named
+  } cases[] = {
+      {32764, "Problem while resolving %s. Error: 206"},  // 32,768 in its "\\?\" form
+      {32767, "Problem while resolving %s. Error: 206"},
+      {32768, Problem(206)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.length);
+    StartMenuMachine m;
+    m.GiveUserFolder({"Old.lnk"});
+    const std::string value = FolderOfLength(c.length);
+    m.SetPolicy(kHkeyLocalMachine, Sz(value));
+
+    m.RunStartup();
+
+    std::string line = c.line;
+    if (const auto at = line.find("%s"); at != std::string::npos) line.replace(at, 2, value);
+    EXPECT_EQ(m.view.log(), (std::vector<std::string>{"", line}));
+    ExpectNoFileChanges(m.windows);
+    EXPECT_EQ(m.windows.List("C:\\"),
+              (std::vector<std::string>{"Documents and Settings", "WINDOWS"}));
+    EXPECT_EQ(m.Event().type, EventType::kWarning);
+  }
+}
+
+// A file that bears the name of the folder a policy names may be the user's
+// own (a "Company" file on the desktop): it is never deleted, and nothing is
+// done; the Quick Launch folder's blocking file is still removed as junk.
+TEST(PolicyUserFolderTest, AFileBearingTheNamedFoldersNameIsKeptWithItsContent) {
+  const std::string company = kDesktop + "\\Company";
+  for (const bool hidden : {false, true}) {
+    SCOPED_TRACE(hidden ? "hidden and read-only" : "plain");
+    StartMenuMachine m;
+    m.GiveUserFolder({"Old.lnk"});
+    const DWord marks = hidden ? win::kAttrHidden | win::kAttrReadOnly : win::kAttrArchive;
+    m.windows.AddFile(company, "alice's own company notes", marks);
+    m.SetPolicy(kHkeyCurrentUser, ExpandSz("%USERPROFILE%\\Desktop\\Company"));
+
+    m.RunStartup();
+
+    const std::string line =
+        "Problem with User folder " + company + ", a file bears its name, nothing done";
+    EXPECT_EQ(m.view.log(), (std::vector<std::string>{"", line}));
+    EXPECT_EQ(m.windows.Content(company), "alice's own company notes");
+    EXPECT_EQ(m.windows.AttributesOf(company), marks);
+    ExpectNoFileChanges(m.windows);
+    EXPECT_EQ(m.Event().type, EventType::kWarning);
+    EXPECT_EQ(m.Event().strings.at(5), line);
+    EXPECT_FALSE(m.view.timer_enabled());
+  }
+  Machine quick_launch;
+  quick_launch.windows.AddFile(kUserFolder, "in the way");
+  quick_launch.RunStartup();
+  EXPECT_TRUE(quick_launch.windows.IsFolder(kUserFolder));
 }
 
 // The prune deletes what the reference does not hold: a folder that Windows
@@ -315,6 +378,132 @@ TEST(PolicyUserFolderTest, FolderThatWindowsKeepsIsRefusedWithNothingTouched) {
     EXPECT_EQ(m.Event().type, EventType::kWarning);
     EXPECT_EQ(m.Event().strings.at(2), c.value);
     EXPECT_FALSE(m.view.timer_enabled());
+    EXPECT_EQ(m.windows.OpenKeys(), 0);
+  }
+}
+
+// The machine's folders as Windows records them: its shell folders (the
+// all-users Start menu and desktop), the profile list's, the program-files
+// folders, and the environment's.
+constexpr char kProgramData[] = "C:\\ProgramData";
+const std::string kCommonPrograms =
+    std::string(kProgramData) + "\\Microsoft\\Windows\\Start Menu\\Programs";
+constexpr char kPublic[] = "C:\\Users\\Public";
+const std::string kPublicDesktop = std::string(kPublic) + "\\Desktop";
+
+void FurnishMachineFolders(WindowsModel& windows) {
+  windows.SetEnv("SystemDrive", "C:");
+  windows.SetEnv("PUBLIC", kPublic);
+  windows.SetEnv("ProgramData", kProgramData);
+  windows.SetEnv("ProgramFiles(x86)", "C:\\Program Files (x86)");
+  windows.SetString(kHkeyLocalMachine, reg::kShellFolders, "Common Programs", kCommonPrograms);
+  // Listed before it, and inside it: a link to Programs is refused by its own name.
+  windows.SetString(kHkeyLocalMachine, reg::kShellFolders, "Common Administrative Tools",
+                    kCommonPrograms + "\\Administrative Tools");
+  windows.SetString(kHkeyLocalMachine, reg::kShellFolders, "Common Start Menu",
+                    std::string(kProgramData) + "\\Microsoft\\Windows\\Start Menu");
+  windows.SetString(kHkeyLocalMachine, reg::kUserShellFolders, "Common Desktop",
+                    "%PUBLIC%\\Desktop", win::kRegExpandSz);
+  windows.SetString(kHkeyLocalMachine, reg::kProfileListKey, "ProgramData",
+                    "%SystemDrive%\\ProgramData", win::kRegExpandSz);
+  windows.SetString(kHkeyLocalMachine, reg::kProfileListKey, "Default",
+                    "%SystemDrive%\\Users\\Default", win::kRegExpandSz);
+  // Not a folder's value: passed over.
+  windows.SetString(kHkeyLocalMachine, reg::kCurrentVersion, "ProgramFilesPath", "%ProgramFiles%",
+                    win::kRegExpandSz);
+  windows.SetString(kHkeyLocalMachine, reg::kCurrentVersion, "ProgramFilesDir",
+                    "C:\\Program Files");
+  windows.AddFile(kCommonPrograms + "\\Microsoft Edge.lnk", "every user's browser");
+  windows.AddFile(kPublicDesktop + "\\VLC.lnk", "every user's player");
+  windows.AddFolder("C:\\Program Files\\Norvane");
+  windows.AddFolder("C:\\Program Files (x86)");
+}
+
+// What every user of the machine sees is no user's folder: the machine's
+// folders are refused as the user's are, by text, by a link and by another
+// drive letter, and so is a folder that holds one; nothing is touched.
+TEST(PolicyUserFolderTest, FolderThatWindowsKeepsForTheMachineIsRefusedWithNothingTouched) {
+  // clang-format off
+  const struct {
+    const char* name;
+    std::string value;
+    const char* kept;  // the name the line gives
+  } cases[] = {
+      {"the all-users Start menu's programs", kCommonPrograms, "Common Programs"},
+      {"the public desktop, from User Shell Folders", "%PUBLIC%\\Desktop", "Common Desktop"},
+      {"the program-data folder", kProgramData, "ProgramData"},
+      {"a folder that holds the Start menu", std::string(kProgramData) + "\\Microsoft",
+       "Common Start Menu"},
+      {"the public profile", kPublic, "PUBLIC"},
+      {"the default profile", "C:\\Users\\Default", "Default"},
+      {"the program-files folder", "C:\\Program Files", "ProgramFilesDir"},
+      {"the 32-bit program-files folder", "C:\\Program Files (x86)", "ProgramFiles(x86)"},
+      {"the Start menu's programs through a link", "D:\\Links\\programs", "Common Programs"},
+      {"the public desktop through another drive letter", "Q:\\Desktop", "Common Desktop"},
+  };
+  // clang-format on
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    StartMenuMachine m;
+    FurnishMachineFolders(m.windows);
+    m.windows.AddFolderLink("D:\\Links\\programs", kCommonPrograms);
+    m.windows.AddDriveAlias('Q', kPublic);
+    m.GiveUserFolder({"Old.lnk"});
+    m.SetPolicy(kHkeyLocalMachine, ExpandSz(c.value));
+
+    m.RunStartup();
+
+    std::string shown = c.value;
+    if (shown == "%PUBLIC%\\Desktop") shown = kPublicDesktop;
+    EXPECT_EQ(m.view.log(), (std::vector<std::string>{"", Kept(shown, c.kept)}));
+    ExpectNoFileChanges(m.windows);
+    EXPECT_EQ(m.windows.List(kCommonPrograms), std::vector<std::string>{"Microsoft Edge.lnk"});
+    EXPECT_EQ(m.windows.List(kPublicDesktop), std::vector<std::string>{"VLC.lnk"});
+    EXPECT_EQ(m.Event().type, EventType::kWarning);
+    EXPECT_FALSE(m.view.timer_enabled());
+    EXPECT_EQ(m.windows.OpenKeys(), 0);
+  }
+}
+
+// A folder of its own inside the machine's folders is any folder; the
+// machine's folders that cannot be read leave the user folder untold.
+TEST(PolicyUserFolderTest, MachineFoldersInsideOrUnreadable) {
+  for (const std::string& folder : {std::string(kProgramData) + "\\Norvane\\Apps",
+                                    std::string("C:\\Program Files\\Norvane\\Apps")}) {
+    SCOPED_TRACE(folder);
+    StartMenuMachine m;
+    FurnishMachineFolders(m.windows);
+    m.SetPolicy(kHkeyCurrentUser, Sz(folder));
+
+    m.RunStartup();
+
+    ExpectSynchronisedInto(m, folder);
+  }
+  const std::string machine_shell = std::string("HKEY_LOCAL_MACHINE\\") + reg::kShellFolders;
+  const std::string profiles = std::string("HKEY_LOCAL_MACHINE\\") + reg::kProfileListKey;
+  const struct {
+    const char* name;
+    Op op;
+    std::string aim;
+    DWord code;
+  } cases[] = {
+      {"the machine's Shell Folders refused", Op::RegOpen, machine_shell, 5},
+      {"the profile list cut short", Op::RegEnumerateValue, profiles, 1450},
+      {"a variable that cannot be read", Op::EnvironmentValue, "ProgramFiles(x86)", 1450},
+      {"a value that cannot be expanded", Op::ExpandEnvironment, "%PUBLIC%\\Desktop", 8},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    StartMenuMachine m;
+    FurnishMachineFolders(m.windows);
+    m.SetPolicy(kHkeyLocalMachine, Sz(kAppsFolder));
+    m.windows.FailCall(c.op, c.aim, c.code);
+
+    m.RunStartup();
+
+    EXPECT_EQ(m.windows.UnusedFaults(), 0);
+    EXPECT_EQ(m.view.log(), (std::vector<std::string>{"", Unchecked(kAppsFolder, c.code)}));
+    ExpectNoFileChanges(m.windows);
     EXPECT_EQ(m.windows.OpenKeys(), 0);
   }
 }

@@ -130,10 +130,11 @@ TEST(QuarantineFolderTest, AFolderThatCannotBeMadeGivesItsCode) {
     std::string root = kRootPath;
   } cases[] = {
       {"refused", [](WindowsModel& w) { w.FailCall(Op::MakeDirectory, InRoot("*"), 5); }, 5},
+      // The first failure's code, not that of the folder's own creation after it (3).
       {"a parent refused",
        [](WindowsModel& w) { w.FailCall(Op::MakeDirectory, kRoot, 5, model::Repeat::EveryCall); },
-       3},
-      {"a file in the way", [](WindowsModel& w) { w.AddFile(kRoot, "x"); }, 3},
+       5},
+      {"a file in the way", [](WindowsModel& w) { w.AddFile(kRoot, "x"); }, 183},
       {"the drive missing", [](WindowsModel&) {}, 3,
        ExtendedPath("Q:\\Local\\Norvane\\Halvard\\Pruned")},
   };

@@ -209,8 +209,9 @@ TEST(RestoreRunTest, ANamedFolderAndAFolderOfAnotherName) {
 
 TEST(RestoreRunTest, GivesUpWaitingWithItsOwnEvent) {
   RestoreRunMachine m;
+  m.windows.HoldLockForTest(RunLockName("alice"));
   m.run = std::make_unique<StartupRun>(m.windows, m.view);
-  m.run->GiveUp(win::kWaitTimeout);
+  m.run->Run();
   EXPECT_EQ(m.view.log(), (std::vector<std::string>{
                               "",
                               "Problem while waiting 300 seconds for another Pinwell32 run to "

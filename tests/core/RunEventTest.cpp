@@ -24,6 +24,14 @@ void PrintTo(const Event& event, std::ostream* out) {
 namespace testing {
 namespace {
 
+// A reference entry that counts as a file.
+FindEntry ReferenceFile() {
+  FindEntry entry;
+  entry.name = "a.lnk";
+  return entry;
+}
+const FindEntry kReferenceFile = ReferenceFile();
+
 std::vector<Event> Written(const WindowsModel& windows) {
   std::vector<Event> events;
   for (const auto& written : windows.Events()) {
@@ -249,7 +257,7 @@ TEST(RunEventTest, EveryEventCarriesTheRelease) {
     RecordingView view;
     RunRecord record(view);
     if (c.problem) record.AppendLog("Problem: the test's");
-    for (int i = 0; i < c.reference_entries; ++i) record.CountReferenceEntry();
+    for (int i = 0; i < c.reference_entries; ++i) record.CountReferenceEntry(kReferenceFile);
     record.ReferenceListed();
     record.SetQuarantineFolder("C:\\Q\\run");
 
@@ -272,7 +280,7 @@ TEST(RunEventTest, EntriesUpToDateAreTheLastString) {
       RecordingView view;
       RunRecord record(view);
       record.ReferenceListed();
-      for (int i = 0; i < 3; ++i) record.CountReferenceEntry();
+      for (int i = 0; i < 3; ++i) record.CountReferenceEntry(kReferenceFile);
       record.CountCopy();
       record.CountUpToDate();
       record.CountUpToDate();
@@ -365,6 +373,46 @@ TEST(RunEventTest, DeletedEntriesBeyondTheLimitAreCounted) {
   EXPECT_EQ(event.strings[4], "400");
   ExpectListedUpToTheLimit(m.view.log(), "Deleting ", event.strings, 5);
   EXPECT_EQ(event.strings[7], "3");
+}
+
+// A prune that PinwellMaxDeletions held back has an event of its own, which
+// a query selects by id; its problem lines lead with the limit's line, so
+// that a plan of hundreds of entries cannot cut it off; the pilot's own
+// under the pilot.
+TEST(RunEventTest, APruneHeldBackByItsLimitHasItsOwnEventLedByTheLimitsLine) {
+  const std::string limit =
+      "Problem: the prune would delete 400 entries, more than PinwellMaxDeletions (10), User "
+      "folder left unpruned";
+  for (const bool pilot : {false, true}) {
+    SCOPED_TRACE(pilot ? "pilot" : "no pilot");
+    Machine m;
+    m.GiveUserFolder();
+    for (int i = 0; i < 400; ++i) {
+      m.windows.AddFile(InUserFolder("Extra number " + std::to_string(1000 + i) + ".lnk"), "x");
+    }
+    m.windows.SetDword(kHkeyLocalMachine, reg::kPolicyKey, reg::kMaxDeletionsValue, 10);
+    if (pilot) m.windows.SetString(kHkeyLocalMachine, reg::kPolicyKey, reg::kPilotValue, "1");
+
+    m.RunStartup();
+
+    ASSERT_EQ(m.view.log().back(), limit);
+    ASSERT_EQ(m.windows.Events().size(), 1u);
+    const auto& event = m.windows.Events().front();
+    EXPECT_EQ(event.type, EventType::kWarning);
+    EXPECT_EQ(event.id, pilot ? kEventPruneHeldBackPilotRun : kEventPruneHeldBackRun);
+    ASSERT_EQ(event.strings.size(), pilot ? 15u : 13u);
+    // Under the pilot the lines held back are the pilot's own list; outside
+    // it they follow the limit's line, up to what the string holds.
+    if (pilot) {
+      EXPECT_EQ(event.strings[5], limit);
+      EXPECT_NE(event.strings[8], "0");
+    } else {
+      EXPECT_EQ(event.strings[5].substr(0, limit.size() + 2), limit + "\r\n");
+      EXPECT_NE(event.strings[6], "0");
+      EXPECT_EQ(event.strings[5].find("Would delete " + InUserFolder("Extra number 1000.lnk")),
+                limit.size() + 2);
+    }
+  }
 }
 
 TEST(RunEventTest, ReportThatFailsChangesNothing) {

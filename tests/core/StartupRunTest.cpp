@@ -557,24 +557,32 @@ TEST_F(StartupRunTest, FailedListingOfTheReferenceNeverPrunes) {
   }
 }
 
-TEST_F(StartupRunTest, UserEntriesAreJudgedByTheReferenceListingAlone) {
-  // The one user entry is judged against the empty reference's listing: no
-  // search of its counterpart, so a fault there is never met.
+// The one user entry is judged against the empty reference's listing; before
+// it is deleted, one search of its name in the reference confirms it: only
+// "not found" lets the deletion go on, any other answer deletes nothing.
+TEST_F(StartupRunTest, PlannedDeletionsAreConfirmedByASearchOfTheirName) {
   const std::string counterpart = kBareReference + "\\Old.lnk";
-  for (const DWord code : {5u, 3u, 18u, 2u}) {
-    SCOPED_TRACE(code);
+  const struct {
+    DWord code;
+    bool deleted;
+  } cases[] = {{2, true}, {5, false}, {3, false}, {18, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.code);
     Machine m;
     m.windows.SetEnv("windir", kBareWinDir);
     m.windows.AddFolder(kBareReference);
     m.GiveUserFolder({"Old.lnk"});
-    m.windows.FailCall(Op::FindFirst, counterpart, code);
+    m.windows.FailCall(Op::FindFirst, counterpart, c.code);
 
     m.RunStartup();
 
-    EXPECT_EQ(m.windows.UnusedFaults(), 1);
-    EXPECT_EQ(m.view.log(),
-              Concat(Header(kBareReference, kUserFolder), {Deleting(InUserFolder("Old.lnk"))}));
-    EXPECT_FALSE(m.windows.Exists(InUserFolder("Old.lnk")));
+    EXPECT_EQ(m.windows.UnusedFaults(), 0);
+    const std::string kept = "Problem while checking Old.lnk in Reference folder " +
+                             kBareReference +
+                             ", User folder left unpruned. Error: " + std::to_string(c.code);
+    EXPECT_EQ(m.view.log(), Concat(Header(kBareReference, kUserFolder),
+                                   {c.deleted ? Deleting(InUserFolder("Old.lnk")) : kept}));
+    EXPECT_EQ(m.windows.Exists(InUserFolder("Old.lnk")), !c.deleted);
     EXPECT_EQ(m.windows.OpenSearches(), 0);
   }
 }

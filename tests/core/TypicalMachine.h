@@ -86,6 +86,18 @@ inline std::vector<std::string> Concat(std::vector<std::string> a,
 }
 inline std::string IconContent(const std::string& name) { return "reference icon " + name; }
 
+// A folder of exactly length characters: "C:" and names of 'p's, 200 at most
+// (the file system's limit on one name is 255).
+inline std::string FolderOfLength(std::size_t length) {
+  std::string path = "C:";
+  while (path.size() < length) {
+    std::size_t name = std::min<std::size_t>(200, length - path.size() - 1);
+    if (length - path.size() - 1 - name == 1) --name;  // no room left for an empty name
+    path += "\\" + std::string(name, 'p');
+  }
+  return path;
+}
+
 // Every entry below folder, at every depth, in listing order: its path below
 // folder, its content (or "<folder>") and its attributes.
 inline std::vector<std::string> Tree(const WindowsModel& windows, const std::string& folder) {

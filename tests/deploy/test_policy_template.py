@@ -159,6 +159,33 @@ class TemplateFiles(unittest.TestCase):
                 self.assertNotRegex(text, r"[^\u00a0][;?!»]")
                 self.assertNotRegex(text, r"«[^\u00a0]")
 
+    def test_the_texts_speak_of_the_user_folder_and_name_the_keep_list_one_way(self):
+        for language in template.LANGUAGES:
+            strings = template.strings(language)
+            with self.subTest(language=language):
+                # The category's and the keep list's explanations speak of
+                # the user folder named by policy, not of Quick Launch alone.
+                user_folder = strings["UserFolder"].split(" (")[0]
+                for text in ("Pinwell32_Explain", "PruneKeepList_Explain"):
+                    self.assertIn(user_folder, strings[text], text)
+                # The empty reference's guard, and the limit's own event.
+                self.assertIn("6", strings["ReferenceFolder_Explain"])
+                self.assertIn("desktop.ini", strings["ReferenceFolder_Explain"])
+                self.assertIn("8", strings["PruneMaxDeletions_Explain"])
+                # The user folder's text box gives an example.
+                label = self.admls[language].find(
+                    "p:resources/p:presentationTable/p:presentation[@id='UserFolder']/p:textBox/p:label",
+                    template.NS).text
+                self.assertIn("%APPDATA%\\Microsoft\\Windows\\Start Menu\\Programs", label)
+        # One name for the keep list in French, and "dans" Configuration
+        # ordinateur as the other explanations have it.
+        french = template.strings("fr-FR")
+        for name, text in french.items():
+            with self.subTest(string=name):
+                self.assertNotIn("liste d'exceptions", text)
+                self.assertNotIn("liste des éléments conservés", text)
+                self.assertNotRegex(text, r"sous Configuration (ordinateur|utilisateur)")
+
     def test_the_supported_windows_are_named(self):
         for language in template.LANGUAGES:
             self.assertIn("Windows Vista", template.strings(language)["SUPPORTED_Pinwell32"], language)

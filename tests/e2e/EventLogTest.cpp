@@ -250,6 +250,8 @@ TEST(MessageTableTest, EachEventsMessageTakesItsStrings) {
                {kEventPilotRunWithProblems, 15},
                {kEventEmptyReferenceRun, 13},
                {kEventEmptyReferencePilotRun, 15},
+               {kEventPruneHeldBackRun, 13},
+               {kEventPruneHeldBackPilotRun, 15},
                {kEventCleanRestore, 12},
                {kEventRestoreWithProblems, 14}};
   for (const auto& c : cases) {

@@ -238,24 +238,25 @@ TEST_F(PolicyReferenceTest, APrunePastPinwellMaxDeletionsDeletesNoneAndNamesThem
 
   EXPECT_EQ(Names(), (std::vector<std::string>{"Browser.lnk", "Extra1.lnk", "Extra2.lnk", "Old.lnk",
                                                "Zed.lnk"}));
-  // The three held back, in the order the folder lists them, then the limit;
-  // Wine shows the first 300 characters or so of it.
+  // The limit's line, then the three held back in the order the folder lists
+  // them; Wine shows the first 300 characters or so of it.
   std::vector<Written> strings = output.Strings();
   ASSERT_EQ(strings.size(), 13u);
   const std::wstring shown = strings[5].text;
   strings[5] = {"warn", L""};
   EXPECT_EQ(strings, Strings("warn", {kUserName, share_->unc, layout_.user, "2", "0", "", "0", "",
                                       "0", "2", "", kRelease, "0"}));
-  std::string problems;
-  for (const std::string& name : ListFolder(layout_.user)) {
-    if (name == "Browser.lnk" || name == "Zed.lnk") continue;
-    problems += "Would delete " + layout_.user + "\\" + name + "\r\n";
-  }
-  problems +=
+  std::string problems =
       "Problem: the prune would delete 3 entries, more than PinwellMaxDeletions (2), User "
       "folder left unpruned";
+  for (const std::string& name : ListFolder(layout_.user)) {
+    if (name == "Browser.lnk" || name == "Zed.lnk") continue;
+    problems += "\r\nWould delete " + layout_.user + "\\" + name;
+  }
   EXPECT_GT(shown.size(), 200u);
   EXPECT_EQ(win32::WideText(problems).substr(0, shown.size()), shown);
+  // An event of its own, which a query selects by id.
+  EXPECT_EQ(output.EventIds(), std::vector<DWORD>{kEventPruneHeldBackRun});
 }
 
 // An application-data folder redirected to a server that does not answer (a

@@ -75,6 +75,18 @@ void WindowsModel::SetServerAnswers(const std::string& server, bool answers) {
   impl_->servers[detail::Fold(server)] = answers;
 }
 
+void WindowsModel::SetUnansweredServerError(DWord error) { impl_->unanswered_server_error = error; }
+
+void WindowsModel::AddNetworkDrive(char letter, const std::string& server,
+                                   const std::string& share) {
+  const char drive = static_cast<char>(letter & ~0x20);
+  if (impl_->drives.contains(drive) || impl_->network_drives.contains(drive) ||
+      !IsPlainName(server) || !IsPlainName(share)) {
+    throw std::invalid_argument("model: not a free letter and a share: " + std::string(1, letter));
+  }
+  impl_->network_drives[drive] = server + "\\" + share;
+}
+
 namespace {
 
 // The node that a file call reaches, given what the walk of its path gave:

@@ -86,5 +86,31 @@ TEST(ModelAliases, SharesServeTheirFolderForSetUpAndInspection) {
   EXPECT_TRUE(m.Exists("\\\\refsrv\\ql\\Fleet.lnk"));
 }
 
+// A server that does not answer gives the code set for it, 53 unless told;
+// a drive letter mapped to a share reaches it, and gives the server's code
+// while it does not answer.
+TEST(ModelAliases, UnansweredServersAndMappedDrivesGiveTheNetworksCodes) {
+  WindowsModel m;
+  m.AddFolder("C:\\Served\\alice");
+  m.AddShare("homesrv", "home", "C:\\Served");
+  m.AddNetworkDrive('h', "homesrv", "home");
+  m.AddFile("C:\\Served\\alice\\a.lnk", "a");
+
+  EXPECT_NE(m.GetAttributes("H:\\alice\\a.lnk"), kInvalidFileAttributes);
+  EXPECT_NE(m.GetAttributes("\\\\?\\H:\\alice"), kInvalidFileAttributes);
+  EXPECT_EQ(m.GetAttributes("\\\\nosuchsrv\\home"), kInvalidFileAttributes);
+  EXPECT_EQ(m.LastError(), kErrorBadNetPath);
+  for (const DWord code : {66u, 3u}) {
+    m.SetUnansweredServerError(code);
+    EXPECT_EQ(m.GetAttributes("\\\\?\\UNC\\nosuchsrv\\home"), kInvalidFileAttributes);
+    EXPECT_EQ(m.LastError(), code);
+  }
+  m.SetUnansweredServerError(kErrorBadNetPath);
+  m.SetServerAnswers("homesrv", false);
+  EXPECT_EQ(m.GetAttributes("H:\\alice\\a.lnk"), kInvalidFileAttributes);
+  EXPECT_EQ(m.LastError(), kErrorBadNetPath);
+  EXPECT_THROW(m.AddNetworkDrive('C', "homesrv", "home"), std::invalid_argument);
+}
+
 }  // namespace
 }  // namespace pinwell::model

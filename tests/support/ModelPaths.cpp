@@ -194,11 +194,16 @@ DWord WindowsModel::Impl::RootOf(const ParsedPath& parsed, FileNode** root) cons
   if (!parsed.share.empty()) {
     const std::string server = parsed.share.substr(0, parsed.share.find('\\'));
     const auto answers = servers.find(detail::Fold(server));
-    if (answers == servers.end() || !answers->second) return win::kErrorBadNetPath;
+    if (answers == servers.end() || !answers->second) return unanswered_server_error;
     const auto share = shares.find(detail::Fold(parsed.share));
     if (share == shares.end()) return win::kErrorBadNetName;
     *root = detail::Followed(share->second.get());
     return win::kErrorSuccess;
+  }
+  if (const auto mapped = network_drives.find(parsed.drive); mapped != network_drives.end()) {
+    ParsedPath on_share = parsed;
+    on_share.share = mapped->second;
+    return RootOf(on_share, root);
   }
   const auto drive = drives.find(parsed.drive);
   if (drive == drives.end()) return win::kErrorPathNotFound;

@@ -94,6 +94,18 @@ int WindowsModel::HeldLocks() const { return static_cast<int>(impl_->locks.size(
 
 LockHandle WindowsModel::TakeLock(const std::string& name, DWord /*wait_ms*/) {
   if (const auto fault = impl_->Enter(Op::TakeLock)) return impl_->Fail(*fault, kNoLock);
+  // A name of MAX_PATH characters at most, holding no backslash past its
+  // namespace ("Local\\", "Global\\").
+  if (detail::Units(name).size() > detail::kMaxPath) {
+    return impl_->Fail(win::kErrorFilenameExcedRange, kNoLock);
+  }
+  std::string_view own = name;
+  for (const std::string_view space : {"Local\\", "Global\\"}) {
+    if (Fold(own.substr(0, space.size())) == Fold(space)) own.remove_prefix(space.size());
+  }
+  if (own.find('\\') != std::string_view::npos) {
+    return impl_->Fail(win::kErrorPathNotFound, kNoLock);
+  }
   if (impl_->locks_held_elsewhere.contains(name)) return impl_->Fail(win::kWaitTimeout, kNoLock);
   const LockHandle lock = ++impl_->next_lock;
   impl_->locks[lock] = name;

@@ -195,6 +195,9 @@ struct WindowsModel::Impl {
   // the folder it serves; the servers that answer, by their folded name.
   std::map<std::u16string, std::unique_ptr<FileNode>> shares;
   std::map<std::u16string, bool> servers;  // server, whether it answers
+  DWord unanswered_server_error = win::kErrorBadNetPath;
+  // Drive letters mapped to shares, each to its "server\share".
+  std::map<char, std::string> network_drives;
   char current_drive = 'C';
   std::string current_share;  // set when the current folder is on a share
   // How a move to another volume ends whose source cannot be deleted once

@@ -8,8 +8,6 @@
 namespace pinwell::win {
 
 inline constexpr DWord kAttrReadOnly = 0x01;
-inline constexpr DWord kAttrHidden = 0x02;
-inline constexpr DWord kAttrSystem = 0x04;
 inline constexpr DWord kAttrVolumeLabel = 0x08;
 inline constexpr DWord kAttrArchive = 0x20;
 inline constexpr DWord kAttrNormal = 0x80;
@@ -20,7 +18,6 @@ inline constexpr DWord kErrorInvalidParameter = 87;
 inline constexpr DWord kErrorInsufficientBuffer = 122;
 inline constexpr DWord kErrorInvalidName = 123;
 inline constexpr DWord kErrorDirNotEmpty = 145;
-inline constexpr DWord kErrorFilenameExcedRange = 206;
 inline constexpr DWord kErrorDirectory = 267;
 
 // Registry value types.

@@ -145,6 +145,15 @@ class WindowsModel : public Platform {
   // Whether the server answers: one that does not (a laptop off the network,
   // a server down) gives 53 for every path on it.
   void SetServerAnswers(const std::string& server, bool answers);
+  // The code every path on a server that does not answer gives: 53 as
+  // Windows answers (the default); under Wine, 66 in a prefix without a
+  // dosdevices\unc folder, 3 in one with it.
+  void SetUnansweredServerError(DWord error);
+  // A drive letter mapped to the share "\\server\share" (which need not be
+  // set up): a path on it reaches what the same path below the share
+  // reaches, and gives the share's codes while its server does not answer.
+  // The letter must be free.
+  void AddNetworkDrive(char letter, const std::string& server, const std::string& share);
   // Gives the existing entry at path the short name short_name (an 8.3
   // name no other entry of its folder bears), as SetFileShortNameW does.
   void SetShortName(const std::string& path, const std::string& short_name);
