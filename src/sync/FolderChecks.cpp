@@ -8,6 +8,7 @@
 #include "FolderIdentity.h"
 #include "Lookups.h"
 #include "Quarantine.h"
+#include "ShareReach.h"
 
 namespace pinwell {
 namespace {
@@ -15,57 +16,6 @@ namespace {
 // How the user folder lies to the reference folder when no file work may be done.
 constexpr char kInsideReference[] = ", same as or inside Reference folder ";
 constexpr char kHoldsReference[] = ", it holds Reference folder ";
-
-// The codes of a share that answers and refuses the user: access denied, a
-// wrong password, a logon failure, an account that may not log on there.
-bool IsRefusal(DWord error) {
-  switch (error) {
-    case win::kErrorAccessDenied:
-    case win::kErrorNetworkAccessDenied:
-    case win::kErrorInvalidPassword:
-    case win::kErrorNotAuthenticated:
-    case win::kErrorLogonFailure:
-    case win::kErrorAccountRestriction:
-    case win::kErrorInvalidLogonHours:
-    case win::kErrorInvalidWorkstation:
-    case win::kErrorPasswordExpired:
-    case win::kErrorAccountDisabled:
-    case win::kErrorLogonTypeNotGranted:
-    case win::kErrorPasswordMustChange:
-    case win::kErrorAccountLockedOut: return true;
-    default: return false;
-  }
-}
-
-// The codes that only a network gives: its server or share is not there or
-// does not answer, the network is gone or cannot be reached.
-bool IsNetworkFailure(DWord error) {
-  switch (error) {
-    case win::kErrorRemNotList:
-    case win::kErrorBadNetPath:
-    case win::kErrorNetworkBusy:
-    case win::kErrorDevNotExist:
-    case win::kErrorUnexpectedNetworkError:
-    case win::kErrorNetNameDeleted:
-    case win::kErrorBadDevType:
-    case win::kErrorBadNetName:
-    case win::kErrorNoNetOrBadPath:
-    case win::kErrorNoNetwork:
-    case win::kErrorNetworkUnreachable:
-    case win::kErrorHostUnreachable:
-    case win::kErrorConnectionAborted: return true;
-    default: return false;
-  }
-}
-
-// The one rule for whichever call first tells that the user folder cannot be
-// reached: a code only a network gives, or, on a share, any answer but one
-// that refuses the user (a share that answers and refuses keeps its problem
-// line). Windows answers a server that is not there with 53 or 67, Wine with
-// 66 or 3; a DFS path or a VPN that is not up gives others on the way.
-bool OutOfReach(DWord error, bool on_share) {
-  return IsNetworkFailure(error) || (on_share && !IsRefusal(error));
-}
 
 // Whether two resolved paths name one folder, by text.
 bool SameFolder(const std::string& a, const std::string& b) {
