@@ -201,8 +201,9 @@ TEST_F(RestorePlanTest, PlanChangesNoFileAndItsEventListsThePlan) {
   EXPECT_EQ(std::multiset<std::string>(log.begin() + 7, log.begin() + 9),
             (std::multiset<std::string>{old_line, stale_line}));
   EXPECT_EQ(log[9], limit);
-  // The pilot's event, with problems: the limit's line among them, and the plan.
-  EXPECT_EQ(output.EventIds(), std::vector<DWORD>{kEventPilotRunWithProblems});
+  // The pilot's event of a prune held back by its limit: the limit's line
+  // among the problems, and the plan.
+  EXPECT_EQ(output.EventIds(), std::vector<DWORD>{kEventPruneHeldBackPilotRun});
   const std::vector<Written> strings = output.Strings();
   ASSERT_EQ(strings.size(), 15u);
   EXPECT_EQ(std::vector<Written>(strings.begin(), strings.begin() + 5),
