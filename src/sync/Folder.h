@@ -51,10 +51,21 @@ inline bool Stands(Platform& platform, const std::string& path) {
   return platform.GetAttributes(path) != win::kInvalidFileAttributes;
 }
 
-// Whether path is known to be gone: its attributes answer that nothing is
-// there, not merely that they cannot be read.
-inline bool KnownGone(Platform& platform, const std::string& path) {
-  return !Stands(platform, path) && IsGone(platform.LastError());
-}
+// How a move of an entry from one folder to another ended.
+enum class MoveEnd {
+  kDone,            // the entry is at its destination only
+  kDoneSourceLeft,  // reported done, the source still standing (another volume)
+  kGone,            // the source was taken before the move
+  kRefused,         // not moved; *error tells why
+};
+
+// Moves the entry at from to to, its marks cleared first: to another volume a
+// move is a copy and a deletion, which a read-only mark refuses once the copy
+// is made. The caller sets the marks again wherever the entry ends. A move
+// answered as failed that was done all the same (a share's reply lost on its
+// way back: the source known gone, the destination standing) is kDone. *error
+// is the move's code, 0 when it was reported done.
+MoveEnd MoveClearingMarks(Platform& platform, const std::string& from, const std::string& to,
+                          DWord* error);
 
 }  // namespace pinwell

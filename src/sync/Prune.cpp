@@ -203,27 +203,21 @@ bool Prune::Quarantine(const FindEntry& entry) {
   const std::string to = quarantine_.PathEntry(entry.name);
   view_.AppendLog("Deleting " + user_.FormedEntry(entry.name) + ", moving it to " +
                   quarantine_.FormedEntry(entry.name));
-  // Marks cleared first: to another volume a move is a copy and a deletion,
-  // which a read-only mark refuses once the copy is made. They are set again
-  // on the entry wherever it ends.
-  platform_.SetAttributes(from, 0);
-  const bool moved = platform_.MoveEntry(from, to);
-  DWord error = moved ? 0 : platform_.LastError();
-  // Taken since it was listed: no deletion of this run's, and no problem.
-  if (!moved && IsGone(error) && !Stands(from)) return true;
-  // A move answered as failed may have been done all the same (a reply lost on
-  // its way back from a share): the source known gone and the entry in the
-  // quarantine is a move, and its copy there is then the only one.
-  if (moved ? !Stands(from) : KnownGone(platform_, from) && Stands(to)) {
-    platform_.SetAttributes(to, entry.attributes);
-    view_.CountDeletion();
-    return true;
+  DWord error = 0;
+  switch (MoveClearingMarks(platform_, from, to, &error)) {
+    // Taken since it was listed: no deletion of this run's, and no problem.
+    case MoveEnd::kGone: return true;
+    case MoveEnd::kDone:
+      platform_.SetAttributes(to, entry.attributes);
+      view_.CountDeletion();
+      return true;
+    // The source stays: a move to another volume that could not delete it,
+    // reported done (as Windows documents it) or failed after the copy (as
+    // Wine answers). Its copy goes, so that nothing is in the quarantine that
+    // is still in the user folder; the refusal is the deletion's, 5.
+    case MoveEnd::kDoneSourceLeft: error = win::kErrorAccessDenied; break;
+    case MoveEnd::kRefused: break;
   }
-  // The source stays: a move to another volume that could not delete it,
-  // reported done (as Windows documents it) or failed after the copy (as
-  // Wine answers). Its copy goes, so that nothing is in the quarantine that
-  // is still in the user folder; the refusal is the deletion's, 5.
-  if (moved) error = win::kErrorAccessDenied;
   if (Stands(to)) {
     platform_.SetAttributes(to, 0);
     platform_.RemoveFile(to);

@@ -199,19 +199,13 @@ class Restorer {
   // Moves the entry at from back to to, where none of its name stood.
   void MoveBack(const std::string& from, const std::string& to, const FindEntry& entry) {
     const std::string& name = entry.name;
-    // Marks cleared first: to another volume a move is a copy and a
-    // deletion, which a read-only mark refuses once the copy is made. They
-    // are set again on the entry wherever it ends.
-    platform_.SetAttributes(from, 0);
-    const bool moved = platform_.MoveEntry(from, to);
-    const DWord error = moved ? 0 : platform_.LastError();
-    const bool source_left = Stands(from);
-    const bool source_gone = !source_left && IsGone(platform_.LastError());
-    if (!moved && IsGone(error) && !source_left) return;  // taken since it was listed
-    if (moved) return Back(from, to, entry, source_left);
-    // Answered as failed but done (a reply lost on its way back from a
-    // share): the entry is back, and that copy is its only one.
-    if (source_gone && Stands(to)) return Back(from, to, entry, false);
+    DWord error = 0;
+    switch (MoveClearingMarks(platform_, from, to, &error)) {
+      case MoveEnd::kGone: return;  // taken since it was listed
+      case MoveEnd::kDone: return Back(from, to, entry, false);
+      case MoveEnd::kDoneSourceLeft: return Back(from, to, entry, true);
+      case MoveEnd::kRefused: break;
+    }
     // An entry of the name that came into the user folder meanwhile stays
     // as it is, and so does this one.
     if ((error == win::kErrorAlreadyExists || error == win::kErrorFileExists) && Stands(to)) {
