@@ -8,7 +8,9 @@
 # exact copy of the reference, as a run leaves it, where Pinwell32.exe with
 # PinwellSkipUnchanged on (the machine's policy) and off takes turns with a
 # bare loop that lists both folders and compares them
-# (tests/bench/SteadyLoop.cpp).
+# (tests/bench/SteadyLoop.cpp), and with the same loop writing the lines
+# that Pinwell32's run log shows and setting them in an edit control of the
+# log view's style and font (steady_loop.exe --log).
 #
 #   bash scripts/bench.sh            (Debian 12; as root or as a user with Wine)
 #
@@ -17,7 +19,8 @@
 # that each run copies N files (half of them new), judges 0.6 N user entries
 # and deletes N/10 extras. Both folders are laid out afresh before every
 # measurement. Pinwell32.exe is timed from its start until its window is
-# shown (it does all of its work before), the loops until they end; each
+# shown (it does all of its work before), and so is the loop that shows its
+# lines, the other loops until they end; each
 # includes the start of a process, which the marginal cost (time at N minus
 # time at 0) takes away. Each figure is the median of PINWELL_BENCH_REPEATS
 # runs (default 3; at 10,000 entries or more PINWELL_BENCH_LARGE_REPEATS,
@@ -41,7 +44,7 @@ states="${PINWELL_BENCH_STATES:-changing steady}"
 if [ -z "${PINWELL_BENCH_DISPLAY:-}" ]; then
   bash scripts/install-deps.sh
   cmake --preset win32 >/dev/null
-  cmake --build --preset win32 --target Pinwell32 bare_loop steady_loop bench_timer
+  cmake --build --preset win32 --target Pinwell32 bare_loop steady_loop bench_timer desktop_keeper
   # Again, on an Xvfb display of its own for Pinwell32's window.
   exec xvfb-run -a -s "-screen 0 1024x768x24 -nolisten tcp" \
     env PINWELL_BENCH_DISPLAY=1 bash "${BASH_SOURCE[0]}"
@@ -77,6 +80,11 @@ pinwell="$(windows_path "$root/build/win32/Pinwell32.exe")"
 bare="$(windows_path "$root/build/win32/tests/bench/bare_loop.exe")"
 steady="$(windows_path "$root/build/win32/tests/bench/steady_loop.exe")"
 timer="$root/build/win32/tests/bench/bench_timer.exe"
+
+# Wine's desktop kept up for the whole run (tests/bench/DesktopKeeper.cpp), so
+# that no measured program pays for starting it; ended with the server.
+wine_run "$(windows_path "$root/build/win32/tests/bench/desktop_keeper.exe")" >/dev/null 2>&1 &
+sleep 2
 
 lay_out() {
   python3 - "$reference" "$user" "$1" <<'PY'
@@ -216,6 +224,10 @@ measure_steady() {  # program-name count
   case "$name" in
     on | off) ms="$(wine_run "$timer" window "$pinwell" | tr -d '\r')" ;;
     steady) ms="$(wine_run "$timer" exit "$steady" "$reference_win" "$user_win" | tr -d '\r')" ;;
+    logged)
+      ms="$(wine_run "$timer" window:SteadyLoopLog "$steady" --log "$reference_win" "$user_win" |
+        tr -d '\r')"
+      ;;
   esac
   if [ "$(ls "$user" | wc -l)" -ne "$count" ]; then
     echo "bench: steady $name at $count left $(ls "$user" | wc -l) entries" >&2
@@ -238,11 +250,12 @@ if [[ " $states " == *" steady "* ]]; then
   measure_steady on 0 >/dev/null
   measure_steady off 0 >/dev/null
   measure_steady steady 0 >/dev/null
+  measure_steady logged 0 >/dev/null
   results="$(mktemp)"
   for run in $(seq "$repeats"); do
     for count in 0 $counts; do
       if [ "$count" -ge 10000 ] && [ "$run" -gt "$large_repeats" ]; then continue; fi
-      for name in on off steady; do
+      for name in on off steady logged; do
         line="$(measure_steady "$name" "$count")"
         echo "bench: steady run $run: $line"
         echo "$line" >>"$results"
@@ -261,22 +274,26 @@ for line in open(sys.argv[1]):
     times.setdefault((name, int(count)), []).append(float(ms))
 median = {key: statistics.median(values) for key, values in times.items()}
 counts = sorted({count for _, count in times})
-names = ("on", "off", "steady")
+names = ("on", "off", "steady", "logged")
 print()
 print("steady state (the user folder an exact copy):")
-print(f"{'entries':>8} {'on ms':>10} {'off ms':>10} {'loop ms':>10} {'on +ms':>10} "
-      f"{'off +ms':>10} {'loop +ms':>10} {'on/off':>7} {'on/loop':>8}")
+print(f"{'entries':>8} {'on ms':>9} {'off ms':>9} {'loop ms':>9} {'+log ms':>9} {'on +ms':>9} "
+      f"{'off +ms':>9} {'loop +ms':>9} {'+log +ms':>9} {'on/off':>7} {'on/loop':>8} "
+      f"{'on/+log':>8}")
 for count in counts:
-    on, off, loop = (median[(name, count)] for name in names)
-    line = f"{count:>8} {on:>10.1f} {off:>10.1f} {loop:>10.1f}"
+    on, off, loop, logged = (median[(name, count)] for name in names)
+    line = f"{count:>8} {on:>9.1f} {off:>9.1f} {loop:>9.1f} {logged:>9.1f}"
     if count:
-        mon, moff, mloop = (median[(name, count)] - median[(name, 0)] for name in names)
-        line += f" {mon:>10.1f} {moff:>10.1f} {mloop:>10.1f} {mon / moff:>7.3f} {mon / mloop:>8.3f}"
+        mon, moff, mloop, mlogged = (median[(name, count)] - median[(name, 0)] for name in names)
+        line += (f" {mon:>9.1f} {moff:>9.1f} {mloop:>9.1f} {mlogged:>9.1f} {mon / moff:>7.3f}"
+                 f" {mon / mloop:>8.3f} {mon / mlogged:>8.3f}")
     print(line)
 runs = ", ".join(f"{count}: {len(times[('steady', count)])}" for count in counts)
 print(f"(medians of the runs per count, {runs}; on and off: Pinwell32 with PinwellSkipUnchanged "
-      "on and off; loop: the bare loop that lists both folders and compares them; +ms: the time "
-      "at N minus the time at 0; on/off and on/loop: the ratios of the +ms)")
+      "on and off; loop: the bare loop that lists both folders and compares them; +log: the same "
+      "loop showing the run log's lines in an edit control of the log view's style and font; "
+      "+ms: the time at N minus the time at 0; on/off, on/loop and on/+log: the ratios of the "
+      "+ms)")
 PY
   rm -f "$results"
 fi

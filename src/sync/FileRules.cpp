@@ -1,6 +1,7 @@
 #include "FileRules.h"
 
 #include <algorithm>
+#include <optional>
 #include <string_view>
 
 #include "RunError.h"
@@ -14,6 +15,20 @@ namespace {
 std::u16string Folded(const std::string& path) {
   std::u16string folded = FoldedName(path);
   if (!folded.empty() && folded.back() == u'\\') folded.pop_back();
+  return folded;
+}
+
+// A name folded by the case rule, as UTF-8 (each unit upper-cased stays a
+// unit of its kind, so a name that converts folds to one that converts);
+// nullopt when it does not convert. An ASCII name, the common case, is folded
+// byte by byte.
+std::optional<std::string> FoldedUtf8(std::string_view name) {
+  std::string folded(name);
+  for (char& c : folded) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte >= 0x80) return ToUtf8(FoldedName(name));
+    if (byte >= 'a' && byte <= 'z') c = static_cast<char>(byte - 32);
+  }
   return folded;
 }
 
@@ -49,33 +64,48 @@ void ListedEntries::Add(const FindEntry& entry) {
 }
 
 void ListedEntries::AddName(std::string_view name, bool folder) {
-  // Each unit upper-cased stays a unit of its kind: a name that converts
-  // folds to one that converts.
-  const auto folded = ToUtf8(FoldedName(name));
+  const auto folded = FoldedUtf8(name);
   if (!folded) return;
-  spans_.push_back({static_cast<std::uint32_t>(names_.size()),
-                    static_cast<std::uint16_t>(folded->size()), folder});
-  names_.insert(names_.end(), folded->begin(), folded->end());
+  if (folded->size() > kLongestInBlock) {
+    long_names_.emplace_back(*folded, folder);
+    return;
+  }
+  if (kBlockSize - used_ < folded->size()) {
+    blocks_.push_back(std::make_unique<char[]>(kBlockSize));
+    used_ = 0;
+  }
+  std::copy(folded->begin(), folded->end(), blocks_.back().get() + used_);
+  Span span{};
+  span.block = static_cast<std::uint32_t>(blocks_.size() - 1);
+  span.folder = folder ? 1 : 0;
+  span.start = static_cast<std::uint16_t>(used_);
+  span.size = static_cast<std::uint16_t>(folded->size());
+  spans_.push_back(span);
+  used_ += folded->size();
 }
 
 void ListedEntries::Seal() {
-  std::sort(spans_.begin(), spans_.end(), [this](const Span& a, const Span& b) {
-    return std::lexicographical_compare(Begin(a), End(a), Begin(b), End(b));
-  });
+  std::sort(spans_.begin(), spans_.end(),
+            [this](const Span& a, const Span& b) { return Name(a) < Name(b); });
+  std::sort(long_names_.begin(), long_names_.end());
 }
 
 EntryKind ListedEntries::Find(std::string_view name) const {
-  const auto folded = ToUtf8(FoldedName(name));
+  const auto folded = FoldedUtf8(name);
   if (!folded) return EntryKind::kMissing;
   const std::string_view key = *folded;
-  const auto found = std::lower_bound(
-      spans_.begin(), spans_.end(), key, [this](const Span& span, std::string_view k) {
-        return std::lexicographical_compare(Begin(span), End(span), k.begin(), k.end());
-      });
-  if (found == spans_.end() || !std::equal(Begin(*found), End(*found), key.begin(), key.end())) {
-    return EntryKind::kMissing;
+  if (key.size() > kLongestInBlock) {
+    const auto found = std::lower_bound(long_names_.begin(), long_names_.end(), key,
+                                        [](const std::pair<std::string, bool>& held,
+                                           std::string_view k) { return held.first < k; });
+    if (found == long_names_.end() || found->first != key) return EntryKind::kMissing;
+    return found->second ? EntryKind::kFolder : EntryKind::kFile;
   }
-  return found->folder ? EntryKind::kFolder : EntryKind::kFile;
+  const auto found =
+      std::lower_bound(spans_.begin(), spans_.end(), key,
+                       [this](const Span& span, std::string_view k) { return Name(span) < k; });
+  if (found == spans_.end() || Name(*found) != key) return EntryKind::kMissing;
+  return found->folder != 0 ? EntryKind::kFolder : EntryKind::kFile;
 }
 
 bool IsRegularFile(Platform& platform, const std::string& path) {

@@ -4,8 +4,11 @@
 #include <cstddef>
 #include <cstdint>
 #include <deque>
+#include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "Platform.h"
 
@@ -62,10 +65,15 @@ EntryKind LookUpEntry(Platform& platform, const std::string& path, DWord* error 
 // what LookUpEntry of folder\name finds there, without a search per name: the
 // entry of that name or short name by the file system's case rule. Held as
 // each name and short name folded, in UTF-8, with whether it is a folder, not
-// as whole entries; both deques grow without copying what they hold, so that
-// the listing never takes much more memory than its names' own size.
+// as whole entries: the names in blocks of a fixed size that are never moved
+// or copied, their places in a deque, so that the listing never takes much
+// more memory than its names' own size.
 class ListedEntries {
  public:
+  ListedEntries() = default;
+  ListedEntries(ListedEntries&&) = default;
+  ListedEntries& operator=(ListedEntries&&) = default;
+
   // Takes one entry of the listing ("." and ".." are no entries). An entry
   // whose name does not convert is counted and found by no name: a search of
   // a name with a UTF-8 form would not find it either.
@@ -80,20 +88,26 @@ class ListedEntries {
   std::size_t files() const { return files_; }
 
  private:
+  // A folded name's place: its block, where it starts there, and its size.
   struct Span {
-    std::uint32_t start = 0;
-    std::uint16_t size = 0;
-    bool folder = false;
+    std::uint32_t block : 31;
+    std::uint32_t folder : 1;
+    std::uint16_t start;
+    std::uint16_t size;
   };
+  // A block holds any file name whole (at most 255 UTF-16 units, three UTF-8
+  // bytes each); a longer name, which no file system gives, is held apart.
+  static constexpr std::size_t kBlockSize = 0x10000;
+  static constexpr std::size_t kLongestInBlock = 0xFFFF;
   void AddName(std::string_view name, bool folder);
-  // The span's folded name, from the shared buffer.
-  std::deque<char>::const_iterator Begin(const Span& span) const {
-    return names_.begin() + span.start;
+  std::string_view Name(const Span& span) const {
+    return {blocks_[span.block].get() + span.start, span.size};
   }
-  std::deque<char>::const_iterator End(const Span& span) const { return Begin(span) + span.size; }
 
-  std::deque<char> names_;
+  std::vector<std::unique_ptr<char[]>> blocks_;
+  std::size_t used_ = kBlockSize;  // of the last block; none yet
   std::deque<Span> spans_;
+  std::vector<std::pair<std::string, bool>> long_names_;
   std::size_t count_ = 0;
   std::size_t files_ = 0;
 };

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <iterator>
+#include <utility>
 
 namespace pinwell {
 namespace {
@@ -75,7 +76,14 @@ void WalkUtf16(std::u16string_view text, OnCode on_code, OnLone on_lone) {
 
 }  // namespace
 
+bool IsAscii(std::string_view text) {
+  return std::all_of(text.begin(), text.end(),
+                     [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+}
+
 std::optional<std::u16string> ToUtf16(std::string_view utf8) {
+  // ASCII, most names and texts, is its own UTF-16, unit for byte.
+  if (IsAscii(utf8)) return std::u16string(utf8.begin(), utf8.end());
   std::u16string out;
   out.reserve(utf8.size());
   for (std::size_t i = 0; i < utf8.size();) {
@@ -122,6 +130,12 @@ std::optional<std::u16string> ToUtf16(std::string_view utf8) {
 }
 
 std::optional<std::string> ToUtf8(std::u16string_view utf16) {
+  if (std::all_of(utf16.begin(), utf16.end(), [](char16_t unit) { return unit < 0x80; })) {
+    std::string out(utf16.size(), '\0');
+    std::transform(utf16.begin(), utf16.end(), out.begin(),
+                   [](char16_t unit) { return static_cast<char>(unit); });
+    return out;
+  }
   std::string out;
   out.reserve(utf16.size());
   bool lone = false;
@@ -151,13 +165,27 @@ std::u32string CodePoints(std::u16string_view utf16) {
   return codes;
 }
 
-char16_t UpcaseUnit(char16_t unit) { return MapUnit(kUpcaseRuns, unit); }
+char16_t UpcaseUnit(char16_t unit) {
+  // ASCII, most of every name, without the table: only a to z change.
+  if (unit < 0x80) return unit >= u'a' && unit <= u'z' ? static_cast<char16_t>(unit - 32) : unit;
+  return MapUnit(kUpcaseRuns, unit);
+}
 
 std::u16string FoldedName(std::string_view utf8) {
-  std::u16string folded;
-  if (const auto utf16 = ToUtf16(utf8)) {
-    folded = *utf16;
+  // A name that is all ASCII is its own UTF-16, unit for byte: folded in one
+  // pass, as every name of a run is folded several times.
+  std::u16string folded(utf8.size(), u'\0');
+  std::size_t ascii = 0;
+  while (ascii < utf8.size() && static_cast<unsigned char>(utf8[ascii]) < 0x80) {
+    folded[ascii] = UpcaseUnit(static_cast<unsigned char>(utf8[ascii]));
+    ++ascii;
+  }
+  if (ascii == utf8.size()) return folded;
+
+  if (auto utf16 = ToUtf16(utf8)) {
+    folded = std::move(*utf16);
   } else {
+    folded.clear();
     for (char c : utf8) folded.push_back(static_cast<unsigned char>(c));
   }
   for (char16_t& unit : folded) unit = UpcaseUnit(unit);

@@ -10,6 +10,10 @@
 
 namespace pinwell {
 
+// True when every byte of text is ASCII (below 0x80): its UTF-16 form is
+// then unit for byte.
+bool IsAscii(std::string_view text);
+
 // The UTF-16 form of well-formed UTF-8; nullopt for anything else (a stray
 // or truncated sequence, an overlong form, an encoded surrogate, a code
 // point above U+10FFFF).

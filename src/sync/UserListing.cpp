@@ -41,6 +41,7 @@ UserListing UserListing::Of(Platform& platform, const std::string& folder, FindE
 }
 
 void UserListing::Index() {
+  names_.reserve(entries_.size());
   for (std::size_t i = 0; i < entries_.size(); ++i) {
     const FindEntry& entry = entries_[i];
     if (!entry.name_converts) continue;

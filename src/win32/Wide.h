@@ -15,6 +15,7 @@ static_assert(sizeof(wchar_t) == sizeof(char16_t), "Windows' wide characters are
 
 // UTF-8 as a wide string; nullopt when it is not UTF-8.
 inline std::optional<std::wstring> Wide(std::string_view utf8) {
+  if (IsAscii(utf8)) return std::wstring(utf8.begin(), utf8.end());
   const auto utf16 = ToUtf16(utf8);
   if (!utf16) return std::nullopt;
   return std::wstring(reinterpret_cast<const wchar_t*>(utf16->data()), utf16->size());

@@ -1,8 +1,9 @@
 // Times one program for the benchmark under Wine, from its start:
 //
-//   bench_timer.exe exit PROGRAM [ARGS...]     until it has ended
-//   bench_timer.exe window PROGRAM [ARGS...]   until its TForm1 window is shown,
-//                                              then waits for it to end
+//   bench_timer.exe exit PROGRAM [ARGS...]          until it has ended
+//   bench_timer.exe window[:CLASS] PROGRAM [ARGS...]
+//                    until its window of CLASS (TForm1 when not given) is
+//                    shown, then waits for it to end
 //
 // Prints the time in milliseconds. Pinwell32.exe does all of its work while
 // its window is created and shows the window only then, so "window" times
@@ -17,6 +18,7 @@ namespace {
 
 struct Search {
   DWORD process;
+  std::string class_name;
   bool found;
 };
 
@@ -26,7 +28,8 @@ BOOL CALLBACK FindShownForm(HWND window, LPARAM param) {
   ::GetWindowThreadProcessId(window, &owner);
   char name[32] = {};
   ::GetClassNameA(window, name, sizeof name);
-  if (owner == search->process && ::IsWindowVisible(window) && std::string(name) == "TForm1") {
+  if (owner == search->process && ::IsWindowVisible(window) &&
+      std::string(name) == search->class_name) {
     search->found = true;
     return FALSE;
   }
@@ -47,7 +50,10 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: bench_timer exit|window PROGRAM [ARGS...]\n");
     return 2;
   }
-  const std::string mode = argv[1];
+  const std::string argument = argv[1];
+  const std::string mode = argument.substr(0, argument.find(':'));
+  const std::string class_name =
+      argument.find(':') == std::string::npos ? "TForm1" : argument.substr(argument.find(':') + 1);
   std::string command_line = std::string("\"") + argv[2] + "\"";
   for (int i = 3; i < argc; ++i) command_line += std::string(" \"") + argv[i] + "\"";
 
@@ -66,7 +72,7 @@ int main(int argc, char** argv) {
 
   LARGE_INTEGER end;
   if (mode == "window") {
-    Search search{started.dwProcessId, false};
+    Search search{started.dwProcessId, class_name, false};
     while (!search.found) {
       if (::WaitForSingleObject(process.get(), 1) == WAIT_OBJECT_0) {
         std::fprintf(stderr, "%s ended without showing its window\n", argv[2]);
