@@ -86,17 +86,27 @@ timer="$root/build/win32/tests/bench/bench_timer.exe"
 wine_run "$(windows_path "$root/build/win32/tests/bench/desktop_keeper.exe")" >/dev/null 2>&1 &
 sleep 2
 
-lay_out() {
-  python3 - "$reference" "$user" "$1" <<'PY'
+# Lays out both folders afresh for N reference files: "changing", the user
+# folder an outdated copy of every other reference file and N/10 stale
+# extras; "steady", each reference file with a last-write time of its own and
+# the user folder an exact copy (contents and times), as a run leaves it.
+lay_out() {  # changing|steady count
+  python3 - "$reference" "$user" "$1" "$2" <<'PY'
 import os, shutil, sys
-reference, user, count = sys.argv[1], sys.argv[2], int(sys.argv[3])
+reference, user, state, count = sys.argv[1], sys.argv[2], sys.argv[3], int(sys.argv[4])
 for folder in (reference, user):
     shutil.rmtree(folder, ignore_errors=True)
     os.makedirs(folder)
 for i in range(count):
     name = f"Shortcut {i:05}.lnk"
-    with open(os.path.join(reference, name), "w") as f:
+    path = os.path.join(reference, name)
+    with open(path, "w") as f:
         f.write(f"reference shortcut {i}\n")
+    if state == "steady":
+        stamp = 1_700_000_000_123_456_700 + i * 1_000_000_000
+        os.utime(path, ns=(stamp, stamp))
+        shutil.copy2(path, os.path.join(user, name))
+        continue
     if i % 2 == 0:
         with open(os.path.join(user, name), "w") as f:
             f.write("old\n")
@@ -109,7 +119,7 @@ PY
 # One measurement: lays out the folders, times the program, checks its work.
 measure() {  # program-name count
   local name="$1" count="$2" ms
-  lay_out "$count"
+  lay_out changing "$count"
   case "$name" in
     Pinwell32) ms="$(wine_run "$timer" window "$pinwell" | tr -d '\r')" ;;
     bare) ms="$(wine_run "$timer" exit "$bare" "$reference_win" "$user_win" | tr -d '\r')" ;;
@@ -175,26 +185,6 @@ fi
 
 # --- The steady state ---------------------------------------------------------
 
-# The reference folder of N files, each with a last-write time of its own, and
-# the user folder an exact copy (contents and times), as a run leaves it.
-lay_out_steady() {
-  python3 - "$reference" "$user" "$1" <<'PY'
-import os, shutil, sys
-reference, user, count = sys.argv[1], sys.argv[2], int(sys.argv[3])
-for folder in (reference, user):
-    shutil.rmtree(folder, ignore_errors=True)
-    os.makedirs(folder)
-for i in range(count):
-    name = f"Shortcut {i:05}.lnk"
-    path = os.path.join(reference, name)
-    with open(path, "w") as f:
-        f.write(f"reference shortcut {i}\n")
-    stamp = 1_700_000_000_123_456_700 + i * 1_000_000_000
-    os.utime(path, ns=(stamp, stamp))
-    shutil.copy2(path, os.path.join(user, name))
-PY
-}
-
 # Each user file's change time, which a copy over it moves even when it keeps
 # the bytes and the last-write time.
 change_times() {
@@ -219,7 +209,7 @@ measure_steady() {  # program-name count
     on) skip_policy 1 ;;
     off) skip_policy 0 ;;
   esac
-  lay_out_steady "$count"
+  lay_out steady "$count"
   before="$(change_times)"
   case "$name" in
     on | off) ms="$(wine_run "$timer" window "$pinwell" | tr -d '\r')" ;;

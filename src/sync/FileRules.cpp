@@ -27,7 +27,7 @@ std::optional<std::string> FoldedUtf8(std::string_view name) {
   for (char& c : folded) {
     const auto byte = static_cast<unsigned char>(c);
     if (byte >= 0x80) return ToUtf8(FoldedName(name));
-    if (byte >= 'a' && byte <= 'z') c = static_cast<char>(byte - 32);
+    c = static_cast<char>(UpcaseUnit(byte));
   }
   return folded;
 }

@@ -16,19 +16,10 @@
 #include <utility>
 #include <vector>
 
+#include "LoopNames.h"
 #include "win32/WindowsApi.h"
 
 namespace {
-
-bool IsDotEntry(const wchar_t* name) {
-  return std::wcscmp(name, L".") == 0 || std::wcscmp(name, L"..") == 0;
-}
-
-std::wstring Upper(const wchar_t* name) {
-  std::wstring upper(name);
-  ::CharUpperBuffW(upper.data(), static_cast<DWORD>(upper.size()));
-  return upper;
-}
 
 // True when a search finds path and it is not a folder.
 bool IsRegularFile(const std::wstring& path) {

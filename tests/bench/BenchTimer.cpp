@@ -51,9 +51,9 @@ int main(int argc, char** argv) {
     return 2;
   }
   const std::string argument = argv[1];
-  const std::string mode = argument.substr(0, argument.find(':'));
-  const std::string class_name =
-      argument.find(':') == std::string::npos ? "TForm1" : argument.substr(argument.find(':') + 1);
+  const std::size_t colon = argument.find(':');
+  const std::string mode = argument.substr(0, colon);
+  const std::string class_name = colon == std::string::npos ? "TForm1" : argument.substr(colon + 1);
   std::string command_line = std::string("\"") + argv[2] + "\"";
   for (int i = 3; i < argc; ++i) command_line += std::string(" \"") + argv[i] + "\"";
 

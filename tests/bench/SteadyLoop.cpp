@@ -18,21 +18,12 @@
 #include <set>
 #include <string>
 
+#include "LoopNames.h"
 #include "win32/WindowsApi.h"
 
 namespace {
 
 constexpr DWORD kMarks = FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM;
-
-bool IsDotEntry(const wchar_t* name) {
-  return std::wcscmp(name, L".") == 0 || std::wcscmp(name, L"..") == 0;
-}
-
-std::wstring Upper(const wchar_t* name) {
-  std::wstring upper(name);
-  ::CharUpperBuffW(upper.data(), static_cast<DWORD>(upper.size()));
-  return upper;
-}
 
 bool Same(const WIN32_FIND_DATAW& a, const WIN32_FIND_DATAW& b) {
   const DWORD kinds = FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT;
@@ -85,10 +76,12 @@ void ShowInLogView(const std::wstring& text) {
 int wmain(int argc, wchar_t** argv) {
   const bool log = argc == 4 && std::wcscmp(argv[1], L"--log") == 0;
   if (argc != (log ? 4 : 3)) return 2;
-  const std::wstring reference = std::wstring(L"\\\\?\\") + argv[log ? 2 : 1];
-  const std::wstring user = std::wstring(L"\\\\?\\") + argv[log ? 3 : 2];
-  std::wstring lines = std::wstring(L"Reference Quick Launch Folder:\r\n ") + argv[log ? 2 : 1] +
-                       L"\r\nUser Quick Launch Folder:\r\n " + argv[log ? 3 : 2] + L"\r\n";
+  const std::wstring reference_folder = argv[argc - 2];
+  const std::wstring user_folder = argv[argc - 1];
+  const std::wstring reference = L"\\\\?\\" + reference_folder;
+  const std::wstring user = L"\\\\?\\" + user_folder;
+  std::wstring lines = L"Reference Quick Launch Folder:\r\n " + reference_folder +
+                       L"\r\nUser Quick Launch Folder:\r\n " + user_folder + L"\r\n";
   WIN32_FIND_DATAW entry{};
 
   // The user folder first, as the run lists it before the copy.

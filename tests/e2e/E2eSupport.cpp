@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <iterator>
+#include <memory>
 #include <stdexcept>
 #include <string_view>
 #include <thread>
@@ -138,6 +139,17 @@ KeyCleanup::KeyCleanup(HKEY root, const std::string& path) : root_(root) {
 KeyCleanup::~KeyCleanup() {
   for (auto level = missing_.rbegin(); level != missing_.rend(); ++level) {
     ::RegDeleteKeyW(root_, WideOf(*level).c_str());
+  }
+}
+
+void CaseValues::Set(HKEY root, const std::string& key, const std::string& name,
+                     const std::string* text, DWORD number) {
+  cleanups_.push_back(std::make_unique<KeyCleanup>(root, key));
+  values_.push_back(std::make_unique<SavedRegistryValue>(root, key, name));
+  if (text != nullptr) {
+    values_.back()->SetString(*text);
+  } else {
+    values_.back()->SetDword(number);
   }
 }
 

@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -96,6 +97,22 @@ class KeyCleanup {
  private:
   HKEY root_;
   std::vector<std::string> missing_;  // shallowest first
+};
+
+// The registry values that one test case sets under HKLM or HKCU: when it
+// ends, each value is put back, then the levels of its key that the case made
+// go.
+class CaseValues {
+ public:
+  // A REG_SZ of text when given, else a REG_DWORD of number.
+  void Set(HKEY root, const std::string& key, const std::string& name, const std::string* text,
+           DWORD number = 0);
+
+ private:
+  // Values put back before their keys go (members go in the reverse order of
+  // their declaration).
+  std::vector<std::unique_ptr<KeyCleanup>> cleanups_;
+  std::vector<std::unique_ptr<SavedRegistryValue>> values_;
 };
 
 // What one run of the program reads and creates in the registry, for one

@@ -6,7 +6,6 @@
 #include <gtest/gtest.h>
 
 #include <map>
-#include <memory>
 #include <string>
 #include <vector>
 
@@ -59,13 +58,7 @@ class PruneRulesTest : public testing::Test {
   // that the case made go with it.
   void Set(HKEY root, const std::string& key, const std::string& name, const std::string* text,
            DWORD number = 0) {
-    cleanups_.push_back(std::make_unique<KeyCleanup>(root, key));
-    values_.push_back(std::make_unique<SavedRegistryValue>(root, key, name));
-    if (text != nullptr) {
-      values_.back()->SetString(*text);
-    } else {
-      values_.back()->SetDword(number);
-    }
+    values_.Set(root, key, name, text, number);
   }
   void Keep(HKEY root, const std::string& key, const std::string& pattern) {
     Set(root, key, pattern, &pattern);
@@ -93,9 +86,7 @@ class PruneRulesTest : public testing::Test {
   const Layout layout_;
   std::string pruned_;
   RunRegistry registry_{kUserName};
-  // Values put back before their keys go.
-  std::vector<std::unique_ptr<KeyCleanup>> cleanups_;
-  std::vector<std::unique_ptr<SavedRegistryValue>> values_;
+  CaseValues values_;
 };
 
 TEST_F(PruneRulesTest, AMachinePolicysKeepListProtectsAnExtra) {

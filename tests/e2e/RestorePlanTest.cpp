@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <map>
-#include <memory>
 #include <optional>
 #include <set>
 #include <string>
@@ -79,13 +78,7 @@ class RestorePlanTest : public EventLogTest {
   // that the case made go with it.
   void Set(HKEY root, const std::string& key, const std::string& name, const std::string* text,
            DWORD number = 0) {
-    cleanups_.push_back(std::make_unique<KeyCleanup>(root, key));
-    values_.push_back(std::make_unique<SavedRegistryValue>(root, key, name));
-    if (text != nullptr) {
-      values_.back()->SetString(*text);
-    } else {
-      values_.back()->SetDword(number);
-    }
+    values_.Set(root, key, name, text, number);
   }
   // The user folder named by the machine's policy, a folder of the Start menu.
   void NameUserFolder() { Set(HKEY_LOCAL_MACHINE, reg::kPolicyKey, reg::kUserFolderValue, &apps_); }
@@ -106,8 +99,7 @@ class RestorePlanTest : public EventLogTest {
   }
 
   const std::string local_, pruned_, apps_;
-  std::vector<std::unique_ptr<KeyCleanup>> cleanups_;
-  std::vector<std::unique_ptr<SavedRegistryValue>> values_;
+  CaseValues values_;
 };
 
 TEST_F(RestorePlanTest, RestoreWhole) {
